@@ -1,0 +1,13 @@
+// The runtime's console layer: teletype output through the BIOS character
+// path (or straight into text memory), and the Ctrl-Break check.
+#pragma once
+
+namespace pc {
+
+// One character through the console path, controls included.
+void ConsoleOut(char character);
+// If Ctrl-Break was noted: empty the key buffer, write "^C" and a line end
+// at the cursor and end the run with exit code 255.
+void CtrlBreakCheck();
+
+}  // namespace pc

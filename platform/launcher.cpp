@@ -1,0 +1,98 @@
+// Options, the choice of screen, and the machine's start.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "screens.h"
+
+#ifndef LANDFORM_VERSION
+#define LANDFORM_VERSION "0.0.0"
+#endif
+
+namespace pc {
+
+namespace {
+
+constexpr const char *Usage = "usage: landform [--fast] [--window | --terminal] [--help] [--version]\n";
+
+constexpr const char *Help =
+    "Grows a random fractal landscape on a 320 x 200, 256-colour screen, floods a sea,\n"
+    "shades it as a relief map under a random light and waits for a key.\n"
+    "\n"
+    "Options:\n"
+    "  --fast       draw as fast as the machine goes, not at the pace of the original\n"
+    "  --window     show it in a window (needs an X11 or Wayland display)\n"
+    "  --terminal   show it in this terminal\n"
+    "  --help       show this help and exit\n"
+    "  --version    show the version and exit\n"
+    "\n"
+    "Without --window or --terminal a window is used where there is a display,\n"
+    "else the terminal.\n"
+    "\n"
+    "Keys: any key ends the wait, or cuts the drawing short; Ctrl+Pause (or Ctrl-C\n"
+    "in the terminal) breaks off the run with exit code 255. In the window,\n"
+    "Alt+Enter toggles full screen and PrtSc saves a PNG screenshot.\n";
+
+std::unique_ptr<Screen> shown;
+
+[[noreturn]] void NoScreen(const std::string &reason) {
+  std::fprintf(stderr, "landform: no screen to draw on: %s\n", reason.c_str());
+  std::exit(1);
+}
+
+}  // namespace
+
+void StartPlatform(int argc, char **argv) {
+  ScreenOptions options;
+  bool wantWindow = false;
+  bool wantTerminal = false;
+  for (int i = 1; i < argc; ++i) {
+    const char *arg = argv[i];
+    if (std::strcmp(arg, "--fast") == 0) {
+      options.Fast = true;
+    } else if (std::strcmp(arg, "--window") == 0) {
+      wantWindow = true;
+    } else if (std::strcmp(arg, "--terminal") == 0) {
+      wantTerminal = true;
+    } else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+      std::fputs(Usage, stdout);
+      std::fputs("\n", stdout);
+      std::fputs(Help, stdout);
+      std::exit(0);
+    } else if (std::strcmp(arg, "--version") == 0) {
+      std::fputs("landform " LANDFORM_VERSION "\n", stdout);
+      std::exit(0);
+    } else {
+      std::fprintf(stderr, "landform: unknown option '%s'\n", arg);
+      std::fputs(Usage, stderr);
+      std::exit(2);
+    }
+  }
+  if (wantWindow && wantTerminal) {
+    std::fputs("landform: --window and --terminal exclude each other\n", stderr);
+    std::fputs(Usage, stderr);
+    std::exit(2);
+  }
+
+  std::string windowReason;
+  std::string terminalReason;
+  if (!wantTerminal) {
+    shown = OpenWindowScreen(options, windowReason);
+    if (!shown && wantWindow) {
+      NoScreen(windowReason);
+    }
+  }
+  if (!shown) {
+    shown = OpenTerminalScreen(options, terminalReason);
+    if (!shown && wantTerminal) {
+      NoScreen(terminalReason);
+    }
+  }
+  if (!shown) {
+    NoScreen(windowReason + "; " + terminalReason);
+  }
+  Boot(*shown);
+}
+
+}  // namespace pc

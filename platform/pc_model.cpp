@@ -1,0 +1,89 @@
+#include "pc_model.h"
+
+#include <memory>
+
+namespace pc {
+
+bool KeyBuffer::Push(KeyStroke key) {
+  if (count_ == KeyBufferSize) {
+    return false;
+  }
+  keys_[static_cast<std::size_t>((head_ + count_) % KeyBufferSize)] = key;
+  ++count_;
+  return true;
+}
+
+KeyStroke KeyBuffer::Pop() {
+  const KeyStroke key = Front();
+  head_ = (head_ + 1) % KeyBufferSize;
+  --count_;
+  return key;
+}
+
+void Pcg32::Seed(std::uint64_t state, std::uint64_t sequence) {
+  state_ = 0;
+  increment_ = (sequence << 1U) | 1U;
+  Next();
+  state_ += state;
+  Next();
+}
+
+std::uint32_t Pcg32::Next() {
+  const std::uint64_t old = state_;
+  state_ = old * 6364136223846793005ULL + increment_;
+  const auto xorshifted = static_cast<std::uint32_t>(((old >> 18U) ^ old) >> 27U);
+  const auto rotation = static_cast<std::uint32_t>(old >> 59U);
+  return (xorshifted >> rotation) | (xorshifted << ((32U - rotation) & 31U));
+}
+
+void *Heap::Take(std::size_t size) {
+  // Paragraph-free bookkeeping: blocks are 8-byte aligned, as a real-mode heap's were.
+  const std::size_t rounded = (size + 7U) & ~static_cast<std::size_t>(7U);
+  if (rounded > memory_.size() - used_) {
+    return nullptr;
+  }
+  void *block = memory_.data() + used_;
+  used_ += rounded;
+  return block;
+}
+
+namespace {
+
+std::unique_ptr<Machine> machine;
+Screen *screen = nullptr;
+volatile std::sig_atomic_t breakSignalled = 0;
+
+}  // namespace
+
+Machine &TheMachine() { return *machine; }
+Screen &TheScreen() { return *screen; }
+
+void Boot(Screen &shownOn, std::size_t memory) {
+  machine = std::make_unique<Machine>(memory);
+  screen = &shownOn;
+  breakSignalled = 0;
+}
+
+bool PressKey(KeyStroke key) { return machine->Keys.Push(key); }
+
+void PressCtrlBreak() {
+  machine->BreakNoted = true;
+  machine->Keys.Push(KeyStroke{0, 0});
+}
+
+void SignalCtrlBreak() { breakSignalled = 1; }
+
+bool CtrlBreakSignalled() { return breakSignalled != 0; }
+
+void AbsorbCtrlBreakSignal() {
+  if (breakSignalled != 0) {
+    breakSignalled = 0;
+    PressCtrlBreak();
+  }
+}
+
+std::uint8_t Expand6To8(std::uint8_t value) {
+  return static_cast<std::uint8_t>((static_cast<unsigned>(value) * 255U + 31U) / 63U);
+}
+
+}  // namespace pc

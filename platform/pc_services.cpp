@@ -1,0 +1,196 @@
+// The services of the PC, carried out on the machine model and shown by the
+// attached screen.
+#include "pc_services.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "console.h"
+#include "pc_model.h"
+
+using pc::Machine;
+using pc::TheMachine;
+using pc::TheScreen;
+
+namespace {
+
+[[noreturn]] void RuntimeError(int code, std::uint32_t place) {
+  TheScreen().Close(code);
+  // The place is the number of the failing request, not an address.
+  char report[64];
+  const int length = std::snprintf(report, sizeof report, "Runtime error %03d at %04X:%04X.\r\n",
+                                   code, 0U, static_cast<unsigned>(place & 0xFFFFU));
+  TheScreen().WriteStandardOutput(report, static_cast<std::size_t>(length));
+  TheScreen().Exit(code);
+  std::abort();  // Exit never comes back
+}
+
+}  // namespace
+
+void SetVideoMode(std::uint8_t mode) {
+  Machine &m = TheMachine();
+  m.Mode = mode;
+  if (mode == GraphicsMode) {
+    m.Video.fill(0);
+  } else {
+    m.Text.fill(pc::TextCell{' ', 0x07});
+  }
+  m.CursorColumn = 0;
+  m.CursorRow = 0;
+  ++m.Count.ModeSets;
+  TheScreen().ModeSet();
+}
+
+void SetDacWriteIndex(std::uint8_t index) {
+  Machine &m = TheMachine();
+  m.DacIndex = index;
+  m.DacComponent = 0;
+  ++m.Count.DacIndexWrites;
+}
+
+void WriteDacComponent(std::uint8_t value) {
+  Machine &m = TheMachine();
+  pc::Rgb6 &entry = m.Dac[static_cast<std::size_t>(m.DacIndex)];
+  const auto intensity = static_cast<std::uint8_t>(value & 0x3FU);
+  switch (m.DacComponent) {
+    case 0:
+      entry.Red = intensity;
+      break;
+    case 1:
+      entry.Green = intensity;
+      break;
+    default:
+      entry.Blue = intensity;
+      break;
+  }
+  if (++m.DacComponent == 3) {
+    m.DacComponent = 0;
+    m.DacIndex = (m.DacIndex + 1) & 0xFF;
+  }
+  ++m.Count.DacComponentWrites;
+  TheScreen().PaletteWritten();
+}
+
+void WriteVideoByte(std::uint16_t offset, std::uint8_t value) {
+  Machine &m = TheMachine();
+  m.Video[offset] = value;
+  ++m.Count.VideoWrites;
+  TheScreen().PixelWritten(offset);
+}
+
+void SetConsoleThroughBios(bool throughBios) { TheMachine().ThroughBios = throughBios; }
+
+void SetTextAttribute(std::uint8_t attribute) { TheMachine().Attribute = attribute; }
+
+void SetTextCursor(std::int16_t column, std::int16_t row) {
+  Machine &m = TheMachine();
+  ++m.Count.CursorSets;
+  if (column < 1 || column > m.WindowColumns || row < 1 || row > m.WindowRows) {
+    return;
+  }
+  m.CursorColumn = column - 1;
+  m.CursorRow = row - 1;
+}
+
+void WriteConsoleText(std::string_view text) {
+  for (const char character : text) {
+    pc::ConsoleOut(character);
+  }
+  pc::CtrlBreakCheck();
+}
+
+void WriteConsoleLine(std::string_view text) {
+  for (const char character : text) {
+    pc::ConsoleOut(character);
+  }
+  pc::ConsoleOut('\r');
+  pc::ConsoleOut('\n');
+  pc::CtrlBreakCheck();
+}
+
+bool KeyWaiting() {
+  Machine &m = TheMachine();
+  ++m.Count.KeyWaitingCalls;
+  TheScreen().Poll();
+  pc::AbsorbCtrlBreakSignal();
+  return m.SecondCodeOwed || !m.Keys.Empty();
+}
+
+std::uint8_t ReadKeyCode() {
+  Machine &m = TheMachine();
+  ++m.Count.ReadKeyCalls;
+  std::uint8_t code = 0;
+  if (m.SecondCodeOwed) {
+    m.SecondCodeOwed = false;
+    code = m.SecondCode;
+  } else {
+    pc::AbsorbCtrlBreakSignal();
+    while (m.Keys.Empty()) {
+      TheScreen().WaitForKey();
+      pc::AbsorbCtrlBreakSignal();
+    }
+    const pc::KeyStroke key = m.Keys.Pop();
+    if (key.Character == 0 && key.Scan == 0) {
+      code = 3;  // what the BIOS stores for Ctrl-Break
+    } else if (key.Character == 0) {
+      m.SecondCodeOwed = true;
+      m.SecondCode = key.Scan;
+    } else {
+      code = key.Character;
+    }
+  }
+  pc::CtrlBreakCheck();
+  return code;
+}
+
+ClockReading TimeOfDay() {
+  Machine &m = TheMachine();
+  if (m.ClockFixed) {
+    return m.FixedClock;
+  }
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  tm local{};
+  localtime_r(&now.tv_sec, &local);
+  return ClockReading{static_cast<std::uint8_t>(local.tm_hour),
+                      static_cast<std::uint8_t>(local.tm_min),
+                      static_cast<std::uint8_t>(std::min(local.tm_sec, 59)),
+                      static_cast<std::uint8_t>(now.tv_nsec / 10000000L)};
+}
+
+void *AllocateBlock(std::uint16_t size) {
+  Machine &m = TheMachine();
+  ++m.Count.Allocations;
+  ++m.Allocations;
+  void *block = m.Memory.Take(size);
+  if (block == nullptr) {
+    RuntimeError(203, m.Allocations);
+  }
+  return block;
+}
+
+void EndProgram(std::uint8_t code) {
+  TheScreen().Close(code);
+  TheScreen().Exit(code);
+  std::abort();  // Exit never comes back
+}
+
+long double RandomUnit() {
+  Machine &m = TheMachine();
+  ++m.Count.RandomDraws;
+  if (m.ScriptedRandom != nullptr) {
+    return m.ScriptedRandom(m.ScriptedRandomContext);
+  }
+  // A 32-bit output over 2^32 - 1, so that both 0 and 1 can occur.
+  return static_cast<long double>(m.Random.Next()) / 4294967295.0L;
+}
+
+void SeedFromClock() {
+  const ClockReading time = TimeOfDay();
+  const std::uint64_t hundredths =
+      ((static_cast<std::uint64_t>(time.Hours) * 60U + time.Minutes) * 60U + time.Seconds) * 100U +
+      time.Hundredths;
+  TheMachine().Random.Seed(hundredths, 0x4C616E64U);
+}

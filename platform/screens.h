@@ -1,0 +1,26 @@
+// The real screens the program can be shown on, and how one is chosen.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "pc_model.h"
+
+namespace pc {
+
+struct ScreenOptions {
+  bool Fast = false;  // draw as fast as the machine goes
+};
+
+// A window on an X11 or Wayland display; null, with the reason, when there is
+// no display that can be opened.
+std::unique_ptr<Screen> OpenWindowScreen(const ScreenOptions &options, std::string &reason);
+// The terminal on standard input and output; null, with the reason, when
+// there is none that can be used.
+std::unique_ptr<Screen> OpenTerminalScreen(const ScreenOptions &options, std::string &reason);
+
+// Read the options, choose and open a screen and boot the machine on it.
+// Ends the process itself for --help, --version, a bad option or no screen.
+void StartPlatform(int argc, char **argv);
+
+}  // namespace pc

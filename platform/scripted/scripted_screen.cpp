@@ -1,0 +1,96 @@
+#include "scripted_screen.h"
+
+#include <stdexcept>
+
+#include "main_sequence.h"
+
+namespace pc {
+
+void ScriptedScreen::Start() {
+  Boot(*this, Memory);
+  Machine &m = TheMachine();
+  m.ClockFixed = true;
+  m.FixedClock = Clock;
+  if (!RandomStream.empty()) {
+    m.ScriptedRandom = &ScriptedScreen::NextRandom;
+    m.ScriptedRandomContext = this;
+  }
+}
+
+int ScriptedScreen::Run() {
+  Start();
+  try {
+    MainSequence();
+  } catch (const ProgramEnded &ended) {
+    return ended.Code;
+  }
+}
+
+long double ScriptedScreen::NextRandom(void *context) {
+  auto *self = static_cast<ScriptedScreen *>(context);
+  if (self->randomPosition_ >= self->RandomStream.size()) {
+    throw std::runtime_error("the scripted random stream ran out");
+  }
+  return self->RandomStream[self->randomPosition_++];
+}
+
+void ScriptedScreen::Deliver(const ScriptedInput &input) {
+  if (input.CtrlBreak) {
+    PressCtrlBreak();
+  } else {
+    PressKey(input.Key);
+  }
+}
+
+void ScriptedScreen::DeliverDue(Moment when, std::uint64_t n) {
+  for (const ScriptedInput &input : inputs_) {
+    if (input.When == when && input.N == n) {
+      Deliver(input);
+    }
+  }
+}
+
+void ScriptedScreen::PixelWritten(std::uint16_t offset) {
+  if (RecordVideoWrites) {
+    offsets_.push_back(offset);
+  }
+  DeliverDue(Moment::VideoWrite, TheMachine().Count.VideoWrites);
+}
+
+void ScriptedScreen::ConsoleCharacter(char character) {
+  console_.push_back(character);
+  writesAtConsole_.push_back(TheMachine().Count.VideoWrites);
+}
+
+void ScriptedScreen::Poll() { DeliverDue(Moment::KeyCheck, TheMachine().Count.KeyWaitingCalls); }
+
+void ScriptedScreen::WaitForKey() {
+  std::size_t seen = 0;
+  for (const ScriptedInput &input : inputs_) {
+    if (input.When != Moment::Wait) {
+      continue;
+    }
+    if (seen++ == waitDelivered_) {
+      ++waitDelivered_;
+      Deliver(input);
+      return;
+    }
+  }
+  throw std::runtime_error("the run waits for a key and the script has none left");
+}
+
+void ScriptedScreen::Close(int code) {
+  ++closeCalls_;
+  exitCode_ = code;
+}
+
+void ScriptedScreen::WriteStandardOutput(const char *text, std::size_t length) {
+  standardOutput_.append(text, length);
+}
+
+void ScriptedScreen::Exit(int code) {
+  exitCode_ = code;
+  throw ProgramEnded{code};
+}
+
+}  // namespace pc

@@ -1,0 +1,84 @@
+// A screen run by a script, for tests and benchmarks: keys and Ctrl-Break at
+// chosen moments, a fixed clock or random stream, a chosen amount of memory,
+// and everything the run did to read back afterwards.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pc_model.h"
+
+namespace pc {
+
+// When a scripted input arrives.
+enum class Moment {
+  KeyCheck,    // during the N-th KeyWaiting call (1-based), before it answers
+  VideoWrite,  // right after the N-th video write (1-based)
+  Wait,        // when the run blocks for a key; N is ignored, in order
+};
+
+struct ScriptedInput {
+  Moment When;
+  std::uint64_t N;
+  bool CtrlBreak;
+  KeyStroke Key;
+};
+
+// Thrown by Exit so that a run that ends leaves the test running.
+struct ProgramEnded {
+  int Code;
+};
+
+class ScriptedScreen : public Screen {
+ public:
+  // Setting up, before Run or Start.
+  std::size_t Memory = ConventionalMemory;
+  ClockReading Clock{12, 34, 56, 78};
+  std::vector<long double> RandomStream;  // empty: the machine's own generator
+  bool RecordVideoWrites = false;         // keep the offset of every video write
+
+  void KeyAt(Moment when, std::uint64_t n, KeyStroke key) { inputs_.push_back({when, n, false, key}); }
+  void CtrlBreakAt(Moment when, std::uint64_t n) { inputs_.push_back({when, n, true, {0, 0}}); }
+
+  // Boots the machine on this screen without running anything.
+  void Start();
+  // Boots and runs the whole program; returns its exit code.
+  int Run();
+
+  // Read back.
+  [[nodiscard]] const std::string &StandardOutput() const { return standardOutput_; }
+  [[nodiscard]] const std::string &ConsoleText() const { return console_; }
+  [[nodiscard]] const std::vector<std::uint16_t> &VideoWriteOffsets() const { return offsets_; }
+  [[nodiscard]] int ExitCode() const { return exitCode_; }
+  [[nodiscard]] int CloseCalls() const { return closeCalls_; }
+  // For each character through the console, how many video writes came before it.
+  [[nodiscard]] const std::vector<std::uint64_t> &VideoWritesAtConsole() const {
+    return writesAtConsole_;
+  }
+
+  void PixelWritten(std::uint16_t offset) override;
+  void ConsoleCharacter(char character) override;
+  void Poll() override;
+  void WaitForKey() override;
+  void Close(int code) override;
+  void WriteStandardOutput(const char *text, std::size_t length) override;
+  [[noreturn]] void Exit(int code) override;
+
+ private:
+  static long double NextRandom(void *context);
+  void Deliver(const ScriptedInput &input);
+  void DeliverDue(Moment when, std::uint64_t n);
+
+  std::vector<ScriptedInput> inputs_;
+  std::size_t waitDelivered_ = 0;
+  std::string standardOutput_;
+  std::string console_;
+  std::vector<std::uint16_t> offsets_;
+  std::vector<std::uint64_t> writesAtConsole_;
+  std::size_t randomPosition_ = 0;
+  int exitCode_ = -1;
+  int closeCalls_ = 0;
+};
+
+}  // namespace pc

@@ -1,0 +1,87 @@
+#include "terrain_generation.h"
+
+#include "line_displacement.h"
+#include "pc_services.h"
+#include "plotting.h"
+#include "terrain_grids.h"
+
+SubdivisionTally SubdivisionCount;
+
+namespace {
+
+struct NestingGuard {
+  NestingGuard() {
+    ++SubdivisionCount.Calls;
+    if (++SubdivisionCount.Depth > SubdivisionCount.Deepest) {
+      SubdivisionCount.Deepest = SubdivisionCount.Depth;
+    }
+  }
+  ~NestingGuard() { --SubdivisionCount.Depth; }
+  NestingGuard(const NestingGuard &) = delete;
+  NestingGuard &operator=(const NestingGuard &) = delete;
+};
+
+void SetCorner(std::int16_t x, std::int16_t y) {
+  HeightAt(x, y) = static_cast<float>(2.0L * RandomUnit() - 1.0L);
+  PlotGridPoint(x, y);
+}
+
+// Everything below zero becomes a flat sea; a column is skipped once a key waits.
+void FloodSea() {
+  for (std::int16_t x = 1; x <= GridWidth; ++x) {
+    if (KeyWaiting()) {
+      continue;
+    }
+    for (std::int16_t y = 1; y <= GridHeight; ++y) {
+      if (HeightAt(x, y) < 0.0F) {
+        HeightAt(x, y) = SeaHeight;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void SubdivideRect(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2) {
+  const NestingGuard guard;
+  if (KeyWaiting()) {
+    return;
+  }
+  if (x2 - x1 < 2 || y2 - y1 < 2) {
+    return;
+  }
+  ++SubdivisionCount.Lines;
+  if (x2 - x1 > y2 - y1) {
+    const auto xm = static_cast<std::int16_t>((x1 + x2 + 1) / 2);
+    DisplaceColumn(y1, y2, xm);
+    SubdivideRect(x1, y1, xm, y2);
+    SubdivideRect(xm, y1, x2, y2);
+  } else {
+    const auto ym = static_cast<std::int16_t>((y1 + y2 + 1) / 2);
+    DisplaceRow(x1, x2, ym);
+    SubdivideRect(x1, y1, x2, ym);
+    SubdivideRect(x1, ym, x2, y2);
+  }
+}
+
+void GenerateTerrain() {
+  SubdivisionCount = SubdivisionTally{};
+  ShowStatus("Generating altitudes...");
+  AllocateGrids();
+  SeedFromClock();
+
+  SetCorner(1, 1);
+  SetCorner(GridWidth, 1);
+  SetCorner(1, GridHeight);
+  SetCorner(GridWidth, GridHeight);
+
+  DisplaceRow(1, GridWidth, 1);
+  DisplaceColumn(1, GridHeight, GridWidth);
+  DisplaceRow(1, GridWidth, GridHeight);
+  DisplaceColumn(1, GridHeight, 1);
+
+  SubdivideRect(1, 1, GridWidth, GridHeight);
+
+  ShowStatus(" Generating shadows... ");
+  FloodSea();
+}
