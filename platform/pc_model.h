@@ -99,7 +99,9 @@ class Heap {
 };
 
 struct Machine {
-  explicit Machine(std::size_t memory = ConventionalMemory) : Memory(memory) {}
+  explicit Machine(std::size_t memory = ConventionalMemory) : Memory(memory) {
+    Text.fill(TextCell{' ', 0x07});
+  }
 
   // Video.
   std::uint8_t Mode = TextMode;

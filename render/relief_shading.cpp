@@ -1,7 +1,5 @@
 #include "relief_shading.h"
 
-#include <cstdint>
-
 #include "palette.h"
 #include "pc_services.h"
 #include "plotting.h"
@@ -27,20 +25,24 @@ std::uint8_t ShadeOf(std::int16_t x, std::int16_t y) {
                                H(r, d) / 2.0L);
   float nz = NormalUp;
   Normalize3(nx, ny, nz);
-  auto cosine = static_cast<float>(static_cast<long double>(nx) * LightVector[0] +
-                                   static_cast<long double>(ny) * LightVector[1] +
-                                   static_cast<long double>(nz) * LightVector[2]);
+  return ShadeForCosine(static_cast<float>(static_cast<long double>(nx) * LightVector[0] +
+                                           static_cast<long double>(ny) * LightVector[1] +
+                                           static_cast<long double>(nz) * LightVector[2]));
+}
+
+}  // namespace
+
+std::uint8_t ShadeForCosine(float cosine) {
   if (cosine < 0.0F) {
     cosine = 0.0F;
   }
+  // Formed exactly in extended precision: the shade steps where d x 15 is whole.
   long shade = Truncate(static_cast<long double>(cosine) * 15.0L + 1.0L);
   if (shade > ShadesPerBand) {
     shade = ShadesPerBand;
   }
   return static_cast<std::uint8_t>(shade);
 }
-
-}  // namespace
 
 void Normalize3(float &a, float &b, float &c) {
   const auto length = static_cast<float>(std::sqrt(static_cast<long double>(a) * a +

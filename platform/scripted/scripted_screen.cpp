@@ -7,6 +7,14 @@
 namespace pc {
 
 void ScriptedScreen::Start() {
+  waitDelivered_ = 0;
+  randomPosition_ = 0;
+  standardOutput_.clear();
+  console_.clear();
+  offsets_.clear();
+  writesAtConsole_.clear();
+  exitCode_ = -1;
+  closeCalls_ = 0;
   Boot(*this, Memory);
   Machine &m = TheMachine();
   m.ClockFixed = true;
@@ -60,6 +68,7 @@ void ScriptedScreen::PixelWritten(std::uint16_t offset) {
 void ScriptedScreen::ConsoleCharacter(char character) {
   console_.push_back(character);
   writesAtConsole_.push_back(TheMachine().Count.VideoWrites);
+  DeliverDue(Moment::Console, TheMachine().Count.ConsoleCharacters);
 }
 
 void ScriptedScreen::Poll() { DeliverDue(Moment::KeyCheck, TheMachine().Count.KeyWaitingCalls); }

@@ -15,6 +15,7 @@ namespace pc {
 enum class Moment {
   KeyCheck,    // during the N-th KeyWaiting call (1-based), before it answers
   VideoWrite,  // right after the N-th video write (1-based)
+  Console,     // right after the N-th character through the console (1-based)
   Wait,        // when the run blocks for a key; N is ignored, in order
 };
 

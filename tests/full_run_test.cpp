@@ -1,0 +1,115 @@
+// One whole run without a key press until the final wait.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "plotting.h"
+#include "scripted_fixture.h"
+#include "terrain_generation.h"
+#include "terrain_grids.h"
+
+namespace {
+
+using testing_support::TextRow;
+
+constexpr std::uint64_t Subdivisions = 59889;
+constexpr std::uint64_t EdgePoints = 4 + 2 * 318 + 2 * 198;
+
+class FullRunTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    screen_ = new pc::ScriptedScreen;
+    screen_->RecordVideoWrites = true;
+    screen_->KeyAt(pc::Moment::Wait, 0, testing_support::Key('q', 0x10));
+    exitCode_ = screen_->Run();
+  }
+  static void TearDownTestSuite() {
+    delete screen_;
+    screen_ = nullptr;
+  }
+  // Video writes made before the second status message: the generation pass.
+  static std::uint64_t GenerationWrites() { return screen_->VideoWritesAtConsole()[23]; }
+
+  static pc::ScriptedScreen *screen_;
+  static int exitCode_;
+};
+
+pc::ScriptedScreen *FullRunTest::screen_ = nullptr;
+int FullRunTest::exitCode_ = -1;
+
+TEST_F(FullRunTest, EndsWithTheNoticeInTextMode) {
+  const pc::Machine &m = pc::TheMachine();
+  EXPECT_EQ(exitCode_, 0);
+  EXPECT_EQ(m.Mode, TextMode);
+  EXPECT_EQ(m.Count.ReadKeyCalls, 1U);
+  EXPECT_EQ(TextRow(0).substr(0, 9), "Landform:");
+  for (int row = 0; row < 3; ++row) {
+    EXPECT_FALSE(TextRow(row).empty());
+    EXPECT_LT(TextRow(row).size(), 80U);
+    EXPECT_EQ(m.Text[static_cast<std::size_t>(row * 80)].Attribute, TextColour);
+  }
+  EXPECT_TRUE(TextRow(3).empty());
+  EXPECT_EQ(m.CursorRow, 3);
+  EXPECT_EQ(screen_->StandardOutput(), "");
+}
+
+TEST_F(FullRunTest, DrawsAndChecksKeysTheExpectedNumberOfTimes) {
+  const pc::Machine &m = pc::TheMachine();
+  EXPECT_EQ(m.Count.RandomDraws, 127996U + 1U);
+  EXPECT_EQ(SubdivisionCount.Calls, Subdivisions);
+  EXPECT_EQ(SubdivisionCount.Lines, 29944U);
+  EXPECT_EQ(SubdivisionCount.Deepest, 17U);
+  EXPECT_EQ(m.Count.KeyWaitingCalls, Subdivisions + 320U + 318U);
+  EXPECT_EQ(m.Count.Allocations, 321U);
+}
+
+TEST_F(FullRunTest, GivesEveryPointItsHeightOnceInOrder) {
+  const std::vector<std::uint16_t> &offsets = screen_->VideoWriteOffsets();
+  ASSERT_EQ(GenerationWrites(), 64000U);
+  std::vector<int> written(64000, 0);
+  for (std::uint64_t i = 0; i < GenerationWrites(); ++i) {
+    ++written[offsets[i]];
+  }
+  for (int offset = 0; offset < 64000; ++offset) {
+    ASSERT_EQ(written[static_cast<std::size_t>(offset)], 1) << offset;
+  }
+  EXPECT_EQ(offsets[0], 0);                         // (1, 1)
+  EXPECT_EQ(offsets[1], 319);                       // (320, 1)
+  EXPECT_EQ(offsets[EdgePoints], 100 * 320 + 160);  // (161, 101), the first inside
+  EXPECT_EQ(offsets[GenerationWrites() - 1], 197 * 320 + 318);  // (319, 198), the last
+  EXPECT_EQ(offsets.size(), 64000U + 318U * 198U);
+}
+
+TEST_F(FullRunTest, FloodsTheSeaFlat) {
+  int sea = 0;
+  for (std::int16_t x = 1; x <= GridWidth; ++x) {
+    for (std::int16_t y = 1; y <= GridHeight; ++y) {
+      const float h = HeightAt(x, y);
+      ASSERT_TRUE(h == SeaHeight || h >= 0.0F) << x << "," << y << ": " << h;
+      ASSERT_LE(h, 1.0F);
+      sea += h == SeaHeight ? 1 : 0;
+    }
+  }
+  EXPECT_GT(sea, 0);
+}
+
+TEST_F(FullRunTest, WritesBothStatusMessagesAtTheirCell) {
+  const std::string &console = screen_->ConsoleText();
+  EXPECT_EQ(console.substr(0, 46), "Generating altitudes... Generating shadows... ");
+  EXPECT_EQ(screen_->VideoWritesAtConsole()[0], 0U);  // before any point
+}
+
+TEST(Determinism, TheClockChoosesTheLandscape) {
+  auto finalPicture = [](ClockReading clock) {
+    pc::ScriptedScreen screen;
+    screen.Clock = clock;
+    screen.KeyAt(pc::Moment::Console, 46, testing_support::Key(' ', 0x39));
+    EXPECT_EQ(screen.Run(), 0);
+    return std::vector<float>(HeightGrid[159], HeightGrid[159] + GridHeight);
+  };
+  const auto first = finalPicture({1, 2, 3, 4});
+  EXPECT_EQ(finalPicture({1, 2, 3, 4}), first);
+  EXPECT_NE(finalPicture({1, 2, 3, 5}), first);
+}
+
+}  // namespace

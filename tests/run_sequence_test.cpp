@@ -1,0 +1,193 @@
+// Keys, Ctrl-Break and memory shortage at the moments a user meets them.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "plotting.h"
+#include "scripted_fixture.h"
+#include "terrain_generation.h"
+#include "terrain_grids.h"
+
+namespace {
+
+using pc::Moment;
+using testing_support::Extended;
+using testing_support::Key;
+using testing_support::TextRow;
+
+constexpr std::uint64_t Subdivisions = 59889;
+constexpr std::uint64_t EdgePoints = 4 + 2 * 318 + 2 * 198;
+constexpr char FirstMessage[] = "Generating altitudes...";
+constexpr char SecondMessage[] = " Generating shadows... ";
+
+std::string Messages() { return std::string(FirstMessage) + SecondMessage; }
+
+void ExpectNoticeEnding(const pc::ScriptedScreen &screen, int exitCode) {
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(pc::TheMachine().Mode, TextMode);
+  EXPECT_EQ(TextRow(0).substr(0, 9), "Landform:");
+  EXPECT_FALSE(TextRow(2).empty());
+  EXPECT_EQ(screen.StandardOutput(), "");
+}
+
+struct KeyMoment {
+  const char *Name;
+  Moment When;
+  std::uint64_t N;
+  std::uint64_t GenerationWrites;  // video writes before the second message
+  std::uint64_t ShadingWrites;     // after it
+};
+
+class KeyDuringWorkTest : public ::testing::TestWithParam<KeyMoment> {};
+
+TEST_P(KeyDuringWorkTest, CutsTheWorkShortAndEndsWithoutAnotherKey) {
+  const KeyMoment &moment = GetParam();
+  pc::ScriptedScreen screen;
+  screen.KeyAt(moment.When, moment.N, Key('x', 0x2D));
+  const int code = screen.Run();
+  ExpectNoticeEnding(screen, code);
+  const pc::Machine &m = pc::TheMachine();
+  EXPECT_EQ(m.Count.ReadKeyCalls, 1U);
+  EXPECT_TRUE(m.Keys.Empty());
+  EXPECT_EQ(screen.ConsoleText().substr(0, 46), Messages());
+  const std::uint64_t generation = screen.VideoWritesAtConsole()[23];
+  EXPECT_EQ(generation, moment.GenerationWrites);
+  EXPECT_EQ(m.Count.VideoWrites - generation, moment.ShadingWrites);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, KeyDuringWorkTest,
+    ::testing::Values(
+        // Before the first subdivision: corners and edges are still made.
+        KeyMoment{"DuringFirstMessage", Moment::Console, 1, EdgePoints, 0},
+        KeyMoment{"DuringCorners", Moment::VideoWrite, 2, EdgePoints, 0},
+        KeyMoment{"DuringEdges", Moment::VideoWrite, 500, EdgePoints, 0},
+        KeyMoment{"AtFirstSubdivision", Moment::KeyCheck, 1, EdgePoints, 0},
+        // The second subdivision call: the first line (column 161) is laid.
+        KeyMoment{"AtSecondSubdivision", Moment::KeyCheck, 2, EdgePoints + 198, 0},
+        KeyMoment{"AtLastSubdivision", Moment::KeyCheck, Subdivisions, 64000, 0},
+        KeyMoment{"DuringSea", Moment::KeyCheck, Subdivisions + 100, 64000, 0},
+        KeyMoment{"DuringShading", Moment::KeyCheck, Subdivisions + 320 + 51, 64000, 50 * 198}),
+    [](const ::testing::TestParamInfo<KeyMoment> &info) { return std::string(info.param.Name); });
+
+TEST(KeyDuringSea, LeavesTheColumnsFromTheKeyOnUnflattened) {
+  pc::ScriptedScreen screen;
+  screen.KeyAt(Moment::KeyCheck, Subdivisions + 101, Key('x', 0x2D));
+  ASSERT_EQ(screen.Run(), 0);
+  bool unflattened = false;
+  for (std::int16_t x = 1; x <= GridWidth; ++x) {
+    for (std::int16_t y = 1; y <= GridHeight; ++y) {
+      const float h = HeightAt(x, y);
+      if (x <= 100) {
+        ASSERT_TRUE(h == SeaHeight || h >= 0.0F) << x << "," << y;
+      } else {
+        unflattened = unflattened || (h < 0.0F && h != SeaHeight);
+      }
+    }
+  }
+  EXPECT_TRUE(unflattened);
+}
+
+TEST(ExtendedKey, BothCodesAreTakenAtTheWaitAndDuringTheWork) {
+  for (const Moment when : {Moment::Wait, Moment::KeyCheck}) {
+    pc::ScriptedScreen screen;
+    screen.KeyAt(when, 10, Extended(0x3B));  // F1
+    ExpectNoticeEnding(screen, screen.Run());
+    EXPECT_EQ(pc::TheMachine().Count.ReadKeyCalls, 2U);
+    EXPECT_FALSE(pc::TheMachine().SecondCodeOwed);
+    EXPECT_TRUE(pc::TheMachine().Keys.Empty());
+  }
+}
+
+TEST(SeveralKeys, OnlyTheFirstIsTakenTheRestStayInTheBuffer) {
+  pc::ScriptedScreen screen;
+  screen.KeyAt(Moment::KeyCheck, 10, Extended(0x48));  // Up: two codes
+  screen.KeyAt(Moment::KeyCheck, 10, Key('b', 0x30));
+  screen.KeyAt(Moment::KeyCheck, 20, Key('c', 0x2E));
+  ExpectNoticeEnding(screen, screen.Run());
+  const pc::Machine &m = pc::TheMachine();
+  EXPECT_EQ(m.Count.ReadKeyCalls, 2U);
+  ASSERT_EQ(m.Keys.Count(), 2);
+  EXPECT_EQ(m.Keys.Front().Character, 'b');
+}
+
+TEST(CtrlBreak, DuringGenerationEndsAfterTheSecondMessageOnThePicture) {
+  pc::ScriptedScreen screen;
+  screen.CtrlBreakAt(Moment::KeyCheck, 1000);
+  EXPECT_EQ(screen.Run(), 255);
+  const pc::Machine &m = pc::TheMachine();
+  EXPECT_EQ(m.Mode, GraphicsMode);
+  EXPECT_EQ(screen.ConsoleText(), Messages() + "^C\r\n");
+  EXPECT_EQ(m.Count.ReadKeyCalls, 0U);
+  EXPECT_LT(m.Count.KeyWaitingCalls, 1100U);  // the rest of the subdivision returned, no sea pass
+  EXPECT_TRUE(m.Keys.Empty());
+  // The caret stands right after the message, in text colour.
+  EXPECT_EQ(m.CursorColumn, 0);
+  EXPECT_EQ(m.CursorRow, 24);
+  bool caretDrawn = false;
+  for (int sx = 248; sx < 256; ++sx) {
+    for (int sy = 184; sy < 192; ++sy) {
+      caretDrawn = caretDrawn || testing_support::Pixel(sx, sy) == TextColour;
+    }
+  }
+  EXPECT_TRUE(caretDrawn);
+  EXPECT_EQ(screen.CloseCalls(), 1);
+}
+
+TEST(CtrlBreak, DuringTheFinalWaitEndsInGraphicsMode) {
+  pc::ScriptedScreen screen;
+  screen.CtrlBreakAt(Moment::Wait, 0);
+  EXPECT_EQ(screen.Run(), 255);
+  const pc::Machine &m = pc::TheMachine();
+  EXPECT_EQ(m.Mode, GraphicsMode);
+  EXPECT_EQ(m.Count.ReadKeyCalls, 1U);
+  EXPECT_EQ(m.Count.VideoWrites, 64000U + 318U * 198U);
+  EXPECT_EQ(screen.ConsoleText(), Messages() + "^C\r\n");
+}
+
+TEST(CtrlBreak, WhileTheNoticeIsWrittenStopsAfterThatLine) {
+  pc::ScriptedScreen screen;
+  screen.KeyAt(Moment::Wait, 0, Key('a'));
+  screen.CtrlBreakAt(Moment::Console, 46 + 5);  // inside the first notice line
+  EXPECT_EQ(screen.Run(), 255);
+  const pc::Machine &m = pc::TheMachine();
+  EXPECT_EQ(m.Mode, TextMode);
+  EXPECT_EQ(TextRow(0).substr(0, 9), "Landform:");
+  EXPECT_EQ(TextRow(1), "^C");
+  EXPECT_TRUE(TextRow(2).empty());
+  const std::string &console = screen.ConsoleText();
+  EXPECT_EQ(console.substr(console.size() - 6), "\r\n^C\r\n");
+}
+
+TEST(Memory, TooLittleForTheGridsEndsWithTheRuntimeReport) {
+  struct Case {
+    std::size_t Memory;
+    const char *Report;
+  };
+  const Case cases[] = {
+      {1000, "Runtime error 203 at 0000:0001.\r\n"},
+      {64000 + 100 * 800, "Runtime error 203 at 0000:0066.\r\n"},
+      {64000 + 319 * 800 + 799, "Runtime error 203 at 0000:0141.\r\n"},
+  };
+  for (const Case &c : cases) {
+    pc::ScriptedScreen screen;
+    screen.Memory = c.Memory;
+    EXPECT_EQ(screen.Run(), 203);
+    const pc::Machine &m = pc::TheMachine();
+    EXPECT_EQ(screen.StandardOutput(), c.Report);
+    EXPECT_EQ(screen.ConsoleText(), FirstMessage);
+    EXPECT_EQ(m.Mode, GraphicsMode);
+    EXPECT_EQ(m.Count.VideoWrites, 0U);
+    EXPECT_EQ(m.Count.RandomDraws, 0U);
+    EXPECT_EQ(screen.CloseCalls(), 1);
+  }
+}
+
+TEST(Memory, ExactlyEnoughForTheGridsRuns) {
+  pc::ScriptedScreen screen;
+  screen.Memory = 320000;
+  screen.KeyAt(Moment::Wait, 0, Key('a'));
+  ExpectNoticeEnding(screen, screen.Run());
+}
+
+}  // namespace
