@@ -131,6 +131,9 @@ struct Machine {
 
   // Heap, random source.
   Heap Memory;
+  // Tests fill every fresh block with signalling NaNs, so that reading a
+  // height before it is made traps; the program leaves blocks as they are.
+  bool PoisonFreshBlocks = false;
   std::uint32_t Allocations = 0;
   Pcg32 Random;
   // A test may replace the random source with its own.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include "console.h"
@@ -167,6 +168,12 @@ void *AllocateBlock(std::uint16_t size) {
   void *block = m.Memory.Take(size);
   if (block == nullptr) {
     RuntimeError(203, m.Allocations);
+  }
+  if (m.PoisonFreshBlocks) {
+    constexpr std::uint32_t SignallingNan = 0x7FA00000U;
+    for (std::size_t i = 0; i + sizeof SignallingNan <= size; i += sizeof SignallingNan) {
+      std::memcpy(static_cast<std::byte *>(block) + i, &SignallingNan, sizeof SignallingNan);
+    }
   }
   return block;
 }

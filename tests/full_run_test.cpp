@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "fp_traps.h"
 #include "plotting.h"
 #include "scripted_fixture.h"
 #include "terrain_generation.h"
@@ -18,6 +19,7 @@ constexpr std::uint64_t EdgePoints = 4 + 2 * 318 + 2 * 198;
 class FullRunTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    const testing_support::InvalidOperationTrap trap;  // no unmade point is read
     screen_ = new pc::ScriptedScreen;
     screen_->RecordVideoWrites = true;
     screen_->KeyAt(pc::Moment::Wait, 0, testing_support::Key('q', 0x10));

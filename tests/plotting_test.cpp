@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "fp_traps.h"
 #include "plotting.h"
 #include "scripted_fixture.h"
 #include "terrain_grids.h"
@@ -90,6 +91,23 @@ TEST_F(PlottingTest, StatusIsDrawnInItsCellsInTextColour) {
       EXPECT_EQ(Pixel(sx, sy), 0) << "the leading blank clears its cell";
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(UnmadePoint, ReadingOneTrapsInTests) {
+  EXPECT_DEATH(
+      {
+        pc::ScriptedScreen screen;
+        screen.Start();
+        SetVideoMode(GraphicsMode);
+        AllocateGrids();
+        const testing_support::InvalidOperationTrap trap;
+        PlotGridPoint(5, 5);
+      },
+      "");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "fp_traps.h"
 #include "plotting.h"
 #include "scripted_fixture.h"
 #include "terrain_generation.h"
@@ -38,10 +39,13 @@ struct KeyMoment {
   std::uint64_t ShadingWrites;     // after it
 };
 
+void PrintTo(const KeyMoment &moment, std::ostream *out) { *out << moment.Name; }
+
 class KeyDuringWorkTest : public ::testing::TestWithParam<KeyMoment> {};
 
 TEST_P(KeyDuringWorkTest, CutsTheWorkShortAndEndsWithoutAnotherKey) {
   const KeyMoment &moment = GetParam();
+  const testing_support::InvalidOperationTrap trap;  // no unmade point is read
   pc::ScriptedScreen screen;
   screen.KeyAt(moment.When, moment.N, Key('x', 0x2D));
   const int code = screen.Run();

@@ -19,6 +19,7 @@ void ScriptedScreen::Start() {
   Machine &m = TheMachine();
   m.ClockFixed = true;
   m.FixedClock = Clock;
+  m.PoisonFreshBlocks = PoisonFreshBlocks;
   if (!RandomStream.empty()) {
     m.ScriptedRandom = &ScriptedScreen::NextRandom;
     m.ScriptedRandomContext = this;

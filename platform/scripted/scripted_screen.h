@@ -38,6 +38,7 @@ class ScriptedScreen : public Screen {
   ClockReading Clock{12, 34, 56, 78};
   std::vector<long double> RandomStream;  // empty: the machine's own generator
   bool RecordVideoWrites = false;         // keep the offset of every video write
+  bool PoisonFreshBlocks = true;          // heights read before they are made trap
 
   void KeyAt(Moment when, std::uint64_t n, KeyStroke key) { inputs_.push_back({when, n, false, key}); }
   void CtrlBreakAt(Moment when, std::uint64_t n) { inputs_.push_back({when, n, true, {0, 0}}); }
