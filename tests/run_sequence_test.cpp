@@ -1,6 +1,7 @@
 // Keys, Ctrl-Break and memory shortage at the moments a user meets them.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "fp_traps.h"
@@ -163,24 +164,20 @@ TEST(CtrlBreak, WhileTheNoticeIsWrittenStopsAfterThatLine) {
   EXPECT_EQ(console.substr(console.size() - 6), "\r\n^C\r\n");
 }
 
-TEST(Memory, TooLittleForTheGridsEndsWithTheRuntimeReport) {
-  struct Case {
-    std::size_t Memory;
-    const char *Report;
-  };
-  const Case cases[] = {
-      {1000, "Runtime error 203 at 0000:0001.\r\n"},
-      {64000 + 100 * 800, "Runtime error 203 at 0000:0066.\r\n"},
-      {64000 + 319 * 800 + 799, "Runtime error 203 at 0000:0141.\r\n"},
-  };
-  for (const Case &c : cases) {
+TEST(Memory, FailingAtAnyOfTheBlocksEndsWithTheRuntimeReport) {
+  // Request 1 is the shade block; requests 2..321 the height columns.
+  for (unsigned request = 1; request <= 321; ++request) {
+    SCOPED_TRACE(request);
     pc::ScriptedScreen screen;
-    screen.Memory = c.Memory;
+    screen.Memory = request == 1 ? 63999 : 64000 + (request - 2) * 800 + 799;
     EXPECT_EQ(screen.Run(), 203);
     const pc::Machine &m = pc::TheMachine();
-    EXPECT_EQ(screen.StandardOutput(), c.Report);
+    char report[40];
+    std::snprintf(report, sizeof report, "Runtime error 203 at 0000:%04X.\r\n", request);
+    EXPECT_EQ(screen.StandardOutput(), report);
     EXPECT_EQ(screen.ConsoleText(), FirstMessage);
     EXPECT_EQ(m.Mode, GraphicsMode);
+    EXPECT_EQ(m.Count.Allocations, request);
     EXPECT_EQ(m.Count.VideoWrites, 0U);
     EXPECT_EQ(m.Count.RandomDraws, 0U);
     EXPECT_EQ(screen.CloseCalls(), 1);
@@ -192,6 +189,74 @@ TEST(Memory, ExactlyEnoughForTheGridsRuns) {
   screen.Memory = 320000;
   screen.KeyAt(Moment::Wait, 0, Key('a'));
   ExpectNoticeEnding(screen, screen.Run());
+}
+
+}  // namespace
+
+namespace {
+
+struct BreakMoment {
+  const char *Name;
+  Moment When;
+  std::uint64_t N;
+  const char *ConsoleBefore;  // what the console has written when "^C" comes
+  std::uint8_t Mode;
+};
+
+void PrintTo(const BreakMoment &moment, std::ostream *out) { *out << moment.Name; }
+
+class CtrlBreakStageTest : public ::testing::TestWithParam<BreakMoment> {};
+
+TEST_P(CtrlBreakStageTest, EndsWithCaretCAtThePlaceItIsCheckedAndNothingAfter) {
+  const BreakMoment &moment = GetParam();
+  const std::string messages = Messages();
+  pc::ScriptedScreen screen;
+  screen.CtrlBreakAt(moment.When, moment.N);
+  screen.KeyAt(Moment::Wait, 0, Key('a'));
+  EXPECT_EQ(screen.Run(), 255);
+  const pc::Machine &m = pc::TheMachine();
+  EXPECT_EQ(screen.ConsoleText(), std::string(moment.ConsoleBefore) + "^C\r\n");
+  EXPECT_EQ(m.Mode, moment.Mode);
+  EXPECT_EQ(screen.CloseCalls(), 1);
+  EXPECT_EQ(screen.StandardOutput(), "");
+  EXPECT_TRUE(m.Keys.Empty());
+}
+
+const std::string BothMessages = Messages();
+
+INSTANTIATE_TEST_SUITE_P(
+    Stages, CtrlBreakStageTest,
+    ::testing::Values(
+        BreakMoment{"Palette", Moment::Palette, 100, FirstMessage, GraphicsMode},
+        BreakMoment{"FirstMessage", Moment::Console, 5, FirstMessage, GraphicsMode},
+        BreakMoment{"Corners", Moment::VideoWrite, 2, BothMessages.c_str(), GraphicsMode},
+        BreakMoment{"Edges", Moment::VideoWrite, 700, BothMessages.c_str(), GraphicsMode},
+        BreakMoment{"Subdivision", Moment::KeyCheck, 30000, BothMessages.c_str(), GraphicsMode},
+        BreakMoment{"SecondMessage", Moment::Console, 30, BothMessages.c_str(), GraphicsMode},
+        BreakMoment{"Sea", Moment::KeyCheck, Subdivisions + 10, BothMessages.c_str(), GraphicsMode},
+        BreakMoment{"Shading", Moment::KeyCheck, Subdivisions + 330, BothMessages.c_str(),
+                    GraphicsMode}),
+    [](const ::testing::TestParamInfo<BreakMoment> &info) { return std::string(info.param.Name); });
+
+TEST(CtrlBreak, InEachNoticeLineEndsAfterThatLine) {
+  pc::ScriptedScreen reference;
+  reference.KeyAt(Moment::Wait, 0, Key('a'));
+  ASSERT_EQ(reference.Run(), 0);
+  const std::string full = reference.ConsoleText();
+  std::vector<std::size_t> lineEnds;  // just past each notice line's "\r\n"
+  for (std::size_t at = full.find("\r\n", 46); at != std::string::npos; at = full.find("\r\n", at + 2)) {
+    lineEnds.push_back(at + 2);
+  }
+  ASSERT_EQ(lineEnds.size(), 3U);
+  for (std::size_t line = 0; line < 3; ++line) {
+    pc::ScriptedScreen screen;
+    screen.KeyAt(Moment::Wait, 0, Key('a'));
+    screen.CtrlBreakAt(Moment::Console, lineEnds[line] - 3);
+    EXPECT_EQ(screen.Run(), 255);
+    EXPECT_EQ(screen.ConsoleText(), full.substr(0, lineEnds[line]) + "^C\r\n");
+    EXPECT_EQ(pc::TheMachine().Mode, TextMode);
+    EXPECT_EQ(TextRow(static_cast<int>(line) + 1), "^C");
+  }
 }
 
 }  // namespace

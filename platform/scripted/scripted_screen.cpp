@@ -52,6 +52,9 @@ void ScriptedScreen::Deliver(const ScriptedInput &input) {
 }
 
 void ScriptedScreen::DeliverDue(Moment when, std::uint64_t n) {
+  if (Observer) {
+    Observer(when, n);
+  }
   for (const ScriptedInput &input : inputs_) {
     if (input.When == when && input.N == n) {
       Deliver(input);
@@ -64,6 +67,10 @@ void ScriptedScreen::PixelWritten(std::uint16_t offset) {
     offsets_.push_back(offset);
   }
   DeliverDue(Moment::VideoWrite, TheMachine().Count.VideoWrites);
+}
+
+void ScriptedScreen::PaletteWritten() {
+  DeliverDue(Moment::Palette, TheMachine().Count.DacComponentWrites);
 }
 
 void ScriptedScreen::ConsoleCharacter(char character) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@ enum class Moment {
   KeyCheck,    // during the N-th KeyWaiting call (1-based), before it answers
   VideoWrite,  // right after the N-th video write (1-based)
   Console,     // right after the N-th character through the console (1-based)
+  Palette,     // right after the N-th DAC component write (1-based)
   Wait,        // when the run blocks for a key; N is ignored, in order
 };
 
@@ -39,6 +41,8 @@ class ScriptedScreen : public Screen {
   std::vector<long double> RandomStream;  // empty: the machine's own generator
   bool RecordVideoWrites = false;         // keep the offset of every video write
   bool PoisonFreshBlocks = true;          // heights read before they are made trap
+  // Called at every moment of every kind, before the inputs due then arrive.
+  std::function<void(Moment, std::uint64_t)> Observer;
 
   void KeyAt(Moment when, std::uint64_t n, KeyStroke key) { inputs_.push_back({when, n, false, key}); }
   void CtrlBreakAt(Moment when, std::uint64_t n) { inputs_.push_back({when, n, true, {0, 0}}); }
@@ -60,6 +64,7 @@ class ScriptedScreen : public Screen {
   }
 
   void PixelWritten(std::uint16_t offset) override;
+  void PaletteWritten() override;
   void ConsoleCharacter(char character) override;
   void Poll() override;
   void WaitForKey() override;

@@ -1,0 +1,165 @@
+// A key at every moment of a run: every key check, each of the first 2,000
+// video writes and every character of the status messages. The run forks at
+// each moment; the child takes the key, runs to its end and is checked against
+// a reference run, while the parent goes on to the next moment.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fp_traps.h"
+#include "scripted_fixture.h"
+#include "terrain_generation.h"
+#include "terrain_grids.h"
+
+namespace {
+
+using pc::Moment;
+
+constexpr std::uint64_t KeyChecks = 59889 + 320 + 318;
+constexpr std::uint64_t SweptVideoWrites = 2000;
+constexpr std::uint64_t MessageCharacters = 46;
+constexpr std::uint32_t Unmade = 0x7FA00000U;  // the signalling NaN fresh blocks hold
+
+enum ChildFailure {
+  WrongExit = 10,
+  WrongKeys,
+  WrongNotice,
+  HeightDiffers,
+  PixelDiffers,
+  Crashed,
+};
+
+struct Reference {
+  std::vector<float> Heights;           // as the second message starts: every point made
+  std::vector<std::uint8_t> Generated;  // the picture after the second message
+  std::vector<std::uint8_t> Final;      // the picture at the final wait
+};
+
+std::vector<float> CopyHeights() {
+  std::vector<float> heights;
+  for (std::int16_t x = 1; x <= GridWidth; ++x) {
+    heights.insert(heights.end(), HeightGrid[x - 1], HeightGrid[x - 1] + GridHeight);
+  }
+  return heights;
+}
+
+std::vector<std::uint8_t> CopyPicture() {
+  const pc::Machine &m = pc::TheMachine();
+  return {m.Video.begin(), m.Video.begin() + pc::VideoBytes};
+}
+
+std::uint32_t Bits(float value) {
+  std::uint32_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+Reference RunReference(ClockReading clock) {
+  Reference reference;
+  pc::ScriptedScreen screen;
+  screen.Clock = clock;
+  screen.KeyAt(Moment::Wait, 0, testing_support::Key('a'));
+  screen.Observer = [&](Moment when, std::uint64_t n) {
+    if (when == Moment::Console && n == 24) {
+      reference.Heights = CopyHeights();
+    } else if (when == Moment::Console && n == MessageCharacters) {
+      reference.Generated = CopyPicture();
+    }
+  };
+  EXPECT_EQ(screen.Run(), 0);
+  // Text mode leaves the graphics memory as the wait found it.
+  reference.Final = CopyPicture();
+  return reference;
+}
+
+// What the child checks once its run has ended; its exit status says what failed.
+int CheckChild(const Reference &reference, const pc::ScriptedScreen &screen, int code) {
+  const pc::Machine &m = pc::TheMachine();
+  if (code != 0 || m.Mode != TextMode) {
+    return WrongExit;
+  }
+  if (m.Count.ReadKeyCalls != 1 || !m.Keys.Empty()) {
+    return WrongKeys;
+  }
+  if (testing_support::TextRow(0).rfind("Landform:", 0) != 0 || !screen.StandardOutput().empty()) {
+    return WrongNotice;
+  }
+  std::size_t i = 0;
+  for (std::int16_t x = 1; x <= GridWidth; ++x) {
+    for (std::int16_t y = 1; y <= GridHeight; ++y, ++i) {
+      const std::uint32_t bits = Bits(HeightGrid[x - 1][y - 1]);
+      if (bits == Unmade) {
+        continue;
+      }
+      const float expected = reference.Heights[i];
+      const bool flattened = bits == Bits(SeaHeight) && expected < 0.0F;
+      if (bits != Bits(expected) && !flattened) {
+        return HeightDiffers;
+      }
+    }
+  }
+  for (std::size_t p = 0; p < pc::VideoBytes; ++p) {
+    const std::uint8_t pixel = m.Video[p];
+    if (pixel != 0 && pixel != reference.Generated[p] && pixel != reference.Final[p]) {
+      return PixelDiffers;
+    }
+  }
+  return 0;
+}
+
+class KeySweepTest : public ::testing::TestWithParam<ClockReading> {};
+
+TEST_P(KeySweepTest, AKeyAtAnyMomentEndsTheRunCleanly) {
+  const Reference reference = RunReference(GetParam());
+  ASSERT_EQ(reference.Heights.size(), 64000U);
+  ASSERT_EQ(reference.Generated.size(), 64000U);
+
+  std::uint64_t swept = 0;
+  std::vector<std::string> failures;
+  bool inChild = false;
+  pc::ScriptedScreen screen;
+  screen.Clock = GetParam();
+  screen.KeyAt(Moment::Wait, 0, testing_support::Key('a'));
+  screen.Observer = [&](Moment when, std::uint64_t n) {
+    const bool sweep = !inChild && (when == Moment::KeyCheck ||
+                                    (when == Moment::VideoWrite && n <= SweptVideoWrites) ||
+                                    (when == Moment::Console && n <= MessageCharacters));
+    if (!sweep) {
+      return;
+    }
+    ++swept;
+    const pid_t child = fork();
+    if (child == 0) {
+      inChild = true;
+      pc::PressKey(testing_support::Key('k', 0x25));
+      return;
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    const int result = WIFEXITED(status) ? WEXITSTATUS(status) : static_cast<int>(Crashed);
+    if (result != 0 && failures.size() < 10) {
+      failures.push_back("moment " + std::to_string(static_cast<int>(when)) + " #" +
+                         std::to_string(n) + ": failure " + std::to_string(result));
+    }
+  };
+  int code = -1;
+  {
+    const testing_support::InvalidOperationTrap trap;  // no unmade point is read
+    code = screen.Run();
+  }
+  if (inChild) {
+    _exit(CheckChild(reference, screen, code));
+  }
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(swept, KeyChecks + SweptVideoWrites + MessageCharacters);
+  EXPECT_TRUE(failures.empty()) << ::testing::PrintToString(failures);
+}
+
+INSTANTIATE_TEST_SUITE_P(Clocks, KeySweepTest,
+                         ::testing::Values(ClockReading{12, 34, 56, 78}, ClockReading{0, 0, 0, 1}));
+
+}  // namespace
