@@ -50,17 +50,17 @@ void *Heap::Take(std::size_t size) {
 namespace {
 
 std::unique_ptr<Machine> machine;
-Screen *screen = nullptr;
+Screen *attachedScreen = nullptr;
 volatile std::sig_atomic_t breakSignalled = 0;
 
 }  // namespace
 
 Machine &TheMachine() { return *machine; }
-Screen &TheScreen() { return *screen; }
+Screen &TheScreen() { return *attachedScreen; }
 
-void Boot(Screen &shownOn, std::size_t memory) {
+void Boot(Screen &screen, std::size_t memory) {
   machine = std::make_unique<Machine>(memory);
-  screen = &shownOn;
+  attachedScreen = &screen;
   breakSignalled = 0;
 }
 

@@ -106,7 +106,7 @@ struct Machine {
   // Video.
   std::uint8_t Mode = TextMode;
   std::array<std::uint8_t, VideoMemorySize> Video{};
-  std::array<TextCell, TextColumns * TextRows> Text{};
+  std::array<TextCell, static_cast<std::size_t>(TextColumns) * TextRows> Text{};
   std::array<Rgb6, 256> Dac{};
   int DacIndex = 0;      // entry being written
   int DacComponent = 0;  // 0 red, 1 green, 2 blue

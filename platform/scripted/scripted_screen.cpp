@@ -43,13 +43,17 @@ long double ScriptedScreen::NextRandom(void *context) {
   return self->RandomStream[self->randomPosition_++];
 }
 
-void ScriptedScreen::Deliver(const ScriptedInput &input) {
+namespace {
+
+void Deliver(const ScriptedInput &input) {
   if (input.CtrlBreak) {
     PressCtrlBreak();
   } else {
     PressKey(input.Key);
   }
 }
+
+}  // namespace
 
 void ScriptedScreen::DeliverDue(Moment when, std::uint64_t n) {
   if (Observer) {

@@ -74,7 +74,6 @@ class ScriptedScreen : public Screen {
 
  private:
   static long double NextRandom(void *context);
-  void Deliver(const ScriptedInput &input);
   void DeliverDue(Moment when, std::uint64_t n);
 
   std::vector<ScriptedInput> inputs_;
