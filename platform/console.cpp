@@ -44,8 +44,7 @@ void ScrollUp(Machine &m) {
   if (m.ThroughBios && m.Mode == GraphicsMode) {
     // In graphics modes the BIOS fills the new row with the attribute as a colour.
     std::memmove(m.Video.data(), m.Video.data() + RowBytes, VideoBytes - RowBytes);
-    std::fill(m.Video.begin() + (VideoBytes - RowBytes), m.Video.begin() + VideoBytes,
-              m.Attribute);
+    std::fill(m.Video.begin() + (VideoBytes - RowBytes), m.Video.begin() + VideoBytes, m.Attribute);
     return;
   }
   const auto rowCells = static_cast<std::ptrdiff_t>(TextColumns);

@@ -24,17 +24,16 @@ constexpr std::uint8_t Row(std::string_view pixels) {
 }
 
 // Eight rows of ASCII art, top first; the bottom row defaults to blank.
-constexpr Glyph Draw(std::string_view r0, std::string_view r1,
-                     std::string_view r2, std::string_view r3,
-                     std::string_view r4, std::string_view r5,
+constexpr Glyph Draw(std::string_view r0, std::string_view r1, std::string_view r2,
+                     std::string_view r3, std::string_view r4, std::string_view r5,
                      std::string_view r6, std::string_view r7 = "........") {
-  return {Row(r0), Row(r1), Row(r2), Row(r3),
-          Row(r4), Row(r5), Row(r6), Row(r7)};
+  return {Row(r0), Row(r1), Row(r2), Row(r3), Row(r4), Row(r5), Row(r6), Row(r7)};
 }
 
 constexpr std::array<Glyph, 128> BuildFont() {
   std::array<Glyph, 128> font{};
-
+  // The glyphs are drawn as ASCII art, one string a row.
+  // clang-format off
   // Punctuation and symbols.
   font['!'] = Draw("...XX...",
                    "...XX...",
@@ -712,6 +711,7 @@ constexpr std::array<Glyph, 128> BuildFont() {
                    "........",
                    "........");
 
+  // clang-format on
   return font;
 }
 

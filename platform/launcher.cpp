@@ -14,7 +14,8 @@ namespace pc {
 
 namespace {
 
-constexpr const char *Usage = "usage: landform [--fast] [--window | --terminal] [--help] [--version]\n";
+constexpr const char *Usage =
+    "usage: landform [--fast] [--window | --terminal] [--help] [--version]\n";
 
 constexpr const char *Help =
     "Grows a random fractal landscape on a 320 x 200, 256-colour screen, floods a sea,\n"

@@ -13,8 +13,7 @@ constexpr auto MaximumLag = std::chrono::milliseconds(100);
 constexpr std::uint32_t FastCheckInterval = 1024;
 
 Pacer::Clock::duration Seconds(double seconds) {
-  return std::chrono::duration_cast<Pacer::Clock::duration>(
-      std::chrono::duration<double>(seconds));
+  return std::chrono::duration_cast<Pacer::Clock::duration>(std::chrono::duration<double>(seconds));
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ namespace pc {
 inline constexpr int VideoWidth = 320;
 inline constexpr int VideoHeight = 200;
 inline constexpr int VideoBytes = VideoWidth * VideoHeight;  // the part mode 13h shows
-inline constexpr int VideoMemorySize = 65536;                  // the whole A000h segment
+inline constexpr int VideoMemorySize = 65536;                // the whole A000h segment
 inline constexpr int TextColumns = 80;
 inline constexpr int TextRows = 25;
 inline constexpr int CellSize = 8;                             // mode 13h character cell, pixels

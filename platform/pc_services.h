@@ -7,8 +7,8 @@
 #include <string_view>
 
 // Video modes the program uses.
-inline constexpr std::uint8_t TextMode = 0x03;     // 80 x 25 colour text
-inline constexpr std::uint8_t GraphicsMode = 0x13; // 320 x 200, 256 colours
+inline constexpr std::uint8_t TextMode = 0x03;      // 80 x 25 colour text
+inline constexpr std::uint8_t GraphicsMode = 0x13;  // 320 x 200, 256 colours
 
 struct ClockReading {
   std::uint8_t Hours;

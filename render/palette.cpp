@@ -27,8 +27,8 @@ void SetupPalette() {
         std::sin(QuarterPi + static_cast<long double>(p) + TwoThirdsPi) * s / 1.5L + 1.0L);
     const auto green = static_cast<float>(
         std::sin(QuarterPi + static_cast<long double>(p) - TwoThirdsPi) * s / 2.0L + 1.0L);
-    const auto blue = static_cast<float>(
-        std::sin(QuarterPi + static_cast<long double>(p)) * s / 1.0L + 1.0L);
+    const auto blue =
+        static_cast<float>(std::sin(QuarterPi + static_cast<long double>(p)) * s / 1.0L + 1.0L);
     for (int j = 1; j <= ShadesPerBand; ++j) {
       const auto v = static_cast<float>(31.0L * static_cast<long double>(j) / 15.0L *
                                         (2.0L - std::sqrt(static_cast<long double>(s))));

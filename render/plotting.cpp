@@ -6,7 +6,8 @@
 #include "terrain_grids.h"
 
 void PutPixel(std::int16_t sx, std::int16_t sy, int colour) {
-  WriteVideoByte(static_cast<std::uint16_t>(sy * 320 + sx), static_cast<std::uint8_t>(colour & 0xFF));
+  WriteVideoByte(static_cast<std::uint16_t>(sy * 320 + sx),
+                 static_cast<std::uint8_t>(colour & 0xFF));
 }
 
 void PlotGridPoint(std::int16_t x, std::int16_t y) {

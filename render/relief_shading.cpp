@@ -19,10 +19,10 @@ std::uint8_t ShadeOf(std::int16_t x, std::int16_t y) {
   const auto r = static_cast<std::int16_t>(x + 1);
   const auto u = static_cast<std::int16_t>(y - 1);
   const auto d = static_cast<std::int16_t>(y + 1);
-  auto nx = static_cast<float>(H(l, u) / 2.0L + H(l, y) + H(l, d) / 2.0L - H(r, u) / 2.0L - H(r, y) -
-                               H(r, d) / 2.0L);
-  auto ny = static_cast<float>(H(l, u) / 2.0L + H(x, u) + H(r, u) / 2.0L - H(l, d) / 2.0L - H(x, d) -
-                               H(r, d) / 2.0L);
+  auto nx = static_cast<float>(H(l, u) / 2.0L + H(l, y) + H(l, d) / 2.0L - H(r, u) / 2.0L -
+                               H(r, y) - H(r, d) / 2.0L);
+  auto ny = static_cast<float>(H(l, u) / 2.0L + H(x, u) + H(r, u) / 2.0L - H(l, d) / 2.0L -
+                               H(x, d) - H(r, d) / 2.0L);
   float nz = NormalUp;
   Normalize3(nx, ny, nz);
   return ShadeForCosine(static_cast<float>(static_cast<long double>(nx) * LightVector[0] +

@@ -15,10 +15,10 @@ constexpr long double FixedAmplitude = 4.0L;  // over LengthDivisor: 4 / 125
 float DisplacedMidpoint(float first, float last, std::int16_t length) {
   const long double r1 = RandomUnit();
   const long double r2 = RandomUnit();
-  float v = static_cast<float>(
-      (static_cast<long double>(first) + static_cast<long double>(last)) / 2.0L +
-      (2.0L * r1 - 1.0L) * static_cast<long double>(length) / LengthDivisor +
-      (2.0L * r2 - 1.0L) * FixedAmplitude / LengthDivisor);
+  float v =
+      static_cast<float>((static_cast<long double>(first) + static_cast<long double>(last)) / 2.0L +
+                         (2.0L * r1 - 1.0L) * static_cast<long double>(length) / LengthDivisor +
+                         (2.0L * r2 - 1.0L) * FixedAmplitude / LengthDivisor);
   if (v < -1.0F) {
     v = -1.0F;
   } else if (v > 1.0F) {
@@ -34,7 +34,8 @@ void DisplaceRow(std::int16_t a, std::int16_t b, std::int16_t y) {
     return;
   }
   const auto m = static_cast<std::int16_t>((a + b + 1) / 2);
-  HeightAt(m, y) = DisplacedMidpoint(HeightAt(a, y), HeightAt(b, y), static_cast<std::int16_t>(b - a));
+  HeightAt(m, y) =
+      DisplacedMidpoint(HeightAt(a, y), HeightAt(b, y), static_cast<std::int16_t>(b - a));
   PlotGridPoint(m, y);
   DisplaceRow(a, m, y);
   DisplaceRow(m, b, y);
@@ -45,7 +46,8 @@ void DisplaceColumn(std::int16_t a, std::int16_t b, std::int16_t x) {
     return;
   }
   const auto m = static_cast<std::int16_t>((a + b + 1) / 2);
-  HeightAt(x, m) = DisplacedMidpoint(HeightAt(x, a), HeightAt(x, b), static_cast<std::int16_t>(b - a));
+  HeightAt(x, m) =
+      DisplacedMidpoint(HeightAt(x, a), HeightAt(x, b), static_cast<std::int16_t>(b - a));
   PlotGridPoint(x, m);
   DisplaceColumn(a, m, x);
   DisplaceColumn(m, b, x);

@@ -20,8 +20,7 @@ bool IsBlank(const pc::Glyph &glyph) {
 TEST(Font8x8, SpaceIsBlankAndEveryOtherPrintableHasPixels) {
   EXPECT_TRUE(IsBlank(pc::GlyphFor(' ')));
   for (unsigned c = FirstPrintable; c <= LastPrintable; ++c) {
-    EXPECT_FALSE(IsBlank(pc::GlyphFor(static_cast<unsigned char>(c))))
-        << "character " << c;
+    EXPECT_FALSE(IsBlank(pc::GlyphFor(static_cast<unsigned char>(c)))) << "character " << c;
   }
 }
 
@@ -30,8 +29,7 @@ TEST(Font8x8, CodesOutsidePrintableRangeAreBlank) {
     if (c >= ' ' && c <= LastPrintable) {
       continue;
     }
-    EXPECT_TRUE(IsBlank(pc::GlyphFor(static_cast<unsigned char>(c))))
-        << "character " << c;
+    EXPECT_TRUE(IsBlank(pc::GlyphFor(static_cast<unsigned char>(c)))) << "character " << c;
   }
 }
 
@@ -75,10 +73,8 @@ TEST(Font8x8, ShapesHaveTheExpectedStructure) {
 
 TEST(Font8x8, OnlyDescendersReachTheBottomRow) {
   for (unsigned c = ' '; c <= LastPrintable; ++c) {
-    const bool descender = c == 'g' || c == 'j' || c == 'p' || c == 'q' ||
-                           c == 'y';
-    EXPECT_EQ(pc::GlyphFor(static_cast<unsigned char>(c))[7] != 0, descender)
-        << "character " << c;
+    const bool descender = c == 'g' || c == 'j' || c == 'p' || c == 'q' || c == 'y';
+    EXPECT_EQ(pc::GlyphFor(static_cast<unsigned char>(c))[7] != 0, descender) << "character " << c;
   }
 }
 

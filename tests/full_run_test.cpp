@@ -75,9 +75,9 @@ TEST_F(FullRunTest, GivesEveryPointItsHeightOnceInOrder) {
   for (int offset = 0; offset < 64000; ++offset) {
     ASSERT_EQ(written[static_cast<std::size_t>(offset)], 1) << offset;
   }
-  EXPECT_EQ(offsets[0], 0);                         // (1, 1)
-  EXPECT_EQ(offsets[1], 319);                       // (320, 1)
-  EXPECT_EQ(offsets[EdgePoints], 100 * 320 + 160);  // (161, 101), the first inside
+  EXPECT_EQ(offsets[0], 0);                                     // (1, 1)
+  EXPECT_EQ(offsets[1], 319);                                   // (320, 1)
+  EXPECT_EQ(offsets[EdgePoints], 100 * 320 + 160);              // (161, 101), the first inside
   EXPECT_EQ(offsets[GenerationWrites() - 1], 197 * 320 + 318);  // (319, 198), the last
   EXPECT_EQ(offsets.size(), 64000U + 318U * 198U);
 }

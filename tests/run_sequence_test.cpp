@@ -244,7 +244,8 @@ TEST(CtrlBreak, InEachNoticeLineEndsAfterThatLine) {
   ASSERT_EQ(reference.Run(), 0);
   const std::string full = reference.ConsoleText();
   std::vector<std::size_t> lineEnds;  // just past each notice line's "\r\n"
-  for (std::size_t at = full.find("\r\n", 46); at != std::string::npos; at = full.find("\r\n", at + 2)) {
+  for (std::size_t at = full.find("\r\n", 46); at != std::string::npos;
+       at = full.find("\r\n", at + 2)) {
     lineEnds.push_back(at + 2);
   }
   ASSERT_EQ(lineEnds.size(), 3U);

@@ -22,7 +22,7 @@ TEST(ShadeForCosine, StepsWhereFifteenTimesTheCosineIsWhole) {
       {0.0F, 1},
       {0.0666666627F, 1},  // largest float below 1/15
       {static_cast<float>(1.0L / 15.0L), 2},
-      {0.533333302F, 8},   // largest float below 8/15
+      {0.533333302F, 8},  // largest float below 8/15
       {0.7071068F, 11},
       {std::nextafter(1.0F, 0.0F), 15},
       {1.0F, 15},

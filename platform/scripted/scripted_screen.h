@@ -44,7 +44,9 @@ class ScriptedScreen : public Screen {
   // Called at every moment of every kind, before the inputs due then arrive.
   std::function<void(Moment, std::uint64_t)> Observer;
 
-  void KeyAt(Moment when, std::uint64_t n, KeyStroke key) { inputs_.push_back({when, n, false, key}); }
+  void KeyAt(Moment when, std::uint64_t n, KeyStroke key) {
+    inputs_.push_back({when, n, false, key});
+  }
   void CtrlBreakAt(Moment when, std::uint64_t n) { inputs_.push_back({when, n, true, {0, 0}}); }
 
   // Boots the machine on this screen without running anything.
