@@ -1,10 +1,351 @@
-#include "screens.h"
+#include "window_screen.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "key_translation.h"
+#include "lost_display.h"
+#include "screenshot.h"
+#include "window_signals.h"
 
 namespace pc {
 
-std::unique_ptr<Screen> OpenWindowScreen(const ScreenOptions &, std::string &reason) {
-  reason = "the window screen is not available yet";
-  return nullptr;
+namespace {
+
+constexpr KeyStroke EscapeKey{27, 0x01};
+constexpr int WaitSliceMs = 100;  // how soon a waiting run notices a signal
+
+bool Set(const char *name) {
+  const char *value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
+
+// Drivers that start without a display and then show nothing, for ever.
+bool ShowsNoWindow(const char *driver) {
+  return driver == nullptr || std::strcmp(driver, "offscreen") == 0 ||
+         std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "evdev") == 0;
+}
+
+[[noreturn]] void WindowLost(const std::string &reason) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "landform: %s\n", reason.c_str());
+  std::exit(1);
+}
+
+// PrtSc: the picture as a PNG in the current directory, or a warning.
+void TakeScreenshot() {
+  std::string error;
+  const std::string path = SaveScreenshot(TheMachine(), ".", error);
+  if (path.empty()) {
+    std::fprintf(stderr, "landform: screenshot not saved: %s\n", error.c_str());
+  } else {
+    std::fprintf(stderr, "landform: screenshot saved as %s\n", path.c_str());
+  }
+}
+
+}  // namespace
+
+bool WindowScreen::Open(std::string &reason) {
+  const bool driverChosen = Set("SDL_VIDEODRIVER");
+  if (!driverChosen && !Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) {
+    reason = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    return false;
+  }
+  // Signals are ours (SIGINT is Ctrl-Break); only a real display will do, as
+  // the offscreen and dummy drivers start fine and then show nothing.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (!driverChosen) {
+    // Only the drivers whose display is named: a Wayland attempt without one
+    // prints its own complaint.
+    std::string drivers = Set("DISPLAY") ? "x11" : "";
+    if (Set("WAYLAND_DISPLAY")) {
+      drivers += drivers.empty() ? "wayland" : ",wayland";
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+  }
+  // A program that waits for a key may wait a long time: let the screen saver be.
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  SDL_SetHint(SDL_HINT_APP_NAME, "Landform");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    const char *display = std::getenv("DISPLAY");
+    reason = "cannot open the display";
+    if (display != nullptr && *display != '\0') {
+      reason += std::string(" '") + display + "'";
+    }
+    reason += std::string(" (") + SDL_GetError() + ")";
+    return false;
+  }
+  started_ = true;
+  const char *driver = SDL_GetCurrentVideoDriver();
+  if (ShowsNoWindow(driver)) {
+    reason = std::string("the video driver '") + (driver != nullptr ? driver : "?") +
+             "' shows no window";
+    Shutdown();
+    return false;
+  }
+  if (std::strcmp(driver, "x11") == 0) {
+    EndRunWhenDisplayIsLost();
+  }
+  // Keys are taken as keys; no text input method is wanted.
+  SDL_StopTextInput();
+  if (!picture_.Create(reason)) {
+    Shutdown();
+    return false;
+  }
+  InstallWindowSignalHandlers();
+  return true;
+}
+
+void WindowScreen::ModeSet() {
+  CheckTermination();
+  if (TheMachine().Mode != GraphicsMode) {
+    picture_.Destroy();  // text mode is the terminal
+    return;
+  }
+  std::string reason;
+  if (!picture_.Exists() && !picture_.Create(reason)) {
+    Shutdown();
+    WindowLost(reason);
+  }
+  pictureStale_ = true;
+  picture_.Show();
+  Present();
+}
+
+void WindowScreen::PixelWritten(std::uint16_t offset) {
+  if (offset < VideoBytes) {
+    pictureStale_ = true;
+  }
+  if (pacer_.PixelWritten()) {
+    Frame();
+  }
+}
+
+void WindowScreen::PaletteWritten() {
+  pictureStale_ = true;
+  if (pacer_.FrameDue()) {
+    Frame();
+  }
+}
+
+void WindowScreen::ConsoleCharacter(char character) {
+  if (TheMachine().Mode == GraphicsMode) {
+    pictureStale_ = true;
+    if (pacer_.FrameDue()) {
+      Frame();
+    }
+    return;
+  }
+  CheckTermination();
+  Put(character);
+}
+
+void WindowScreen::Poll() {
+  CheckTermination();
+  // A look at the events costs about 5 us: once a millisecond is plenty.
+  if (SDL_GetTicks() != lastPump_) {
+    PumpEvents();
+  }
+  if ((pictureStale_ || redrawWanted_) && pacer_.FrameDue()) {
+    Present();
+  }
+}
+
+void WindowScreen::WaitForKey() {
+  const Machine &m = TheMachine();
+  for (;;) {
+    CheckTermination();
+    PumpEvents();
+    if (pictureStale_ || redrawWanted_) {
+      Present();
+    }
+    if (!m.Keys.Empty() || CtrlBreakSignalled()) {
+      return;
+    }
+    // Blocks in the display connection; our signal handlers do not wake it,
+    // so it wakes itself now and then to look at their flags.
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, WaitSliceMs) != 0) {
+      Handle(event);
+    }
+  }
+}
+
+void WindowScreen::Frame() {
+  CheckTermination();
+  PumpEvents();
+  if (pictureStale_ || redrawWanted_) {
+    Present();
+  }
+}
+
+void WindowScreen::Present() {
+  if (!picture_.Exists()) {
+    return;
+  }
+  if (pictureStale_) {
+    picture_.Update(TheMachine());
+    pictureStale_ = false;
+  }
+  redrawWanted_ = false;
+  picture_.Present();
+  pacer_.FramePresented();
+}
+
+void WindowScreen::PumpEvents() {
+  if (!started_) {
+    return;
+  }
+  lastPump_ = SDL_GetTicks();
+  SDL_PumpEvents();
+  SDL_Event event;
+  while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+    Handle(event);
+  }
+}
+
+void WindowScreen::Handle(const SDL_Event &event) {
+  switch (event.type) {
+    case SDL_KEYDOWN:
+      HandleKey(event.key);
+      break;
+    case SDL_WINDOWEVENT:
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+          RequestClose();
+          break;
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESTORED:
+          redrawWanted_ = true;
+          break;
+        default:
+          break;
+      }
+      break;
+    case SDL_QUIT:
+      RequestClose();
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+      pictureStale_ = true;
+      break;
+    case SDL_RENDER_DEVICE_RESET: {
+      std::string reason;
+      if (!picture_.Rebuild(reason)) {
+        Shutdown();
+        WindowLost(reason);
+      }
+      pictureStale_ = true;
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void WindowScreen::HandleKey(const SDL_KeyboardEvent &key) {
+  const KeyMeaning meaning = TranslateKey(key.keysym.scancode, key.keysym.mod);
+  switch (meaning.Action) {
+    case KeyAction::Stroke:
+      PressKey(meaning.Stroke);  // a full buffer drops it, as the BIOS did
+      break;
+    case KeyAction::CtrlBreak:
+      PressCtrlBreak();
+      break;
+    case KeyAction::ToggleFullscreen:
+      if (key.repeat == 0) {
+        picture_.ToggleFullscreen();
+        redrawWanted_ = true;
+      }
+      break;
+    case KeyAction::Screenshot:
+      if (key.repeat == 0) {
+        TakeScreenshot();
+      }
+      break;
+    case KeyAction::None:
+      break;
+  }
+}
+
+void WindowScreen::RequestClose() {
+  // Closing the window ends the run as a key would; one Esc is enough.
+  if (!closeRequested_) {
+    closeRequested_ = true;
+    PressKey(EscapeKey);
+  }
+}
+
+void WindowScreen::CheckTermination() {
+  if (const int signal = PendingTermination(); signal != 0) {
+    Shutdown();
+    DieOfSignal(signal);
+  }
+}
+
+void WindowScreen::Close(int code) {
+  // Ctrl-Break in mode 13h writes its ^C onto the picture, which goes with
+  // the window: the terminal shows it too, where the user now looks.
+  if (code == 255 && picture_.Exists()) {
+    std::fputs("^C\n", stdout);
+  }
+  Shutdown();
+}
+
+void WindowScreen::Shutdown() {
+  picture_.Destroy();
+  if (started_) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_Quit();
+    started_ = false;
+  }
+  if (carriageReturnHeld_) {
+    carriageReturnHeld_ = false;
+    std::fputc('\r', stdout);
+  }
+  std::fflush(stdout);
+}
+
+void WindowScreen::Put(char character) {
+  if (carriageReturnHeld_) {
+    carriageReturnHeld_ = false;
+    if (character != '\n') {
+      std::fputc('\r', stdout);
+    }
+  }
+  if (character == '\r') {
+    carriageReturnHeld_ = true;
+    return;
+  }
+  std::fputc(character, stdout);
+}
+
+void WindowScreen::WriteStandardOutput(const char *text, std::size_t length) {
+  for (std::size_t i = 0; i < length; ++i) {
+    Put(text[i]);
+  }
+  if (carriageReturnHeld_) {
+    carriageReturnHeld_ = false;
+    std::fputc('\r', stdout);
+  }
+  std::fflush(stdout);
+}
+
+void WindowScreen::Exit(int code) {
+  std::fflush(stdout);
+  std::exit(code);
+}
+
+std::unique_ptr<Screen> OpenWindowScreen(const ScreenOptions &options, std::string &reason) {
+  auto screen = std::make_unique<WindowScreen>(options);
+  if (!screen->Open(reason)) {
+    return nullptr;
+  }
+  return screen;
 }
 
 }  // namespace pc

@@ -1,0 +1,154 @@
+#include "screenshot.h"
+
+#include <fcntl.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace pc {
+
+namespace {
+
+constexpr int MostAttempts = 1000;  // landform-...-999.png is the last name tried
+
+struct PngErrors {
+  char Message[160];
+};
+
+void OnPngError(png_structp png, png_const_charp message) {
+  auto *errors = static_cast<PngErrors *>(png_get_error_ptr(png));
+  std::snprintf(errors->Message, sizeof errors->Message, "%s", message);
+  png_longjmp(png, 1);
+}
+
+void OnPngWarning(png_structp /*png*/, png_const_charp /*message*/) {}
+
+// Everything that may fail inside libpng, kept apart from the function that
+// catches its long jump so that no local of ours is live across it.
+void WriteImage(png_structp png, png_infop info, FILE *file, const std::uint8_t *video,
+                const png_color *palette, png_byte *row) {
+  png_init_io(png, file);
+  png_set_IHDR(png, info, ScreenshotWidth, ScreenshotHeight, 8, PNG_COLOR_TYPE_PALETTE,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_PLTE(png, info, palette, 256);
+  png_write_info(png, info);
+  const std::uint8_t *source = video;
+  for (int y = 0; y < VideoHeight; ++y) {
+    png_byte *out = row;
+    for (int x = 0; x < VideoWidth; ++x) {
+      std::memset(out, *source++, ScreenshotPixelWidth);
+      out += ScreenshotPixelWidth;
+    }
+    for (int repeat = 0; repeat < ScreenshotPixelHeight; ++repeat) {
+      png_write_row(png, row);
+    }
+  }
+  png_write_end(png, info);
+}
+
+bool WritePng(FILE *file, const std::uint8_t *video, const png_color *palette, png_byte *row,
+              PngErrors &errors) {
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, &errors, OnPngError, OnPngWarning);
+  if (png == nullptr) {
+    std::snprintf(errors.Message, sizeof errors.Message, "out of memory");
+    return false;
+  }
+  png_infop info = png_create_info_struct(png);
+  volatile bool written = false;
+  if (info != nullptr && setjmp(png_jmpbuf(png)) == 0) {
+    WriteImage(png, info, file, video, palette, row);
+    written = true;
+  }
+  png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
+  return written;
+}
+
+}  // namespace
+
+std::string ScreenshotName(const std::tm &local, int attempt) {
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", local.tm_year + 1900,
+                local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+  char name[64];
+  if (attempt > 0) {
+    std::snprintf(name, sizeof name, "landform-%s-%d.png", stamp, attempt);
+  } else {
+    std::snprintf(name, sizeof name, "landform-%s.png", stamp);
+  }
+  return name;
+}
+
+int CreateScreenshotFile(const std::string &directory, std::time_t when, std::string &path,
+                         std::string &error) {
+  std::tm local{};
+  localtime_r(&when, &local);
+  for (int attempt = 0; attempt < MostAttempts; ++attempt) {
+    const std::string name = ScreenshotName(local, attempt);
+    path.clear();
+    if (!directory.empty() && directory != ".") {
+      path = directory;
+      path += '/';
+    }
+    path += name;
+    // O_EXCL: a file that appeared in the meantime is never overwritten.
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      return fd;
+    }
+    if (errno != EEXIST) {
+      error = "cannot create " + path + ": " + std::strerror(errno);
+      return -1;
+    }
+  }
+  error = "every screenshot name for this second is taken, up to " + path;
+  return -1;
+}
+
+bool WriteScreenshotPng(int fd, const std::uint8_t *video, const std::array<Rgb6, 256> &dac,
+                        std::string &error) {
+  FILE *file = fdopen(fd, "wb");
+  if (file == nullptr) {
+    error = std::strerror(errno);
+    close(fd);
+    return false;
+  }
+  std::array<png_color, 256> palette{};
+  for (std::size_t i = 0; i < palette.size(); ++i) {
+    palette[i] =
+        png_color{Expand6To8(dac[i].Red), Expand6To8(dac[i].Green), Expand6To8(dac[i].Blue)};
+  }
+  std::vector<png_byte> row(ScreenshotWidth);
+  PngErrors errors{};
+  bool written = WritePng(file, video, palette.data(), row.data(), errors);
+  if (!written) {
+    error = errors.Message;
+  }
+  // The last buffered bytes reach the disk only now: a full disk shows here.
+  if (std::fclose(file) != 0 && written) {
+    error = std::strerror(errno);
+    written = false;
+  }
+  return written;
+}
+
+std::string SaveScreenshot(const Machine &machine, const std::string &directory,
+                           std::string &error) {
+  std::string path;
+  const int fd = CreateScreenshotFile(directory, std::time(nullptr), path, error);
+  if (fd < 0) {
+    return {};
+  }
+  if (!WriteScreenshotPng(fd, machine.Video.data(), machine.Dac, error)) {
+    unlink(path.c_str());
+    error = "cannot write " + path + ": " + error;
+    return {};
+  }
+  return path;
+}
+
+}  // namespace pc

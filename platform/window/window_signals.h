@@ -1,0 +1,15 @@
+// The signals a run in a window answers: SIGINT (Ctrl-C in the terminal it
+// was started from) is Ctrl-Break; SIGTERM and SIGHUP end the run. The
+// handlers only note the signal; the screen acts on it between services.
+#pragma once
+
+namespace pc {
+
+// Takes over SIGINT, SIGTERM and SIGHUP, except any that was ignored at start.
+void InstallWindowSignalHandlers();
+// SIGTERM or SIGHUP when one has come, else 0.
+[[nodiscard]] int PendingTermination();
+// Ends the process by the signal itself, so that its parent sees how it ended.
+[[noreturn]] void DieOfSignal(int signal);
+
+}  // namespace pc
