@@ -1,10 +1,432 @@
+// The PC's screen and keyboard in the terminal on standard input and output.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cell_frame.h"
+#include "chafa_painter.h"
+#include "pacer.h"
+#include "pc_model.h"
+#include "picture_layout.h"
+#include "picture_scaler.h"
 #include "screens.h"
+#include "terminal_keyboard.h"
+#include "terminal_output.h"
+#include "terminal_session.h"
+
+extern char **environ;
 
 namespace pc {
 
-std::unique_ptr<Screen> OpenTerminalScreen(const ScreenOptions &, std::string &reason) {
-  reason = "the terminal screen is not available yet";
-  return nullptr;
+namespace {
+
+constexpr std::string_view BeginFrame = "\x1b[?2026h";
+constexpr std::string_view EndFrame = "\x1b[?2026l";
+constexpr std::string_view ClearScreen = "\x1b[0m\x1b[H\x1b[2J";
+constexpr std::string_view EraseLine = "\x1b[2K";
+constexpr std::string_view BreakMark = "^C\r\n";
+
+// Frames a second: symbols change only where the picture does; a pixel
+// protocol sends the whole image every time.
+constexpr double SymbolFrameRate = 60.0;
+constexpr double ImageFrameRate = 10.0;
+constexpr double PixelsPerSecond = 24000.0;
+// Image size for the protocols that scale it to its cells themselves.
+constexpr int ScaledImageWidth = 640;
+constexpr int ScaledImageHeight = 480;
+// Cell size taken for sixels when the terminal does not say.
+constexpr int DefaultCellWidth = 10;
+constexpr int DefaultCellHeight = 20;
+// Poll looks at the terminal at most this often.
+constexpr auto LookInterval = std::chrono::milliseconds(1);
+constexpr int WaitMilliseconds = 100;
+
+constexpr Area WholePicture{0, 0, VideoWidth, VideoHeight};
+
+class TerminalScreen final : public Screen {
+ public:
+  TerminalScreen(const ScreenOptions &options, int outputFd, bool nonBlocking,
+                 std::unique_ptr<ChafaPainter> painter)
+      : painter_(std::move(painter)),
+        symbols_(painter_->Choice().Kind == PictureKind::Symbols),
+        pacer_(options.Fast, PixelsPerSecond, symbols_ ? SymbolFrameRate : ImageFrameRate),
+        output_(outputFd, nonBlocking),
+        keyboard_(STDIN_FILENO) {}
+
+  ~TerminalScreen() override {
+    GiveBackTerminal();
+    if (output_.Fd() != STDOUT_FILENO) {
+      close(output_.Fd());
+    }
+  }
+
+  void ModeSet() override {
+    if (TheMachine().Mode == GraphicsMode) {
+      if (!picture_) {
+        EnterPictureScreen();
+        picture_ = true;
+      }
+      sizeStale_ = true;
+      redrawAll_ = true;
+      paletteStale_ = true;
+      status_.clear();
+      expectedColumn_ = expectedRow_ = -1;
+      statusChanged_ = true;
+      graphicsTail_.clear();
+    } else if (picture_) {
+      output_.Drop();
+      LeavePictureScreen();
+      picture_ = false;
+    }
+  }
+
+  void PixelWritten(std::uint16_t offset) override {
+    if (!picture_ || offset >= VideoBytes) {
+      return;
+    }
+    const int x = offset % VideoWidth;
+    const int y = offset / VideoWidth;
+    dirty_.Include(Area{x, y, x + 1, y + 1});
+    if (pacer_.PixelWritten()) {
+      PresentFrame();
+    }
+  }
+
+  void PaletteWritten() override { paletteStale_ = true; }
+
+  void ConsoleCharacter(char character) override {
+    if (!picture_) {
+      output_.WriteText(&character, 1);
+      return;
+    }
+    NoteGraphicsText(character);
+    if (pacer_.FrameDue()) {
+      PresentFrame();
+    }
+  }
+
+  void Poll() override {
+    const auto now = Pacer::Clock::now();
+    if (now - lastLook_ < LookInterval) {
+      return;
+    }
+    lastLook_ = now;
+    TakeRequests();
+    Machine &m = TheMachine();
+    if (m.Keys.Empty() && !m.SecondCodeOwed) {
+      keyboard_.TakeKeystroke();
+    }
+    if (picture_ && pacer_.FrameDue()) {
+      PresentFrame();
+    }
+  }
+
+  void WaitForKey() override {
+    TakeRequests();
+    if (picture_) {
+      PresentFrame();  // all that is drawn, now
+    }
+    if (keyboard_.Buffered() && keyboard_.TakeKeystroke()) {
+      return;
+    }
+    pollfd watched[2] = {{keyboard_.Fd(), POLLIN, 0}, {output_.Fd(), POLLOUT, 0}};
+    const nfds_t count = output_.Idle() ? 1 : 2;
+    if (keyboard_.Gone()) {
+      watched[0].fd = -1;  // poll skips it
+    }
+    if (poll(watched, count, WaitMilliseconds) <= 0) {
+      return;  // timed out or a signal came: the caller looks for Ctrl-Break
+    }
+    if (count == 2 && (watched[1].revents & POLLOUT) != 0) {
+      output_.Continue();
+    }
+    if ((watched[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+      keyboard_.TakeKeystroke();
+    }
+  }
+
+  void Close(int) override {
+    if (closed_) {
+      return;
+    }
+    closed_ = true;
+    const bool wasPicture = picture_;
+    if (picture_) {
+      output_.Drop();
+      LeavePictureScreen();
+      picture_ = false;
+    }
+    // The break mark was drawn on the picture, which is gone with the
+    // alternate screen: show it where the user will see it.
+    if (wasPicture && graphicsTail_ == BreakMark) {
+      output_.WriteText(BreakMark.data(), BreakMark.size());
+    }
+    GiveBackTerminal();
+  }
+
+  void WriteStandardOutput(const char *text, std::size_t length) override {
+    while (length > 0) {
+      const ssize_t written = write(STDOUT_FILENO, text, length);
+      if (written < 0 && errno == EINTR) {
+        continue;
+      }
+      if (written <= 0) {
+        return;
+      }
+      text += written;
+      length -= static_cast<std::size_t>(written);
+    }
+  }
+
+  [[noreturn]] void Exit(int code) override { std::exit(code); }
+
+ private:
+  void TakeRequests() {
+    if (TakeResizeRequest()) {
+      sizeStale_ = true;
+    }
+    if (TakeRedrawRequest()) {
+      // Stopped and resumed: the terminal shows something else now.
+      output_.Drop();
+      redrawAll_ = true;
+    }
+    if (!output_.Idle()) {
+      output_.Continue();
+    }
+  }
+
+  // The console's text in mode 13h: drawn into the picture by the machine;
+  // kept here as the last message, for the status line.
+  void NoteGraphicsText(char character) {
+    const Machine &m = TheMachine();
+    graphicsTail_.push_back(character);
+    if (graphicsTail_.size() > BreakMark.size()) {
+      graphicsTail_.erase(0, graphicsTail_.size() - BreakMark.size());
+    }
+    const auto code = static_cast<unsigned char>(character);
+    if (code >= 0x20 && code < 0x7F) {
+      // It was drawn in the cell just before the cursor.
+      int column = m.CursorColumn - 1;
+      int row = m.CursorRow;
+      if (column < 0) {
+        column = m.WindowColumns - 1;
+        row = row > 0 ? row - 1 : row;
+      }
+      if (column != expectedColumn_ || row != expectedRow_) {
+        status_.clear();  // the cursor was set: a new message
+        statusColumn_ = column;
+      }
+      status_.push_back(character);
+      statusChanged_ = true;
+      // A cell past the 40th column runs on into the next pixel rows.
+      const int top = (row * CellSize * VideoWidth + column * CellSize) / VideoWidth;
+      dirty_.Include(Area{0, top, VideoWidth, std::min(VideoHeight, top + 2 * CellSize)});
+    } else if (character == '\n' && m.CursorRow == m.WindowRows - 1) {
+      dirty_ = WholePicture;  // it may have scrolled the picture
+    }
+    expectedColumn_ = m.CursorColumn;
+    expectedRow_ = m.CursorRow;
+  }
+
+  void ReadSize() {
+    winsize window{};
+    TerminalSize size = MakeTerminalSize(0, 0, 0, 0);
+    if (ioctl(output_.Fd(), TIOCGWINSZ, &window) == 0) {
+      size = MakeTerminalSize(window.ws_col, window.ws_row, window.ws_xpixel, window.ws_ypixel);
+    }
+    const PictureLayout layout = FitPicture(size, symbols_);
+    if (!(layout == layout_)) {
+      layout_ = layout;
+      size_ = size;
+      scaler_.Resize(layout_.Width, layout_.Height * 2);
+      redrawAll_ = true;
+    }
+  }
+
+  void RebuildPalette() {
+    const Machine &m = TheMachine();
+    for (std::size_t i = 0; i < palette_.size(); ++i) {
+      const Rgb6 entry = m.Dac[i];
+      palette_[i] = (std::uint32_t{Expand6To8(entry.Red)} << 16) |
+                    (std::uint32_t{Expand6To8(entry.Green)} << 8) | Expand6To8(entry.Blue);
+    }
+    paletteStale_ = false;
+  }
+
+  void PresentFrame() {
+    pacer_.FramePresented();
+    if (!output_.Idle() && !output_.Continue()) {
+      return;  // the last frame is still on its way: the next one shows the newest picture
+    }
+    if (sizeStale_) {
+      sizeStale_ = false;
+      ReadSize();
+    }
+    frame_.assign(BeginFrame);
+    if (redrawAll_) {
+      redrawAll_ = false;
+      frame_ += ClearScreen;
+      cells_.Resize(layout_.Width, layout_.Height);
+      dirty_ = WholePicture;
+      statusChanged_ = true;
+    }
+    if (paletteStale_) {
+      RebuildPalette();
+      dirty_ = WholePicture;
+    }
+    if (symbols_) {
+      ComposeCells();
+      ComposeStatus();
+    } else if (!dirty_.Empty()) {
+      ComposeImage();
+    }
+    dirty_ = Area{};
+    if (frame_.size() == BeginFrame.size()) {
+      return;  // nothing changed
+    }
+    frame_ += EndFrame;
+    output_.Send(frame_);
+  }
+
+  void ComposeCells() {
+    const Area pixels = scaler_.Reached(dirty_);
+    if (!pixels.Empty()) {
+      const Area cells{pixels.Left, pixels.Top / 2, pixels.Right, (pixels.Bottom + 1) / 2};
+      const int columns = cells.Right - cells.Left;
+      const int rows = cells.Bottom - cells.Top;
+      scaler_.FillCells(TheMachine().Video.data(), palette_, cells, rgb_);
+      painted_.resize(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows));
+      {
+        const SignalsHeld held;
+        painter_->PaintCells(rgb_.data(), columns, rows, painted_.data());
+      }
+      for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+          cells_.Set(cells.Left + column, cells.Top + row,
+                     painted_[static_cast<std::size_t>(row * columns + column)]);
+        }
+      }
+    }
+    cells_.Compose(frame_, *painter_, layout_.Left, layout_.Top);
+  }
+
+  // The console's last message as plain text on the line under the picture,
+  // where the 40-column text layout puts it.
+  void ComposeStatus() {
+    if (!statusChanged_ || layout_.StatusRow < 0) {
+      return;
+    }
+    statusChanged_ = false;
+    painter_->MoveTo(frame_, 0, layout_.StatusRow);
+    frame_ += EraseLine;
+    const int length = std::min(static_cast<int>(status_.size()), layout_.Columns);
+    if (length == 0) {
+      return;
+    }
+    int column = layout_.Left + statusColumn_ * layout_.Width / GraphicsColumns;
+    column = std::max(0, std::min(column, layout_.Columns - length));
+    painter_->MoveTo(frame_, column, layout_.StatusRow);
+    frame_.append(status_, 0, static_cast<std::size_t>(length));
+  }
+
+  void ComposeImage() {
+    const Machine &m = TheMachine();
+    rgb_.resize(static_cast<std::size_t>(VideoBytes) * 3);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(VideoBytes); ++i) {
+      const std::uint32_t colour = palette_[m.Video[i]];
+      rgb_[i * 3] = static_cast<std::uint8_t>(colour >> 16);
+      rgb_[i * 3 + 1] = static_cast<std::uint8_t>(colour >> 8);
+      rgb_[i * 3 + 2] = static_cast<std::uint8_t>(colour);
+    }
+    int cellWidth = (ScaledImageWidth + layout_.Width - 1) / layout_.Width;
+    int cellHeight = (ScaledImageHeight + layout_.Height - 1) / layout_.Height;
+    if (painter_->Choice().Kind == PictureKind::Sixels) {
+      // Sixels are shown pixel for pixel: they must have the cells' real size.
+      cellWidth = size_.CellWidth > 0 ? size_.CellWidth : DefaultCellWidth;
+      cellHeight = size_.CellHeight > 0 ? size_.CellHeight : DefaultCellHeight;
+    }
+    painter_->MoveTo(frame_, layout_.Left, layout_.Top);
+    const SignalsHeld held;
+    painter_->PaintImage(rgb_.data(), VideoWidth, VideoHeight, layout_.Width, layout_.Height,
+                         cellWidth, cellHeight, frame_);
+  }
+
+  std::unique_ptr<ChafaPainter> painter_;
+  bool symbols_;
+  Pacer pacer_;
+  TerminalOutput output_;
+  TerminalKeyboard keyboard_;
+  Pacer::Clock::time_point lastLook_{};
+  bool picture_ = false;
+  bool closed_ = false;
+
+  // What the terminal shows.
+  TerminalSize size_;
+  PictureLayout layout_;
+  PictureScaler scaler_;
+  CellFrame cells_;
+  PackedPalette palette_{};
+  bool sizeStale_ = true;
+  bool redrawAll_ = true;
+  bool paletteStale_ = true;
+  Area dirty_;  // picture pixels changed since the last frame
+  std::string frame_;
+  std::vector<std::uint8_t> rgb_;
+  std::vector<Cell> painted_;
+
+  // The console's text in mode 13h.
+  std::string status_;
+  int statusColumn_ = 0;
+  bool statusChanged_ = false;
+  int expectedColumn_ = -1;  // where the next character of the same message goes
+  int expectedRow_ = -1;
+  std::string graphicsTail_;  // the last few characters
+};
+
+}  // namespace
+
+std::unique_ptr<Screen> OpenTerminalScreen(const ScreenOptions &options, std::string &reason) {
+  if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
+    reason = "standard input and output are not a terminal";
+    return nullptr;
+  }
+  const char *term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0') {
+    reason = "TERM is not set, so the terminal's kind is unknown";
+    return nullptr;
+  }
+  if (std::strcmp(term, "dumb") == 0) {
+    reason = "the terminal is dumb (TERM=dumb) and cannot show a picture";
+    return nullptr;
+  }
+  // An open file of our own, so that writing without blocking changes
+  // nothing for the shell that shares standard output.
+  int output = -1;
+  if (const char *name = ttyname(STDOUT_FILENO); name != nullptr) {
+    output = open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  }
+  const bool nonBlocking = output >= 0;
+  if (!nonBlocking) {
+    output = STDOUT_FILENO;
+  }
+  auto painter = std::make_unique<ChafaPainter>(environ);
+  if (!TakeTerminal(STDIN_FILENO, output, reason)) {
+    if (output != STDOUT_FILENO) {
+      close(output);
+    }
+    return nullptr;
+  }
+  return std::make_unique<TerminalScreen>(options, output, nonBlocking, std::move(painter));
 }
 
 }  // namespace pc

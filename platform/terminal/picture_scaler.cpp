@@ -1,0 +1,117 @@
+#include "picture_scaler.h"
+
+#include <algorithm>
+
+#include "pc_model.h"
+
+namespace pc {
+
+void Area::Include(const Area &other) {
+  if (other.Empty()) {
+    return;
+  }
+  if (Empty()) {
+    *this = other;
+    return;
+  }
+  Left = std::min(Left, other.Left);
+  Top = std::min(Top, other.Top);
+  Right = std::max(Right, other.Right);
+  Bottom = std::max(Bottom, other.Bottom);
+}
+
+void PictureScaler::MakeTaps(int sourceSize, int targetSize, std::vector<Tap> &taps,
+                             std::vector<Span> &spans) {
+  taps.clear();
+  spans.clear();
+  // Target pixel t covers [t S / N, (t + 1) S / N) of the source; measured in
+  // units of 1 / N, source pixel s covers [s N, (s + 1) N).
+  const long size = sourceSize;
+  const long count = targetSize;
+  for (long t = 0; t < count; ++t) {
+    const long begin = t * size;
+    const long end = (t + 1) * size;
+    Span span{static_cast<std::uint32_t>(taps.size()), 0};
+    for (long s = begin / count; s < sourceSize && s * count < end; ++s) {
+      const long overlap = std::min((s + 1) * count, end) - std::max(s * count, begin);
+      if (overlap > 0) {
+        taps.push_back(Tap{static_cast<std::int16_t>(s), static_cast<std::uint16_t>(overlap)});
+        ++span.Count;
+      }
+    }
+    spans.push_back(span);
+  }
+}
+
+void PictureScaler::Resize(int width, int height) {
+  width_ = std::max(1, width);
+  height_ = std::max(1, height);
+  MakeTaps(VideoWidth, width_, columnTaps_, columnSpans_);
+  MakeTaps(VideoHeight, height_, rowTaps_, rowSpans_);
+}
+
+Area PictureScaler::Reached(const Area &picture) const {
+  if (picture.Empty()) {
+    return {};
+  }
+  const auto first = [](int from, int target, int source) { return from * target / source; };
+  const auto last = [](int to, int target, int source) {
+    return (to * target + source - 1) / source;
+  };
+  return Area{first(picture.Left, width_, VideoWidth), first(picture.Top, height_, VideoHeight),
+              std::min(width_, last(picture.Right, width_, VideoWidth)),
+              std::min(height_, last(picture.Bottom, height_, VideoHeight))};
+}
+
+std::uint32_t PictureScaler::Pixel(const std::uint8_t *video, const PackedPalette &palette,
+                                   int x, int y) const {
+  const Span columns = columnSpans_[static_cast<std::size_t>(x)];
+  const Span rows = rowSpans_[static_cast<std::size_t>(y)];
+  std::uint32_t red = 0;
+  std::uint32_t green = 0;
+  std::uint32_t blue = 0;
+  for (std::uint32_t r = 0; r < rows.Count; ++r) {
+    const Tap row = rowTaps_[rows.First + r];
+    const std::uint8_t *line = video + static_cast<std::ptrdiff_t>(row.Source) * VideoWidth;
+    for (std::uint32_t c = 0; c < columns.Count; ++c) {
+      const Tap column = columnTaps_[columns.First + c];
+      const std::uint32_t colour = palette[line[column.Source]];
+      const std::uint32_t weight = std::uint32_t{row.Weight} * column.Weight;
+      red += weight * (colour >> 16);
+      green += weight * ((colour >> 8) & 0xFFU);
+      blue += weight * (colour & 0xFFU);
+    }
+  }
+  // The weights of each axis add up to the source size.
+  constexpr std::uint32_t Total = std::uint32_t{VideoWidth} * VideoHeight;
+  const auto average = [](std::uint32_t sum) { return (sum + Total / 2) / Total; };
+  return (average(red) << 16) | (average(green) << 8) | average(blue);
+}
+
+void PictureScaler::FillCells(const std::uint8_t *video, const PackedPalette &palette,
+                              const Area &cells, std::vector<std::uint8_t> &rgb) const {
+  const int columns = cells.Right - cells.Left;
+  const int rows = cells.Bottom - cells.Top;
+  const std::size_t stride = static_cast<std::size_t>(columns) * 8 * 3;
+  rgb.resize(stride * static_cast<std::size_t>(rows) * 8);
+  for (int row = 0; row < rows; ++row) {
+    for (int half = 0; half < 2; ++half) {
+      const int y = std::min(height_ - 1, (cells.Top + row) * 2 + half);
+      std::uint8_t *line = rgb.data() + stride * static_cast<std::size_t>(row * 8 + half * 4);
+      for (int column = 0; column < columns; ++column) {
+        const std::uint32_t colour = Pixel(video, palette, cells.Left + column, y);
+        std::uint8_t *cell = line + static_cast<std::size_t>(column) * 8 * 3;
+        for (int i = 0; i < 8; ++i) {
+          cell[i * 3] = static_cast<std::uint8_t>(colour >> 16);
+          cell[i * 3 + 1] = static_cast<std::uint8_t>(colour >> 8);
+          cell[i * 3 + 2] = static_cast<std::uint8_t>(colour);
+        }
+      }
+      for (int copy = 1; copy < 4; ++copy) {
+        std::copy(line, line + stride, line + stride * static_cast<std::size_t>(copy));
+      }
+    }
+  }
+}
+
+}  // namespace pc

@@ -1,0 +1,78 @@
+#include "terminal_keyboard.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "key_decoder.h"
+#include "pc_model.h"
+
+namespace pc {
+
+namespace {
+
+// How long the rest of an escape sequence may take before a lone Esc is Esc.
+constexpr int SequenceWaitMilliseconds = 50;
+
+}  // namespace
+
+bool TerminalKeyboard::Ready(int milliseconds) const {
+  pollfd input{fd_, POLLIN, 0};
+  const int result = poll(&input, 1, milliseconds);
+  return result > 0 && (input.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+}
+
+bool TerminalKeyboard::ReadByte() {
+  for (;;) {
+    unsigned char byte = 0;
+    const ssize_t count = read(fd_, &byte, 1);
+    if (count == 1) {
+      bytes_[length_++] = byte;
+      return true;
+    }
+    if (count < 0 && errno == EINTR) {
+      continue;
+    }
+    if (count < 0 && errno == EAGAIN) {
+      return false;
+    }
+    if (!gone_) {
+      // No keyboard any more: end the run as the user's interrupt would.
+      gone_ = true;
+      SignalCtrlBreak();
+    }
+    return false;
+  }
+}
+
+bool TerminalKeyboard::TakeKeystroke() {
+  for (;;) {
+    if (length_ == 0) {
+      if (gone_ || !Ready(0) || !ReadByte()) {
+        return false;
+      }
+    }
+    std::size_t consumed = 0;
+    bool more = length_ < bytes_.size();
+    std::optional<KeyStroke> key = DecodeKey(bytes_.data(), length_, consumed, more);
+    if (consumed == 0) {
+      if (!gone_ && Ready(SequenceWaitMilliseconds) && ReadByte()) {
+        continue;
+      }
+      key = DecodeKey(bytes_.data(), length_, consumed, false);
+    }
+    std::memmove(bytes_.data(), bytes_.data() + consumed, length_ - consumed);
+    length_ -= consumed;
+    if (key) {
+      PressKey(*key);
+      return true;
+    }
+    if (length_ == 0) {
+      return false;
+    }
+  }
+}
+
+}  // namespace pc

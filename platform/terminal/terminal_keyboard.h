@@ -1,0 +1,38 @@
+// Reads keystrokes from the terminal, one at a time and only as many bytes as
+// the keystroke has, so that keys typed after it stay for whoever reads the
+// terminal next.
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+namespace pc {
+
+class TerminalKeyboard {
+ public:
+  explicit TerminalKeyboard(int fd) : fd_(fd) {}
+
+  [[nodiscard]] int Fd() const { return fd_; }
+  // The terminal has closed or failed: no key will ever come.
+  [[nodiscard]] bool Gone() const { return gone_; }
+  // Bytes already read that are still to be decoded.
+  [[nodiscard]] bool Buffered() const { return length_ > 0; }
+
+  // Takes in one keystroke if its first byte is there: waits only for the
+  // rest of an escape sequence. Presses it into the machine's keyboard
+  // buffer; false when no keystroke was taken (nothing typed, or bytes that
+  // are no key).
+  bool TakeKeystroke();
+
+ private:
+  // Waits up to this long for a byte; true when one can be read.
+  [[nodiscard]] bool Ready(int milliseconds) const;
+  bool ReadByte();
+
+  int fd_;
+  bool gone_ = false;
+  std::array<unsigned char, 64> bytes_{};
+  std::size_t length_ = 0;
+};
+
+}  // namespace pc

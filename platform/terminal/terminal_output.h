@@ -1,0 +1,41 @@
+// Writes frames to the terminal without ever waiting for it: what the
+// terminal does not take at once is kept and sent as it makes room, and no
+// new frame is begun while one is still on its way. Frames are never queued.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace pc {
+
+class TerminalOutput {
+ public:
+  // fd is written without blocking when nonBlocking is true (its own open
+  // file, so the flag touches no other process).
+  TerminalOutput(int fd, bool nonBlocking) : fd_(fd), nonBlocking_(nonBlocking) {}
+
+  [[nodiscard]] int Fd() const { return fd_; }
+  // Nothing of the last frame is left to send.
+  [[nodiscard]] bool Idle() const { return sent_ >= pending_.size(); }
+
+  // Starts sending a whole frame; the caller's string is taken (and left
+  // empty). Only when Idle.
+  void Send(std::string &frame);
+  // Sends what the terminal takes now of the frame on its way; true when
+  // nothing is left.
+  bool Continue();
+  // Forgets the rest of the frame on its way (the caller ends the sequence it
+  // was cut off in).
+  void Drop();
+  // Writes text (no frame on its way), waiting for the terminal if need be,
+  // but not for ever.
+  void WriteText(const char *text, std::size_t length);
+
+ private:
+  int fd_;
+  bool nonBlocking_;
+  std::string pending_;
+  std::size_t sent_ = 0;
+};
+
+}  // namespace pc

@@ -1,0 +1,255 @@
+#include "terminal_session.h"
+
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "pc_model.h"
+
+namespace pc {
+
+namespace {
+
+// Everything here is read by signal handlers.
+int inputFd = -1;
+int outputFd = -1;
+termios savedSettings{};
+termios rawSettings{};
+volatile sig_atomic_t terminalTaken = 0;  // the raw settings are in force
+volatile sig_atomic_t pictureWanted = 0;  // the run is in mode 13h
+volatile sig_atomic_t pictureShown = 0;   // the alternate screen is on
+volatile sig_atomic_t frameOpen = 0;
+volatile sig_atomic_t givenBack = 0;
+volatile sig_atomic_t resizeRequested = 0;
+volatile sig_atomic_t redrawRequested = 0;
+
+constexpr char EnterPicture[] = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[H\x1b[2J";
+// CAN ends a control sequence cut off in the middle; ST ends a cut-off image.
+constexpr char CancelFrame[] = "\x18\x1b\\\x1b[?2026l";
+constexpr char LeavePicture[] = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+
+// The signals whose handlers touch the terminal.
+constexpr int HandledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT,
+                                  SIGWINCH, SIGTSTP, SIGCONT};
+
+// Async-signal-safe: write all of it, waiting a little when the terminal is
+// full; a terminal that takes nothing for a few seconds gets no more.
+void WriteFully(const char *text, std::size_t length) {
+  int stalls = 0;
+  while (length > 0 && outputFd >= 0) {
+    const ssize_t written = write(outputFd, text, length);
+    if (written > 0) {
+      text += written;
+      length -= static_cast<std::size_t>(written);
+      stalls = 0;
+      continue;
+    }
+    if (written < 0 && errno == EINTR) {
+      continue;
+    }
+    if (written < 0 && errno == EAGAIN && stalls < 20) {
+      pollfd out{outputFd, POLLOUT, 0};
+      if (poll(&out, 1, 200) <= 0) {
+        ++stalls;
+      }
+      continue;
+    }
+    return;
+  }
+}
+
+template <std::size_t N>
+void WriteText(const char (&text)[N]) {
+  WriteFully(text, N - 1);
+}
+
+// Async-signal-safe.
+void ReleaseTerminal() {
+  const int savedErrno = errno;
+  if (frameOpen != 0) {
+    WriteText(CancelFrame);
+    frameOpen = 0;
+  }
+  if (pictureShown != 0) {
+    WriteText(LeavePicture);
+    pictureShown = 0;
+  }
+  if (terminalTaken != 0) {
+    tcsetattr(inputFd, TCSANOW, &savedSettings);
+    terminalTaken = 0;
+  }
+  errno = savedErrno;
+}
+
+// Async-signal-safe.
+void ResumeTerminal() {
+  const int savedErrno = errno;
+  if (givenBack == 0) {
+    // Whoever ran meanwhile may have set the terminal their way.
+    tcsetattr(inputFd, TCSANOW, &rawSettings);
+    terminalTaken = 1;
+    if (pictureWanted != 0 && pictureShown == 0) {
+      pictureShown = 1;
+      WriteText(EnterPicture);
+    }
+    redrawRequested = 1;
+  }
+  errno = savedErrno;
+}
+
+void FinalRelease() {
+  if (givenBack != 0) {
+    return;
+  }
+  givenBack = 1;
+  ReleaseTerminal();
+}
+
+void OnInterrupt(int) { SignalCtrlBreak(); }
+
+void OnFatal(int number) {
+  FinalRelease();
+  signal(number, SIG_DFL);
+  raise(number);  // delivered, with its default action, when the handler returns
+}
+
+void OnResize(int) { resizeRequested = 1; }
+
+void OnStop(int) {
+  if (givenBack != 0) {
+    signal(SIGTSTP, SIG_DFL);
+    raise(SIGTSTP);
+    return;
+  }
+  ReleaseTerminal();
+  raise(SIGSTOP);  // cannot be held back: stops here until SIGCONT
+  ResumeTerminal();
+}
+
+void OnContinue(int) { ResumeTerminal(); }
+
+void AtExit() { FinalRelease(); }
+
+void Install(int number, void (*handler)(int)) {
+  struct sigaction previous {};
+  if (sigaction(number, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) {
+    return;  // a signal ignored at start stays ignored
+  }
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  for (const int other : HandledSignals) {
+    sigaddset(&action.sa_mask, other);
+  }
+  action.sa_flags = SA_RESTART;
+  sigaction(number, &action, nullptr);
+}
+
+void BlockHandled(bool block) {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int number : HandledSignals) {
+    sigaddset(&set, number);
+  }
+  pthread_sigmask(block ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
+}
+
+}  // namespace
+
+bool TakeTerminal(int input, int output, std::string &reason) {
+  if (tcgetattr(input, &savedSettings) != 0) {
+    reason = std::string("cannot read the terminal's settings: ") + std::strerror(errno);
+    return false;
+  }
+  rawSettings = savedSettings;
+  rawSettings.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN);
+  rawSettings.c_lflag |= ISIG;
+  rawSettings.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON);
+  rawSettings.c_cc[VMIN] = 1;
+  rawSettings.c_cc[VTIME] = 0;
+  rawSettings.c_cc[VSUSP] = _POSIX_VDISABLE;
+
+  inputFd = input;
+  outputFd = output;
+  BlockHandled(true);
+  if (tcsetattr(input, TCSANOW, &rawSettings) != 0) {
+    reason = std::string("cannot set the terminal's settings: ") + std::strerror(errno);
+    BlockHandled(false);
+    return false;
+  }
+  terminalTaken = 1;
+  std::atexit(AtExit);
+  Install(SIGINT, OnInterrupt);
+  for (const int number : {SIGTERM, SIGHUP, SIGQUIT, SIGABRT}) {
+    Install(number, OnFatal);
+  }
+  Install(SIGWINCH, OnResize);
+  Install(SIGTSTP, OnStop);
+  Install(SIGCONT, OnContinue);
+  BlockHandled(false);
+  return true;
+}
+
+void EnterPictureScreen() {
+  SignalsHeld held;
+  if (givenBack != 0 || pictureShown != 0) {
+    pictureWanted = 1;
+    return;
+  }
+  pictureWanted = 1;
+  pictureShown = 1;
+  WriteText(EnterPicture);
+}
+
+void LeavePictureScreen() {
+  SignalsHeld held;
+  pictureWanted = 0;
+  if (frameOpen != 0) {
+    WriteText(CancelFrame);
+    frameOpen = 0;
+  }
+  if (pictureShown != 0) {
+    WriteText(LeavePicture);
+    pictureShown = 0;
+  }
+}
+
+void NoteFrameOpen(bool open) { frameOpen = open ? 1 : 0; }
+
+void GiveBackTerminal() {
+  SignalsHeld held;
+  FinalRelease();
+}
+
+bool TakeResizeRequest() {
+  if (resizeRequested == 0) {
+    return false;
+  }
+  resizeRequested = 0;
+  return true;
+}
+
+bool TakeRedrawRequest() {
+  if (redrawRequested == 0) {
+    return false;
+  }
+  redrawRequested = 0;
+  return true;
+}
+
+SignalsHeld::SignalsHeld() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int number : HandledSignals) {
+    sigaddset(&set, number);
+  }
+  pthread_sigmask(SIG_BLOCK, &set, &saved_);
+}
+
+SignalsHeld::~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
+
+}  // namespace pc

@@ -1,0 +1,197 @@
+#include "key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using pc::DecodeKey;
+using pc::KeyStroke;
+
+struct Case {
+  const char *Name;
+  std::string Bytes;
+  bool MoreMayCome;
+  std::size_t Consumed;
+  std::optional<KeyStroke> Key;
+};
+
+KeyStroke K(int character, int scan) {
+  return KeyStroke{static_cast<std::uint8_t>(character), static_cast<std::uint8_t>(scan)};
+}
+
+std::string Show(const std::optional<KeyStroke> &key) {
+  if (!key) {
+    return "none";
+  }
+  char text[16];
+  std::snprintf(text, sizeof text, "{%d,0x%02X}", key->Character, key->Scan);
+  return text;
+}
+
+const std::vector<Case> &Cases() {
+  static const std::vector<Case> cases = {
+      // Printable keys carry the scan code of their US key, shifted or not.
+      {"letter", "a", true, 1, K('a', 0x1E)},
+      {"capital", "A", true, 1, K('A', 0x1E)},
+      {"digit", "7", true, 1, K('7', 0x08)},
+      {"shifted digit", "!", true, 1, K('!', 0x02)},
+      {"space", " ", true, 1, K(' ', 0x39)},
+      {"slash", "/", true, 1, K('/', 0x35)},
+      {"question mark", "?", true, 1, K('?', 0x35)},
+      {"backslash", "\\", true, 1, K('\\', 0x2B)},
+      {"tilde", "~", true, 1, K('~', 0x29)},
+      {"only the first of several", "abc", true, 1, K('a', 0x1E)},
+      // Controls.
+      {"enter", "\r", true, 1, K(13, 0x1C)},
+      {"line feed", "\n", true, 1, K(10, 0x24)},
+      {"tab", "\t", true, 1, K(9, 0x0F)},
+      {"backspace 127", "\x7f", true, 1, K(8, 0x0E)},
+      {"backspace 8", "\b", true, 1, K(8, 0x0E)},
+      {"ctrl-a", "\x01", true, 1, K(1, 0x1E)},
+      {"ctrl-z", "\x1a", true, 1, K(26, 0x2C)},
+      {"ctrl-c as a byte", "\x03", true, 1, K(3, 0x2E)},
+      {"ctrl-@", std::string(1, '\0'), true, 1, K(0, 0x03)},
+      {"ctrl-]", "\x1d", true, 1, K(0x1D, 0x1B)},
+      // Esc alone is decided only when nothing more may come.
+      {"esc waits", "\x1b", true, 0, std::nullopt},
+      {"lone esc", "\x1b", false, 1, K(27, 0x01)},
+      {"esc esc", "\x1b\x1b", true, 1, K(27, 0x01)},
+      {"esc then space", "\x1b ", true, 1, K(27, 0x01)},
+      {"alt-x", "\x1bx", true, 2, K(0, 0x2D)},
+      {"alt-1", "\x1b" "1", true, 2, K(0, 0x78)},
+      {"alt-0", "\x1b" "0", true, 2, K(0, 0x81)},
+      {"alt-[ alone", "\x1b[", false, 2, K(0, 0x1A)},
+      {"csi waits", "\x1b[", true, 0, std::nullopt},
+      // Cursor and editing keys.
+      {"up", "\x1b[A", true, 3, K(0, 0x48)},
+      {"down", "\x1b[B", true, 3, K(0, 0x50)},
+      {"right", "\x1b[C", true, 3, K(0, 0x4D)},
+      {"left", "\x1b[D", true, 3, K(0, 0x4B)},
+      {"left then more", "\x1b[Dxyz", true, 3, K(0, 0x4B)},
+      {"application up", "\x1bOA", true, 3, K(0, 0x48)},
+      {"home", "\x1b[H", true, 3, K(0, 0x47)},
+      {"end", "\x1b[F", true, 3, K(0, 0x4F)},
+      {"home tilde", "\x1b[1~", true, 4, K(0, 0x47)},
+      {"insert", "\x1b[2~", true, 4, K(0, 0x52)},
+      {"delete", "\x1b[3~", true, 4, K(0, 0x53)},
+      {"end tilde", "\x1b[4~", true, 4, K(0, 0x4F)},
+      {"page up", "\x1b[5~", true, 4, K(0, 0x49)},
+      {"page down", "\x1b[6~", true, 4, K(0, 0x51)},
+      {"rxvt home", "\x1b[7~", true, 4, K(0, 0x47)},
+      {"ctrl-up, modifier ignored", "\x1b[1;5A", true, 6, K(0, 0x48)},
+      {"shift-tab", "\x1b[Z", true, 3, K(0, 0x0F)},
+      {"keypad enter", "\x1bOM", true, 3, K(13, 0x1C)},
+      // Function keys, in the forms terminals send them.
+      {"f1", "\x1bOP", true, 3, K(0, 0x3B)},
+      {"f2", "\x1bOQ", true, 3, K(0, 0x3C)},
+      {"f4", "\x1bOS", true, 3, K(0, 0x3E)},
+      {"f1 csi", "\x1b[P", true, 3, K(0, 0x3B)},
+      {"shift-f1", "\x1b[1;2P", true, 6, K(0, 0x3B)},
+      {"f1 tilde", "\x1b[11~", true, 5, K(0, 0x3B)},
+      {"f5", "\x1b[15~", true, 5, K(0, 0x3F)},
+      {"f6", "\x1b[17~", true, 5, K(0, 0x40)},
+      {"f10", "\x1b[21~", true, 5, K(0, 0x44)},
+      {"f11", "\x1b[23~", true, 5, K(0, 0x85)},
+      {"f12", "\x1b[24~", true, 5, K(0, 0x86)},
+      {"f12 with modifier", "\x1b[24;5~", true, 7, K(0, 0x86)},
+      {"linux f1", "\x1b[[A", true, 4, K(0, 0x3B)},
+      {"linux f5", "\x1b[[E", true, 4, K(0, 0x3F)},
+      {"f1 waits after ss3", "\x1bO", true, 0, std::nullopt},
+      {"f5 waits for its tilde", "\x1b[15", true, 0, std::nullopt},
+      // Sequences that are no key are dropped whole.
+      {"unknown tilde", "\x1b[99~", true, 5, std::nullopt},
+      {"bracketed paste", "\x1b[200~", true, 6, std::nullopt},
+      {"mouse report", "\x1b[<0;10;5M", true, 10, std::nullopt},
+      {"keypad begin", "\x1b[E", true, 3, std::nullopt},
+      {"linux unknown", "\x1b[[Z", true, 4, std::nullopt},
+      {"cut off sequence", "\x1b[15", false, 4, std::nullopt},
+      {"broken by a control", "\x1b[1\x03", true, 3, std::nullopt},
+      {"endless parameters", std::string(20, '1').insert(0, "\x1b["), true, 22, std::nullopt},
+      // UTF-8 characters are one keystroke.
+      {"e acute", "\xc3\xa9", true, 2, K(0xE9, 0)},
+      {"latin-1 top", "\xc3\xbf", true, 2, K(0xFF, 0)},
+      {"euro sign", "\xe2\x82\xac", true, 3, K('?', 0)},
+      {"emoji", "\xf0\x9f\x98\x80", true, 4, K('?', 0)},
+      {"utf-8 waits", "\xe2\x82", true, 0, std::nullopt},
+      {"utf-8 cut off", "\xe2\x82", false, 2, K('?', 0)},
+      {"stray continuation", "\x80", true, 1, K('?', 0)},
+      {"overlong", "\xc0\xaf", true, 1, K('?', 0)},
+      {"overlong three", "\xe0\x80\xaf", true, 3, K('?', 0)},
+      {"surrogate", "\xed\xa0\x80", true, 3, K('?', 0)},
+      {"beyond unicode", "\xf4\x90\x80\x80", true, 4, K('?', 0)},
+      {"broken by ascii", "\xc3" "a", true, 1, K('?', 0)},
+      {"invalid lead", "\xff", true, 1, K('?', 0)},
+  };
+  return cases;
+}
+
+TEST(KeyDecoder, DecodesEachKindOfKey) {
+  for (const Case &c : Cases()) {
+    SCOPED_TRACE(c.Name);
+    std::size_t consumed = 99;
+    const auto *bytes = reinterpret_cast<const unsigned char *>(c.Bytes.data());
+    const std::optional<KeyStroke> key = DecodeKey(bytes, c.Bytes.size(), consumed, c.MoreMayCome);
+    EXPECT_EQ(consumed, c.Consumed);
+    EXPECT_EQ(Show(key), Show(c.Key));
+  }
+}
+
+TEST(KeyDecoder, NothingToDecode) {
+  std::size_t consumed = 99;
+  EXPECT_FALSE(DecodeKey(nullptr, 0, consumed, true));
+  EXPECT_EQ(consumed, 0U);
+  const unsigned char byte = 'a';
+  EXPECT_FALSE(DecodeKey(&byte, 0, consumed, false));
+  EXPECT_EQ(consumed, 0U);
+}
+
+// Whatever the bytes, the decoder ends: each call with nothing more to come
+// takes at least one byte and never more than there are. Every prefix of
+// every case is fed in its own buffer, so a read past the end shows under
+// AddressSanitizer.
+TEST(KeyDecoder, AlwaysMakesProgressWithinItsInput) {
+  for (const Case &c : Cases()) {
+    SCOPED_TRACE(c.Name);
+    for (std::size_t length = 1; length <= c.Bytes.size(); ++length) {
+      std::vector<unsigned char> input(c.Bytes.begin(), c.Bytes.begin() + static_cast<long>(length));
+      std::size_t offset = 0;
+      while (offset < input.size()) {
+        std::vector<unsigned char> rest(input.begin() + static_cast<long>(offset), input.end());
+        std::size_t consumed = 0;
+        DecodeKey(rest.data(), rest.size(), consumed, false);
+        ASSERT_GE(consumed, 1U);
+        ASSERT_LE(consumed, rest.size());
+        offset += consumed;
+      }
+    }
+  }
+}
+
+// A key typed byte by byte (as a slow link delivers it) decodes to the same
+// keystroke as when it arrives at once.
+TEST(KeyDecoder, ByteByByteGivesTheSameKey) {
+  for (const Case &c : Cases()) {
+    if (!c.MoreMayCome || !c.Key || c.Consumed != c.Bytes.size()) {
+      continue;
+    }
+    SCOPED_TRACE(c.Name);
+    const auto *bytes = reinterpret_cast<const unsigned char *>(c.Bytes.data());
+    std::size_t consumed = 0;
+    std::optional<KeyStroke> key;
+    for (std::size_t length = 1; length <= c.Bytes.size(); ++length) {
+      key = DecodeKey(bytes, length, consumed, true);
+      if (consumed != 0) {
+        EXPECT_EQ(length, c.Bytes.size());
+        break;
+      }
+    }
+    EXPECT_EQ(Show(key), Show(c.Key));
+  }
+}
+
+}  // namespace
