@@ -111,6 +111,10 @@ struct ChafaPainter::Library {
 };
 
 ChafaPainter::ChafaPainter(char **environment) : library_(std::make_unique<Library>()) {
+  // Chafa starts and ends a pool of threads for every canvas it draws; a
+  // frame's few changed cells are drawn faster on this thread alone, and no
+  // other thread can then take the terminal's signals.
+  chafa_set_n_threads(1);
   ChafaTermDb *database = chafa_term_db_get_default();
   library_->Info = chafa_term_db_detect(database, environment);
   ChafaTermInfo *info = library_->Info;

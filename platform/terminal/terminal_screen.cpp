@@ -306,10 +306,7 @@ class TerminalScreen final : public Screen {
       const int rows = cells.Bottom - cells.Top;
       scaler_.FillCells(TheMachine().Video.data(), palette_, cells, rgb_);
       painted_.resize(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows));
-      {
-        const SignalsHeld held;
-        painter_->PaintCells(rgb_.data(), columns, rows, painted_.data());
-      }
+      painter_->PaintCells(rgb_.data(), columns, rows, painted_.data());
       for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < columns; ++column) {
           cells_.Set(cells.Left + column, cells.Top + row,
@@ -356,7 +353,6 @@ class TerminalScreen final : public Screen {
       cellHeight = size_.CellHeight > 0 ? size_.CellHeight : DefaultCellHeight;
     }
     painter_->MoveTo(frame_, layout_.Left, layout_.Top);
-    const SignalsHeld held;
     painter_->PaintImage(rgb_.data(), VideoWidth, VideoHeight, layout_.Width, layout_.Height,
                          cellWidth, cellHeight, frame_);
   }

@@ -1,6 +1,7 @@
 #include "terminal_session.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -35,6 +36,26 @@ constexpr char LeavePicture[] = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
 // The signals whose handlers touch the terminal.
 constexpr int HandledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT,
                                   SIGWINCH, SIGTSTP, SIGCONT};
+
+// Holds back the handled signals while it lives, so that a handler never
+// sees the screen state half changed.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int number : HandledSignals) {
+      sigaddset(&set, number);
+    }
+    pthread_sigmask(SIG_BLOCK, &set, &saved_);
+  }
+  ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
+  SignalsHeld(const SignalsHeld &) = delete;
+  SignalsHeld &operator=(const SignalsHeld &) = delete;
+
+ private:
+  sigset_t saved_;
+};
 
 // Async-signal-safe: write all of it, waiting a little when the terminal is
 // full; a terminal that takes nothing for a few seconds gets no more.
@@ -241,15 +262,5 @@ bool TakeRedrawRequest() {
   return true;
 }
 
-SignalsHeld::SignalsHeld() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (const int number : HandledSignals) {
-    sigaddset(&set, number);
-  }
-  pthread_sigmask(SIG_BLOCK, &set, &saved_);
-}
-
-SignalsHeld::~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
 
 }  // namespace pc

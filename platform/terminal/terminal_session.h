@@ -4,8 +4,6 @@
 // SIGABRT). The restore is async-signal-safe and runs once.
 #pragma once
 
-#include <signal.h>
-
 #include <string>
 
 namespace pc {
@@ -35,18 +33,5 @@ bool TakeResizeRequest();
 // The run was stopped and resumed (the terminal was given back meanwhile):
 // everything must be drawn again.
 bool TakeRedrawRequest();
-
-// Holds back the session's signals on this thread while it lives, so that
-// threads started meanwhile (chafa's workers) never take them.
-class SignalsHeld {
- public:
-  SignalsHeld();
-  ~SignalsHeld();
-  SignalsHeld(const SignalsHeld &) = delete;
-  SignalsHeld &operator=(const SignalsHeld &) = delete;
-
- private:
-  sigset_t saved_;
-};
 
 }  // namespace pc
