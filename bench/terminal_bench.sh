@@ -1,0 +1,144 @@
+#!/usr/bin/env bash
+# The terminal screen's costs: what a whole run writes to the terminal, in
+# how many frames, and how soon the picture is finished, in a 200 x 60 tmux
+# pane, fast and at the original pace; then a run over a slow link (a pty
+# read at 1 MB/s) to show that frames are not queued and a key is answered
+# at once.
+#
+# usage: bench/terminal_bench.sh [PROGRAM]   (default build/landform)
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+program=$(realpath "${1:-$root/build/landform}")
+[ -x "$program" ] || { echo "terminal_bench: no program at $program; build first" >&2; exit 1; }
+"$root/tools/install-deps"
+
+work=$(mktemp -d)
+server="landform-bench-$$"
+tmux_() { tmux -L "$server" -f /dev/null "$@"; }
+cleanup() {
+  tmux -L "$server" kill-server 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT INT TERM
+
+# Writes each chunk of the pane's output with the time it came.
+cat >"$work/record.py" <<'EOF'
+import os, struct, sys, time
+out = open(sys.argv[1], "wb")
+while True:
+    chunk = os.read(0, 65536)
+    if not chunk:
+        break
+    out.write(struct.pack("<dI", time.time(), len(chunk)) + chunk)
+    out.flush()
+EOF
+
+# Reads the record: bytes, frames, and the time of the last frame before the
+# output went quiet (the finished picture), from the launch.
+cat >"$work/report.py" <<'EOF'
+import struct, sys
+path, launched, label = sys.argv[1], float(sys.argv[2]), sys.argv[3]
+data = open(path, "rb").read()
+chunks, at = [], 0
+while at + 12 <= len(data):
+    when, size = struct.unpack_from("<dI", data, at)
+    chunks.append((when, data[at + 12:at + 12 + size]))
+    at += 12 + size
+stream = b"".join(c for _, c in chunks)
+begin, end = b"\x1b[?2026h", b"\x1b[?2026l"
+frames = stream.count(begin)
+sizes, start = [], 0
+while True:
+    start = stream.find(begin, start)
+    if start < 0:
+        break
+    stop = stream.find(end, start)
+    sizes.append((stop if stop >= 0 else len(stream)) - start)
+    start += 1
+last_frame_end = max((w for w, c in chunks if end in c), default=launched)
+print(f"{label:>5}: {len(stream)} bytes written, {frames} frames "
+      f"(first {sizes[0] if sizes else 0} bytes, largest {max(sizes) if sizes else 0}), "
+      f"finished picture {1000 * (last_frame_end - launched):.0f} ms after launch")
+EOF
+
+run_in_tmux() {  # label, options
+  local label=$1 options=$2
+  tmux_ new-session -d -s bench -x 200 -y 60 -e LANG=C.UTF-8 \
+    "env -u DISPLAY -u WAYLAND_DISPLAY sh -c 'read line; exec $program --terminal $options'"
+  tmux_ set-option -g remain-on-exit on
+  tmux_ pipe-pane -t bench -O "python3 $work/record.py $work/$label.rec"
+  sleep 0.3
+  local launched
+  launched=$(date +%s.%N)
+  tmux_ send-keys -t bench Enter
+  # The picture is finished when the output has been quiet for a second.
+  local previous=-1 size
+  for _ in $(seq 1 600); do
+    sleep 0.5
+    size=$(stat -c %s "$work/$label.rec" 2>/dev/null || echo 0)
+    [ "$size" = "$previous" ] && break
+    previous=$size
+  done
+  tmux_ send-keys -t bench x
+  for _ in $(seq 1 100); do
+    [ "$(tmux_ display-message -p -t bench '#{pane_dead}')" = 1 ] && break
+    sleep 0.05
+  done
+  tmux_ kill-server 2>/dev/null || true
+  python3 "$work/report.py" "$work/$label.rec" "$launched" "$label"
+}
+
+echo "terminal screen, tmux pane 200 x 60 (TERM=tmux-256color):"
+run_in_tmux fast "--fast"
+run_in_tmux paced ""
+
+# A slow link: the program on a pty of its own that is read at 1 MB/s, then
+# at 100 KB/s. A key is typed 1.5 s into the paced run; the time until the
+# program has ended includes draining what the pty still holds.
+cat >"$work/slow_link.py" <<'EOF'
+import fcntl, os, pty, select, struct, sys, termios, time
+program, rate = sys.argv[1], int(sys.argv[2])
+pid, fd = pty.fork()
+if pid == 0:
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "TMUX")}
+    env["TERM"] = "xterm-256color"
+    os.execve(program, [program, "--terminal"], env)
+fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 60, 200, 0, 0))
+start = time.monotonic()
+budget, last, total, key_at, ended, status = 0.0, start, 0, None, None, None
+stream = bytearray()
+while True:
+    now = time.monotonic()
+    budget = min(budget + (now - last) * rate, rate * 0.02)
+    last = now
+    if key_at is None and now - start >= 1.5:
+        os.write(fd, b"x")
+        key_at = now
+    ready, _, _ = select.select([fd], [], [], 0.005)
+    if ready and budget >= 1:
+        try:
+            chunk = os.read(fd, int(budget))
+        except OSError:
+            break
+        if not chunk:
+            break
+        total += len(chunk)
+        stream += chunk
+        budget -= len(chunk)
+    if ended is None:
+        done, status = os.waitpid(pid, os.WNOHANG)
+        if done:
+            ended = time.monotonic()
+    if now - start > 30:
+        break
+if ended is None:
+    _, status = os.waitpid(pid, 0)
+    ended = time.monotonic()
+frames = bytes(stream).count(b"\x1b[?2026h")
+print(f"slow link ({rate // 1000} KB/s, paced, key at 1.5 s): {total} bytes, {frames} frames read, "
+      f"exit code {os.waitstatus_to_exitcode(status)}, "
+      f"key to end of run {1000 * (ended - key_at):.0f} ms")
+EOF
+python3 "$work/slow_link.py" "$program" 1000000
+python3 "$work/slow_link.py" "$program" 100000
