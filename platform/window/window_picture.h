@@ -24,6 +24,7 @@ class WindowPicture {
   bool Create(std::string &reason);
   void Destroy();
   [[nodiscard]] bool Exists() const { return window_ != nullptr; }
+  [[nodiscard]] SDL_Window *Window() const { return window_; }
 
   void Show();
   // Takes the picture from video memory and the DAC into the texture.

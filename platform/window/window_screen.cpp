@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "key_translation.h"
-#include "lost_display.h"
 #include "screenshot.h"
 #include "window_signals.h"
+#include "x11_display.h"
 
 namespace pc {
 
@@ -156,20 +156,27 @@ void WindowScreen::Poll() {
 
 void WindowScreen::WaitForKey() {
   const Machine &m = TheMachine();
+  PumpEvents();
   for (;;) {
     CheckTermination();
-    PumpEvents();
     if (pictureStale_ || redrawWanted_) {
       Present();
     }
     if (!m.Keys.Empty() || CtrlBreakSignalled()) {
       return;
     }
-    // Blocks in the display connection; our signal handlers do not wake it,
-    // so it wakes itself now and then to look at their flags.
+    // On X11 the wait ends only for input or a signal: no CPU at all.
+    if (SignalWakeFd() >= 0 && WaitForDisplayOrWake(picture_.Window(), SignalWakeFd())) {
+      ClearSignalWakes();
+      PumpEvents();
+      continue;
+    }
+    // Elsewhere SDL's wait, which our signal handlers do not end: it wakes
+    // now and then to look at their flags.
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, WaitSliceMs) != 0) {
       Handle(event);
+      PumpEvents();
     }
   }
 }

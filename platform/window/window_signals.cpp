@@ -1,9 +1,11 @@
 #include "window_signals.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
+#include <cerrno>
 #include <csignal>
-#include <cstdlib>
 
 #include "pc_model.h"
 
@@ -12,10 +14,27 @@ namespace pc {
 namespace {
 
 volatile std::sig_atomic_t terminationSignal = 0;
+// A pipe to itself: the handler writes a byte so that a wait in poll() ends.
+std::array<int, 2> wakePipe{-1, -1};
 
-void OnInterrupt(int /*signal*/) { SignalCtrlBreak(); }
+void Wake() {
+  const int saved = errno;
+  if (wakePipe[1] >= 0) {
+    const char byte = 1;
+    static_cast<void>(write(wakePipe[1], &byte, 1));  // a full pipe is awake already
+  }
+  errno = saved;
+}
 
-void OnTermination(int signal) { terminationSignal = signal; }
+void OnInterrupt(int /*signal*/) {
+  SignalCtrlBreak();
+  Wake();
+}
+
+void OnTermination(int signal) {
+  terminationSignal = signal;
+  Wake();
+}
 
 void TakeOver(int signal, void (*handler)(int)) {
   struct sigaction previous {};
@@ -32,12 +51,26 @@ void TakeOver(int signal, void (*handler)(int)) {
 }  // namespace
 
 void InstallWindowSignalHandlers() {
+  if (wakePipe[0] < 0 && pipe2(wakePipe.data(), O_NONBLOCK | O_CLOEXEC) != 0) {
+    wakePipe = {-1, -1};  // waits then look at the flags now and then instead
+  }
   TakeOver(SIGINT, OnInterrupt);
   TakeOver(SIGTERM, OnTermination);
   TakeOver(SIGHUP, OnTermination);
 }
 
 int PendingTermination() { return terminationSignal; }
+
+int SignalWakeFd() { return wakePipe[0]; }
+
+void ClearSignalWakes() {
+  if (wakePipe[0] < 0) {
+    return;
+  }
+  std::array<char, 64> bytes{};
+  while (read(wakePipe[0], bytes.data(), bytes.size()) > 0) {
+  }
+}
 
 void DieOfSignal(int signal) {
   std::signal(signal, SIG_DFL);

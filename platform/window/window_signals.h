@@ -1,6 +1,7 @@
 // The signals a run in a window answers: SIGINT (Ctrl-C in the terminal it
 // was started from) is Ctrl-Break; SIGTERM and SIGHUP end the run. The
-// handlers only note the signal; the screen acts on it between services.
+// handlers only note the signal and wake a waiting run; the screen acts on
+// it between services.
 #pragma once
 
 namespace pc {
@@ -9,6 +10,10 @@ namespace pc {
 void InstallWindowSignalHandlers();
 // SIGTERM or SIGHUP when one has come, else 0.
 [[nodiscard]] int PendingTermination();
+// Readable after a signal came: a wait can watch it. -1 when there is none.
+[[nodiscard]] int SignalWakeFd();
+// Empties it once the wait is over.
+void ClearSignalWakes();
 // Ends the process by the signal itself, so that its parent sees how it ended.
 [[noreturn]] void DieOfSignal(int signal);
 

@@ -1,8 +1,10 @@
-#include "lost_display.h"
+#include "x11_display.h"
 
-#include <X11/Xlib.h>
+#include <SDL_syswm.h>
+#include <poll.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 
 namespace pc {
@@ -24,5 +26,23 @@ int OnLostDisplay(Display * /*display*/) {
 }  // namespace
 
 void EndRunWhenDisplayIsLost() { XSetIOErrorHandler(OnLostDisplay); }
+
+bool WaitForDisplayOrWake(SDL_Window *window, int wakeFd) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE ||
+      info.subsystem != SDL_SYSWM_X11) {
+    return false;
+  }
+  Display *display = info.info.x11.display;
+  // Events Xlib has read already would not wake the poll: take them first.
+  if (XPending(display) > 0) {
+    return true;
+  }
+  std::array<pollfd, 2> watched{pollfd{ConnectionNumber(display), POLLIN, 0},
+                                pollfd{wakeFd, POLLIN, 0}};
+  static_cast<void>(poll(watched.data(), wakeFd >= 0 ? 2 : 1, -1));
+  return true;
+}
 
 }  // namespace pc

@@ -1,11 +1,19 @@
-// A window whose X server goes away (killed, or the session ended) must not
-// leave the run hanging or dying half-way inside Xlib: it ends at once with a
-// message and exit code 1.
+// What the window needs from the X display beyond SDL: ending the run cleanly
+// when the server goes away, and a wait for input that a signal also ends.
 #pragma once
+
+#include <SDL.h>
 
 namespace pc {
 
-// Call after SDL has opened the X11 display.
+// A window whose X server goes away (killed, or the session ended) must not
+// leave the run hanging or dying half-way inside Xlib: it ends at once with a
+// message and exit code 1. Call after SDL has opened the X11 display.
 void EndRunWhenDisplayIsLost();
+
+// Blocks until the X connection of window has input or wakeFd becomes
+// readable, without waking in between. False, at once, when the window is not
+// on X11 (the caller then waits its own way).
+bool WaitForDisplayOrWake(SDL_Window *window, int wakeFd);
 
 }  // namespace pc
