@@ -230,7 +230,7 @@ def send_delete_window(xvfb, window):
     message = xevent.ClientMessage(window=target, client_type=protocols,
                                    data=(32, [delete, X.CurrentTime, 0, 0, 0]))
     target.send_event(message, event_mask=X.NoEventMask)
-    connection.flush()
+    connection.sync()
     connection.close()
 
 
