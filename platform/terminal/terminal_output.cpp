@@ -48,6 +48,22 @@ bool TerminalOutput::Continue() {
   return idle;
 }
 
+bool TerminalOutput::ContinueUntil(std::chrono::steady_clock::time_point deadline,
+                                   int watchedInput) {
+  while (!Continue()) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      return false;
+    }
+    pollfd watched[2] = {{fd_, POLLOUT, 0}, {watchedInput, POLLIN, 0}};
+    if (poll(watched, 2, static_cast<int>(left.count())) > 0 && watched[1].revents != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
 void TerminalOutput::Drop() {
   pending_.clear();
   sent_ = 0;

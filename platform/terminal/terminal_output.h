@@ -3,6 +3,7 @@
 // new frame is begun while one is still on its way. Frames are never queued.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 
@@ -24,6 +25,10 @@ class TerminalOutput {
   // Sends what the terminal takes now of the frame on its way; true when
   // nothing is left.
   bool Continue();
+  // Sends the frame on its way until it is all out or until the deadline,
+  // waiting for the terminal meanwhile, but not once input is waiting on
+  // watchedInput: a key must be answered at once. True when nothing is left.
+  bool ContinueUntil(std::chrono::steady_clock::time_point deadline, int watchedInput);
   // Forgets the rest of the frame on its way (the caller ends the sequence it
   // was cut off in).
   void Drop();

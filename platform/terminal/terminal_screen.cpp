@@ -41,9 +41,10 @@ constexpr std::string_view BreakMark = "^C\r\n";
 constexpr double SymbolFrameRate = 60.0;
 constexpr double ImageFrameRate = 10.0;
 constexpr double PixelsPerSecond = 24000.0;
-// Image size for the protocols that scale it to its cells themselves.
-constexpr int ScaledImageWidth = 640;
-constexpr int ScaledImageHeight = 480;
+// Image size, at least, for the protocols that scale it to its cells
+// themselves: about the picture's own, so that each frame stays small.
+constexpr int ScaledImageWidth = 320;
+constexpr int ScaledImageHeight = 240;
 // Cell size taken for sixels when the terminal does not say.
 constexpr int DefaultCellWidth = 10;
 constexpr int DefaultCellHeight = 20;
@@ -59,6 +60,8 @@ class TerminalScreen final : public Screen {
                  std::unique_ptr<ChafaPainter> painter)
       : painter_(std::move(painter)),
         symbols_(painter_->Choice().Kind == PictureKind::Symbols),
+        frameInterval_(std::chrono::duration_cast<Pacer::Clock::duration>(
+            std::chrono::duration<double>(1.0 / (symbols_ ? SymbolFrameRate : ImageFrameRate)))),
         pacer_(options.Fast, PixelsPerSecond, symbols_ ? SymbolFrameRate : ImageFrameRate),
         output_(outputFd, nonBlocking),
         keyboard_(STDIN_FILENO) {}
@@ -296,6 +299,11 @@ class TerminalScreen final : public Screen {
     }
     frame_ += EndFrame;
     output_.Send(frame_);
+    if (!pacer_.Fast() && !output_.Idle()) {
+      // Paced, the machine would only sleep until the next frame: spend half
+      // of that on getting this one out.
+      output_.ContinueUntil(Pacer::Clock::now() + frameInterval_ / 2, keyboard_.Fd());
+    }
   }
 
   void ComposeCells() {
@@ -359,6 +367,7 @@ class TerminalScreen final : public Screen {
 
   std::unique_ptr<ChafaPainter> painter_;
   bool symbols_;
+  Pacer::Clock::duration frameInterval_;
   Pacer pacer_;
   TerminalOutput output_;
   TerminalKeyboard keyboard_;
