@@ -296,9 +296,10 @@ void WindowScreen::CheckTermination() {
 
 void WindowScreen::Close(int code) {
   // Ctrl-Break in mode 13h writes its ^C onto the picture, which goes with
-  // the window: the terminal shows it too, where the user now looks.
+  // the window: the terminal shows it too, where the user now looks (only
+  // the line end when Ctrl-C typed there has shown itself already).
   if (code == 255 && picture_.Exists()) {
-    std::fputs("^C\n", stdout);
+    std::fputs(TerminalShowedInterrupt() ? "\n" : "^C\n", stdout);
   }
   Shutdown();
 }

@@ -1,6 +1,7 @@
 #include "window_signals.h"
 
 #include <fcntl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <array>
@@ -14,6 +15,7 @@ namespace pc {
 namespace {
 
 volatile std::sig_atomic_t terminationSignal = 0;
+volatile std::sig_atomic_t interruptTyped = 0;  // SIGINT from a terminal's Ctrl-C
 // A pipe to itself: the handler writes a byte so that a wait in poll() ends.
 std::array<int, 2> wakePipe{-1, -1};
 
@@ -26,7 +28,9 @@ void Wake() {
   errno = saved;
 }
 
-void OnInterrupt(int /*signal*/) {
+void OnInterrupt(int /*signal*/, siginfo_t *info, void * /*context*/) {
+  // The kernel sends it for a key typed at the terminal; kill() sends SI_USER.
+  interruptTyped = info != nullptr && info->si_code == SI_KERNEL ? 1 : 0;
   SignalCtrlBreak();
   Wake();
 }
@@ -36,15 +40,13 @@ void OnTermination(int signal) {
   Wake();
 }
 
-void TakeOver(int signal, void (*handler)(int)) {
+void TakeOver(int signal, struct sigaction &action) {
   struct sigaction previous {};
   if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) {
     return;  // ignored by whoever started us: it stays ignored
   }
-  struct sigaction action {};
-  action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
+  action.sa_flags |= SA_RESTART;
   sigaction(signal, &action, nullptr);
 }
 
@@ -54,9 +56,21 @@ void InstallWindowSignalHandlers() {
   if (wakePipe[0] < 0 && pipe2(wakePipe.data(), O_NONBLOCK | O_CLOEXEC) != 0) {
     wakePipe = {-1, -1};  // waits then look at the flags now and then instead
   }
-  TakeOver(SIGINT, OnInterrupt);
-  TakeOver(SIGTERM, OnTermination);
-  TakeOver(SIGHUP, OnTermination);
+  struct sigaction interrupt {};
+  interrupt.sa_sigaction = OnInterrupt;
+  interrupt.sa_flags = SA_SIGINFO;
+  TakeOver(SIGINT, interrupt);
+  struct sigaction termination {};
+  termination.sa_handler = OnTermination;
+  TakeOver(SIGTERM, termination);
+  TakeOver(SIGHUP, termination);
+}
+
+bool TerminalShowedInterrupt() {
+  termios modes{};
+  return interruptTyped != 0 && isatty(STDOUT_FILENO) != 0 &&
+         tcgetattr(STDOUT_FILENO, &modes) == 0 && (modes.c_lflag & ECHO) != 0 &&
+         (modes.c_lflag & ECHOCTL) != 0;
 }
 
 int PendingTermination() { return terminationSignal; }

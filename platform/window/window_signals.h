@@ -10,6 +10,10 @@ namespace pc {
 void InstallWindowSignalHandlers();
 // SIGTERM or SIGHUP when one has come, else 0.
 [[nodiscard]] int PendingTermination();
+// The Ctrl-Break came from Ctrl-C typed in a terminal that shows it as ^C
+// already (its line discipline echoes control characters), and standard
+// output is that terminal.
+[[nodiscard]] bool TerminalShowedInterrupt();
 // Readable after a signal came: a wait can watch it. -1 when there is none.
 [[nodiscard]] int SignalWakeFd();
 // Empties it once the wait is over.
