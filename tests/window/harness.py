@@ -95,6 +95,33 @@ class Xvfb:
         self.stop()
 
 
+def cpu_ticks_and_state(pid):
+    with open(f"/proc/{pid}/stat") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return int(fields[11]) + int(fields[12]), fields[0]
+
+
+def wait_until_waiting(pid, timeout=30, quiet=0.5):
+    """Until the program sleeps without using the CPU for `quiet` seconds:
+    the picture is finished and it waits for a key."""
+    deadline = time.monotonic() + timeout
+    since, ticks_then = None, None
+    while time.monotonic() < deadline:
+        try:
+            ticks, state = cpu_ticks_and_state(pid)
+        except FileNotFoundError:
+            state = "Z"
+        check(state != "Z", "the program ended before it waited for a key")
+        now = time.monotonic()
+        if state == "S" and ticks == ticks_then:
+            if now - since >= quiet:
+                return
+        else:
+            since, ticks_then = now, ticks
+        time.sleep(0.02)
+    raise Failure("the program never settled to wait for a key")
+
+
 def stop_process(process):
     if process.poll() is None:
         process.terminate()
@@ -166,27 +193,9 @@ class Run:
         values = dict(line.split("=", 1) for line in result.stdout.split())
         return int(values["WIDTH"]), int(values["HEIGHT"])
 
-    def cpu_ticks_and_state(self):
-        with open(f"/proc/{self.pid}/stat") as stat:
-            fields = stat.read().rsplit(")", 1)[1].split()
-        return int(fields[11]) + int(fields[12]), fields[0]
-
-    def wait_until_waiting(self, timeout=30, quiet=0.5):
-        """Until the program sleeps without using the CPU for `quiet` seconds:
-        the picture is finished and it waits for a key."""
-        deadline = time.monotonic() + timeout
-        since, ticks_then = None, None
-        while time.monotonic() < deadline:
-            check(self.process.poll() is None, f"the program ended early ({self.describe()})")
-            ticks, state = self.cpu_ticks_and_state()
-            now = time.monotonic()
-            if state == "S" and ticks == ticks_then:
-                if now - since >= quiet:
-                    return
-            else:
-                since, ticks_then = now, ticks
-            time.sleep(0.02)
-        raise Failure("the program never settled to wait for a key")
+    def wait_until_waiting(self):
+        check(self.process.poll() is None, f"the program ended early ({self.describe()})")
+        wait_until_waiting(self.pid)
 
     def focus(self):
         self.xvfb.tool("xdotool", "windowfocus", "--sync", self.window)
@@ -241,6 +250,42 @@ class Run:
 
     def __exit__(self, *exception):
         self.stop()
+
+
+class Tmux:
+    """A tmux server of its own with one pane, 100 x 20: a real terminal for
+    a command started the way a person starts it from a shell."""
+
+    def __init__(self, env):
+        self.name = f"landform-window-{os.getpid()}"
+        self.env = env
+        self.tmux("new-session", "-d", "-s", "t", "-x", "100", "-y", "20", "sleep 600")
+        self.tmux("set-option", "-g", "remain-on-exit", "on")
+
+    def tmux(self, *arguments):
+        result = subprocess.run(["tmux", "-L", self.name, "-f", "/dev/null", *arguments],
+                                env=self.env, capture_output=True, text=True, timeout=20)
+        check(result.returncode == 0, f"tmux {arguments[0]} failed: {result.stderr.strip()}")
+        return result.stdout
+
+    def run(self, command):
+        self.tmux("respawn-pane", "-k", "-t", "t", command)
+
+    def pane_pid(self):
+        return int(self.tmux("display-message", "-p", "-t", "t", "#{pane_pid}").strip())
+
+    def screen(self):
+        return self.tmux("capture-pane", "-p", "-t", "t", "-S", "-")
+
+    def keys(self, *keys):
+        self.tmux("send-keys", "-t", "t", *keys)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exception):
+        subprocess.run(["tmux", "-L", self.name, "kill-server"], env=self.env,
+                       capture_output=True, timeout=20)
 
 
 def read_ppm(data):

@@ -6,12 +6,13 @@ usage: window_e2e.py PROGRAM CASE"""
 
 import os
 import re
+import shlex
 import signal
 import time
 
-from harness import (STATUS_TEXT_RGB, Run, Xvfb, check, colours_in, image_as_ppm,
+from harness import (STATUS_TEXT_RGB, Run, Tmux, Xvfb, check, colours_in, image_as_ppm,
                      install_dependencies, main, notice_lines, picture_from_window,
-                     png_header_and_palette, poll)
+                     png_header_and_palette, poll, program_environment, wait_until_waiting)
 
 install_dependencies()  # before the imports it provides
 
@@ -220,6 +221,37 @@ def case_signals(program):
                 check(run.ended - sent < 1.5, f"{signal_number.name} took {run.ended - sent:.2f} s")
 
 
+def case_typed_interrupt(program):
+    """Ctrl-C typed in the terminal the program was started from, while it
+    waits: the terminal shows ^C once, then the run ends with 255."""
+    with Xvfb() as xvfb, Tmux(program_environment(xvfb.environment())) as tmux:
+        # A shell that outlives the Ctrl-C to report the exit code (a trap,
+        # not an ignored SIGINT, which the program would inherit).
+        tmux.run(f"bash --norc --noprofile -c 'trap : INT; {shlex.quote(program)} --fast; "
+                 "echo exit=$?'")
+        shell = tmux.pane_pid()
+
+        def child():
+            try:
+                with open(f"/proc/{shell}/task/{shell}/children") as children:
+                    return children.read().split()
+            except FileNotFoundError:
+                return None
+
+        pid = poll(child, 15)
+        check(pid, f"the program did not start: {tmux.screen()!r}")
+        pid = int(pid[0])
+        check(poll(lambda: xvfb.tool("xdotool", "search", "--onlyvisible", "--pid", str(pid),
+                                     check_result=False).returncode == 0, 15),
+              f"no window: {tmux.screen()!r}")
+        wait_until_waiting(pid)
+        tmux.keys("C-c")
+        check(poll(lambda: "exit=" in tmux.screen(), 10), f"no exit: {tmux.screen()!r}")
+        lines = [line for line in tmux.screen().splitlines() if line.strip()]
+        shown = lines[:next(i for i, line in enumerate(lines) if line.startswith("exit=")) + 1]
+        check(shown == ["^C", "exit=255"], f"the terminal shows {shown}")
+
+
 def send_delete_window(xvfb, window):
     """WM_DELETE_WINDOW, as a window manager sends it for the close button."""
     connection = xdisplay.Display(xvfb.display)
@@ -297,6 +329,7 @@ if __name__ == "__main__":
         "paced": case_paced,
         "ctrl-break": case_ctrl_break,
         "signals": case_signals,
+        "typed-interrupt": case_typed_interrupt,
         "close": case_close,
         "screenshot-failure": case_screenshot_failure,
         "no-display": case_no_display,
