@@ -15,6 +15,7 @@
 
 #include "cell_frame.h"
 #include "chafa_painter.h"
+#include "graphics_text.h"
 #include "pacer.h"
 #include "pc_model.h"
 #include "picture_layout.h"
@@ -34,7 +35,7 @@ constexpr std::string_view BeginFrame = "\x1b[?2026h";
 constexpr std::string_view EndFrame = "\x1b[?2026l";
 constexpr std::string_view ClearScreen = "\x1b[0m\x1b[H\x1b[2J";
 constexpr std::string_view EraseLine = "\x1b[2K";
-constexpr std::string_view BreakMark = "^C\r\n";
+constexpr std::string_view BreakMark = "^C\r\n";  // as the console draws it
 
 // Frames a second: symbols change only where the picture does; a pixel
 // protocol sends the whole image every time.
@@ -82,10 +83,7 @@ class TerminalScreen final : public Screen {
       sizeStale_ = true;
       redrawAll_ = true;
       paletteStale_ = true;
-      status_.clear();
-      expectedColumn_ = expectedRow_ = -1;
-      statusChanged_ = true;
-      graphicsTail_.clear();
+      text_.Clear();
     } else if (picture_) {
       output_.Drop();
       LeavePictureScreen();
@@ -112,7 +110,7 @@ class TerminalScreen final : public Screen {
       output_.WriteText(&character, 1);
       return;
     }
-    NoteGraphicsText(character);
+    dirty_.Include(text_.Note(character, TheMachine()));
     if (pacer_.FrameDue()) {
       PresentFrame();
     }
@@ -171,7 +169,7 @@ class TerminalScreen final : public Screen {
     }
     // The break mark was drawn on the picture, which is gone with the
     // alternate screen: show it where the user will see it.
-    if (wasPicture && graphicsTail_ == BreakMark) {
+    if (wasPicture && text_.EndsInBreakMark()) {
       output_.WriteText(BreakMark.data(), BreakMark.size());
     }
     GiveBackTerminal();
@@ -206,39 +204,6 @@ class TerminalScreen final : public Screen {
     if (!output_.Idle()) {
       output_.Continue();
     }
-  }
-
-  // The console's text in mode 13h: drawn into the picture by the machine;
-  // kept here as the last message, for the status line.
-  void NoteGraphicsText(char character) {
-    const Machine &m = TheMachine();
-    graphicsTail_.push_back(character);
-    if (graphicsTail_.size() > BreakMark.size()) {
-      graphicsTail_.erase(0, graphicsTail_.size() - BreakMark.size());
-    }
-    const auto code = static_cast<unsigned char>(character);
-    if (code >= 0x20 && code < 0x7F) {
-      // It was drawn in the cell just before the cursor.
-      int column = m.CursorColumn - 1;
-      int row = m.CursorRow;
-      if (column < 0) {
-        column = m.WindowColumns - 1;
-        row = row > 0 ? row - 1 : row;
-      }
-      if (column != expectedColumn_ || row != expectedRow_) {
-        status_.clear();  // the cursor was set: a new message
-        statusColumn_ = column;
-      }
-      status_.push_back(character);
-      statusChanged_ = true;
-      // A cell past the 40th column runs on into the next pixel rows.
-      const int top = (row * CellSize * VideoWidth + column * CellSize) / VideoWidth;
-      dirty_.Include(Area{0, top, VideoWidth, std::min(VideoHeight, top + 2 * CellSize)});
-    } else if (character == '\n' && m.CursorRow == m.WindowRows - 1) {
-      dirty_ = WholePicture;  // it may have scrolled the picture
-    }
-    expectedColumn_ = m.CursorColumn;
-    expectedRow_ = m.CursorRow;
   }
 
   void ReadSize() {
@@ -281,7 +246,7 @@ class TerminalScreen final : public Screen {
       frame_ += ClearScreen;
       cells_.Resize(layout_.Width, layout_.Height);
       dirty_ = WholePicture;
-      statusChanged_ = true;
+      statusShown_ = false;
     }
     if (paletteStale_) {
       RebuildPalette();
@@ -328,20 +293,21 @@ class TerminalScreen final : public Screen {
   // The console's last message as plain text on the line under the picture,
   // where the 40-column text layout puts it.
   void ComposeStatus() {
-    if (!statusChanged_ || layout_.StatusRow < 0) {
+    if (layout_.StatusRow < 0 || (!text_.TakeChange() && statusShown_)) {
       return;
     }
-    statusChanged_ = false;
+    statusShown_ = true;
     painter_->MoveTo(frame_, 0, layout_.StatusRow);
     frame_ += EraseLine;
-    const int length = std::min(static_cast<int>(status_.size()), layout_.Columns);
+    const std::string &message = text_.Message();
+    const int length = std::min(static_cast<int>(message.size()), layout_.Columns);
     if (length == 0) {
       return;
     }
-    int column = layout_.Left + statusColumn_ * layout_.Width / GraphicsColumns;
+    int column = layout_.Left + text_.Column() * layout_.Width / GraphicsColumns;
     column = std::max(0, std::min(column, layout_.Columns - length));
     painter_->MoveTo(frame_, column, layout_.StatusRow);
-    frame_.append(status_, 0, static_cast<std::size_t>(length));
+    frame_.append(message, 0, static_cast<std::size_t>(length));
   }
 
   void ComposeImage() {
@@ -390,12 +356,8 @@ class TerminalScreen final : public Screen {
   std::vector<Cell> painted_;
 
   // The console's text in mode 13h.
-  std::string status_;
-  int statusColumn_ = 0;
-  bool statusChanged_ = false;
-  int expectedColumn_ = -1;  // where the next character of the same message goes
-  int expectedRow_ = -1;
-  std::string graphicsTail_;  // the last few characters
+  GraphicsText text_;
+  bool statusShown_ = false;  // the status line shows the current message
 };
 
 }  // namespace

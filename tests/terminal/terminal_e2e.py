@@ -234,8 +234,9 @@ def run_from_shell(tmux, program, options="--fast --terminal"):
 
 
 def case_extended_keys(tmux, program):
-    # Each key's codes are all taken: nothing of it reaches the shell.
-    for key in ("F1", "Left", "F12", "DC", "Escape"):
+    # Each key's codes are all taken: nothing of it reaches the shell. Ctrl-Z
+    # is a key like the others, and a UTF-8 character is one keystroke.
+    for key in ("F1", "Left", "F12", "DC", "Escape", "C-z", "\u00e9"):
         shell(tmux)
         run_from_shell(tmux, program)
         wait_for_finished_picture(tmux, 30)
