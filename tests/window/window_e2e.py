@@ -109,6 +109,36 @@ def case_picture(program):
         ends_with_notice(run)
 
 
+def case_small_desktop(program):
+    """On an 800 x 600 desktop the window opens at 640 x 480, and still shows
+    the saved picture pixel for pixel."""
+    with Xvfb(800, 600) as xvfb, Run(program, xvfb, "--fast") as run:
+        run.find_window()
+        check(run.geometry() == (640, 480), f"window opened at {run.geometry()}, not 640 x 480")
+        run.wait_until_waiting()
+        saved, _ = saved_picture(take_screenshot(run))
+        _, _, rows = run.capture()
+        check(picture_from_window(rows, 0, 0, 640, 480) == saved,
+              "the window's picture differs from the screenshot")
+        run.key("Return")
+        ends_with_notice(run)
+
+
+def case_lost_display(program):
+    """The X server going away, while the program draws or waits, ends the
+    run at once with a message and exit code 1."""
+    for options in ((), ("--fast",)):
+        xvfb = Xvfb()
+        with xvfb, Run(program, xvfb, *options) as run:
+            run.find_window()
+            if options:
+                run.wait_until_waiting()
+            xvfb.stop()
+            code = run.wait(timeout=10)
+            check(code == 1, f"lost display {options}: exit {code} ({run.describe()})")
+            check("display" in run.stderr(), f"no message: {run.stderr()!r}")
+
+
 def fullscreen_requests(connection):
     """The _NET_WM_STATE requests the window sent to the root window, as a
     window manager receives them: (action, first property) pairs."""
@@ -325,6 +355,7 @@ def case_no_display(program):
 if __name__ == "__main__":
     main({
         "picture": case_picture,
+        "small-desktop": case_small_desktop,
         "keys": case_keys,
         "paced": case_paced,
         "ctrl-break": case_ctrl_break,
@@ -333,4 +364,5 @@ if __name__ == "__main__":
         "close": case_close,
         "screenshot-failure": case_screenshot_failure,
         "no-display": case_no_display,
+        "lost-display": case_lost_display,
     })
