@@ -130,15 +130,18 @@ def picture_extent(screen_text):
 
 
 def wait_for_finished_picture(tmux, timeout):
-    """Waits until the shading message is up and the screen stops changing."""
-    last = [None]
+    """Waits until the shading message is up and the screen has not changed
+    for a while (many frames' time)."""
+    last = [None, 0.0]
 
     def settled():
         text = tmux.screen(escapes=True)
         plain = ESCAPE.sub("", text)
-        done = "Generating shadows" in plain and HALF_BLOCK in plain and text == last[0]
-        last[0] = text
-        return text if done else None
+        now = time.monotonic()
+        if text != last[0] or "Generating shadows" not in plain or HALF_BLOCK not in plain:
+            last[0], last[1] = text, now
+            return None
+        return text if now - last[1] >= 0.3 else None
     return wait_for(settled, timeout, "the finished picture")
 
 
