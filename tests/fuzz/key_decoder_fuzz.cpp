@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   while (position < length) {
     const bool moreMayCome = ((choices >> (step++ % 8)) & 1U) != 0;
     std::size_t consumed = 0;
-    const auto key = pc::DecodeKey(bytes.get() + position, length - position, consumed, moreMayCome);
+    const auto key =
+        pc::DecodeKey(bytes.get() + position, length - position, consumed, moreMayCome);
     if (consumed > length - position) {
       std::abort();  // consumed more than it was given
     }
