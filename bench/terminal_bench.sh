@@ -18,6 +18,7 @@ server="landform-bench-$$"
 tmux_() { tmux -L "$server" -f /dev/null "$@"; }
 cleanup() {
   tmux -L "$server" kill-server 2>/dev/null || true
+  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$server"  # tmux leaves its socket behind
   rm -rf "$work"
 }
 trap cleanup EXIT INT TERM

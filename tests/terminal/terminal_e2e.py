@@ -37,11 +37,13 @@ class Tmux:
 
     def __init__(self, case, columns=200, rows=60):
         self.name = f"landform-e2e-{case}-{os.getpid()}"
+        self.socket = None
         self.env = {k: v for k, v in os.environ.items()
                     if k not in ("DISPLAY", "WAYLAND_DISPLAY", "TMUX", "TMUX_PANE", "ENV")}
         self.run("new-session", "-d", "-s", "t", "-x", str(columns), "-y", str(rows),
                  "-e", "LANG=C.UTF-8", "sleep 600")
         self.run("set-option", "-g", "remain-on-exit", "on")
+        self.socket = self.run("display-message", "-p", "#{socket_path}").strip()
 
     def run(self, *args):
         result = subprocess.run(["tmux", "-L", self.name, "-f", "/dev/null", *args],
@@ -53,6 +55,11 @@ class Tmux:
     def kill(self):
         subprocess.run(["tmux", "-L", self.name, "kill-server"], capture_output=True,
                        timeout=30, env=self.env)
+        if self.socket:
+            try:
+                os.unlink(self.socket)  # tmux leaves it behind
+            except FileNotFoundError:
+                pass
 
     def start(self, command):
         """Runs command as the pane's process, in place of what ran there."""
