@@ -34,3 +34,26 @@ man -l "$root/usr/share/man/man6/landform.6" >/dev/null 2>&1 || [ -z "$(command 
 version=$("$root/usr/bin/landform" --version)
 [ "$version" = "$expected" ] || { echo "FAIL: --version said '$version'" >&2; exit 1; }
 echo "installed binary: $version"
+
+# A whole run of the installed program in a real terminal (tmux), ended by a key.
+server="landform-package-$$"
+tmux_() { tmux -L "$server" -f /dev/null "$@"; }
+trap 'tmux_ kill-server 2>/dev/null || true; rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$server"; rm -rf "$work"' EXIT
+tmux_ new-session -d -s t -x 120 -y 40 -e LANG=C.UTF-8 -e TERM=xterm-256color \
+  "env -u DISPLAY -u WAYLAND_DISPLAY '$root/usr/bin/landform' --fast; echo \"exit=\$?\"; sleep 30"
+for _ in $(seq 1 100); do
+  tmux_ capture-pane -p -t t | grep -q "Generating shadows" && break
+  sleep 0.1
+done
+tmux_ capture-pane -p -t t | grep -q "Generating shadows" ||
+  { echo "FAIL: the installed program drew no picture in the terminal" >&2; tmux_ capture-pane -p -t t >&2; exit 1; }
+sleep 0.5
+tmux_ send-keys -t t x
+for _ in $(seq 1 100); do
+  tmux_ capture-pane -p -t t | grep -q '^exit=' && break
+  sleep 0.1
+done
+screen=$(tmux_ capture-pane -p -t t)
+echo "$screen" | grep -q '^exit=0$' || { echo "FAIL: the run did not end with 0" >&2; echo "$screen" >&2; exit 1; }
+echo "$screen" | grep -q '^Landform:' || { echo "FAIL: no notice" >&2; echo "$screen" >&2; exit 1; }
+echo "installed binary: a whole run in the terminal ended with 0 and the notice"
