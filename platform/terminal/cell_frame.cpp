@@ -65,13 +65,14 @@ void CellFrame::Compose(std::string &out, const CellWriter &writer, int left, in
       if (cursor != column) {
         writer.MoveTo(out, left + column, top + row);
       }
-      if (!coloursKnown) {
+      // Only the colours that differ from the pen's, both when it is unknown.
+      const bool foreground = !coloursKnown || cell.Foreground != pen.Foreground;
+      const bool background = !coloursKnown || cell.Background != pen.Background;
+      if (foreground && background) {
         writer.Colours(out, cell.Foreground, cell.Background);
-      } else if (cell.Foreground != pen.Foreground && cell.Background != pen.Background) {
-        writer.Colours(out, cell.Foreground, cell.Background);
-      } else if (cell.Foreground != pen.Foreground) {
+      } else if (foreground) {
         writer.Foreground(out, cell.Foreground);
-      } else if (cell.Background != pen.Background) {
+      } else if (background) {
         writer.Background(out, cell.Background);
       }
       coloursKnown = true;

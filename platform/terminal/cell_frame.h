@@ -23,7 +23,8 @@ class CellWriter {
   virtual ~CellWriter() = default;
   // Cursor to a 0-based column and row.
   virtual void MoveTo(std::string &out, int column, int row) const = 0;
-  virtual void Colours(std::string &out, std::int32_t foreground, std::int32_t background) const = 0;
+  virtual void Colours(std::string &out, std::int32_t foreground,
+                       std::int32_t background) const = 0;
   virtual void Foreground(std::string &out, std::int32_t colour) const = 0;
   virtual void Background(std::string &out, std::int32_t colour) const = 0;
   virtual void ResetAttributes(std::string &out) const = 0;

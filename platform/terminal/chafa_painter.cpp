@@ -63,8 +63,8 @@ constexpr std::string_view KittyDeleteImages = "\x1b_Ga=d,d=A\x1b\\";
 PictureChoice ChoosePicture(const TerminalFeatures &features, const char *term,
                             const char *colorTerm, const char *tmux) {
   PictureChoice choice;
-  const bool multiplexer = (tmux != nullptr && *tmux != '\0') || StartsWith(term, "tmux") ||
-                           StartsWith(term, "screen");
+  const bool multiplexer =
+      (tmux != nullptr && *tmux != '\0') || StartsWith(term, "tmux") || StartsWith(term, "screen");
   if (!multiplexer) {
     if (features.Kitty) {
       choice.Kind = PictureKind::Kitty;
@@ -184,8 +184,8 @@ void ChafaPainter::PaintCells(const std::uint8_t *rgb, int columns, int rows, Ce
   chafa_canvas_unref(canvas);
 }
 
-void ChafaPainter::PaintImage(const std::uint8_t *rgb, int width, int height, int columns,
-                              int rows, int cellWidth, int cellHeight, std::string &out) {
+void ChafaPainter::PaintImage(const std::uint8_t *rgb, int width, int height, int columns, int rows,
+                              int cellWidth, int cellHeight, std::string &out) {
   ChafaCanvasConfig *config = chafa_canvas_config_new();
   chafa_canvas_config_set_pixel_mode(config, PixelMode(choice_.Kind));
   chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
@@ -206,9 +206,8 @@ void ChafaPainter::PaintImage(const std::uint8_t *rgb, int width, int height, in
 
 void ChafaPainter::MoveTo(std::string &out, int column, int row) const {
   gchar sequence[CHAFA_TERM_SEQ_LENGTH_MAX];
-  gchar *end = chafa_term_info_emit_cursor_to_pos(library_->Info, sequence,
-                                                        static_cast<guint>(column),
-                                                        static_cast<guint>(row));
+  gchar *end = chafa_term_info_emit_cursor_to_pos(
+      library_->Info, sequence, static_cast<guint>(column), static_cast<guint>(row));
   out.append(sequence, static_cast<std::size_t>(end - sequence));
 }
 
@@ -219,22 +218,20 @@ void ChafaPainter::Colours(std::string &out, std::int32_t foreground,
   gchar *end = sequence;
   switch (choice_.Depth) {
     case ColourDepth::Direct:
-      end = chafa_term_info_emit_set_color_fgbg_direct(info, sequence, Red(foreground),
-                                                       Green(foreground), Blue(foreground),
-                                                       Red(background), Green(background),
-                                                       Blue(background));
+      end = chafa_term_info_emit_set_color_fgbg_direct(
+          info, sequence, Red(foreground), Green(foreground), Blue(foreground), Red(background),
+          Green(background), Blue(background));
       break;
     case ColourDepth::Indexed256:
-      end = chafa_term_info_emit_set_color_fgbg_256(info, sequence, Pen(foreground),
-                                                    Pen(background));
+      end =
+          chafa_term_info_emit_set_color_fgbg_256(info, sequence, Pen(foreground), Pen(background));
       break;
     case ColourDepth::Indexed16:
-      end = chafa_term_info_emit_set_color_fgbg_16(info, sequence, Pen(foreground),
-                                                   Pen(background));
+      end =
+          chafa_term_info_emit_set_color_fgbg_16(info, sequence, Pen(foreground), Pen(background));
       break;
     case ColourDepth::Indexed8:
-      end = chafa_term_info_emit_set_color_fgbg_8(info, sequence, Pen(foreground),
-                                                  Pen(background));
+      end = chafa_term_info_emit_set_color_fgbg_8(info, sequence, Pen(foreground), Pen(background));
       break;
   }
   out.append(sequence, static_cast<std::size_t>(end - sequence));

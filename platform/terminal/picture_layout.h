@@ -6,7 +6,7 @@ namespace pc {
 struct TerminalSize {
   int Columns = 0;
   int Rows = 0;
-  int CellWidth = 0;   // pixels, 0 when the terminal does not say
+  int CellWidth = 0;  // pixels, 0 when the terminal does not say
   int CellHeight = 0;
 };
 

@@ -63,8 +63,8 @@ Area PictureScaler::Reached(const Area &picture) const {
               std::min(height_, last(picture.Bottom, height_, VideoHeight))};
 }
 
-std::uint32_t PictureScaler::Pixel(const std::uint8_t *video, const PackedPalette &palette,
-                                   int x, int y) const {
+std::uint32_t PictureScaler::Pixel(const std::uint8_t *video, const PackedPalette &palette, int x,
+                                   int y) const {
   const Span columns = columnSpans_[static_cast<std::size_t>(x)];
   const Span rows = rowSpans_[static_cast<std::size_t>(y)];
   std::uint32_t red = 0;
@@ -101,7 +101,7 @@ void PictureScaler::FillCells(const std::uint8_t *video, const PackedPalette &pa
       for (int column = 0; column < columns; ++column) {
         const std::uint32_t colour = Pixel(video, palette, cells.Left + column, y);
         std::uint8_t *cell = line + static_cast<std::size_t>(column) * 8 * 3;
-        for (int i = 0; i < 8; ++i) {
+        for (std::size_t i = 0; i < 8; ++i) {
           cell[i * 3] = static_cast<std::uint8_t>(colour >> 16);
           cell[i * 3 + 1] = static_cast<std::uint8_t>(colour >> 8);
           cell[i * 3 + 2] = static_cast<std::uint8_t>(colour);

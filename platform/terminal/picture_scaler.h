@@ -35,8 +35,8 @@ class PictureScaler {
   [[nodiscard]] Area Reached(const Area &picture) const;
 
   // The colour of one target pixel from the mode 13h picture.
-  [[nodiscard]] std::uint32_t Pixel(const std::uint8_t *video, const PackedPalette &palette,
-                                    int x, int y) const;
+  [[nodiscard]] std::uint32_t Pixel(const std::uint8_t *video, const PackedPalette &palette, int x,
+                                    int y) const;
 
   // For half-block cells (one cell = two target pixels, one above the other):
   // fills rgb with the cells of an area as RGB8, each cell 8 x 8 pixels, its

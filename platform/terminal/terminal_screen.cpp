@@ -25,8 +25,6 @@
 #include "terminal_output.h"
 #include "terminal_session.h"
 
-extern char **environ;
-
 namespace pc {
 
 namespace {
@@ -156,7 +154,7 @@ class TerminalScreen final : public Screen {
     }
   }
 
-  void Close(int) override {
+  void Close(int /*code*/) override {
     if (closed_) {
       return;
     }
@@ -280,10 +278,10 @@ class TerminalScreen final : public Screen {
       scaler_.FillCells(TheMachine().Video.data(), palette_, cells, rgb_);
       painted_.resize(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows));
       painter_->PaintCells(rgb_.data(), columns, rows, painted_.data());
+      const Cell *cell = painted_.data();
       for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < columns; ++column) {
-          cells_.Set(cells.Left + column, cells.Top + row,
-                     painted_[static_cast<std::size_t>(row * columns + column)]);
+          cells_.Set(cells.Left + column, cells.Top + row, *cell++);
         }
       }
     }

@@ -34,8 +34,8 @@ constexpr char CancelFrame[] = "\x18\x1b\\\x1b[?2026l";
 constexpr char LeavePicture[] = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
 
 // The signals whose handlers touch the terminal.
-constexpr int HandledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT,
-                                  SIGWINCH, SIGTSTP, SIGCONT};
+constexpr int HandledSignals[] = {SIGINT,  SIGTERM,  SIGHUP,  SIGQUIT,
+                                  SIGABRT, SIGWINCH, SIGTSTP, SIGCONT};
 
 // Holds back the handled signals while it lives, so that a handler never
 // sees the screen state half changed.
@@ -130,7 +130,7 @@ void FinalRelease() {
   ReleaseTerminal();
 }
 
-void OnInterrupt(int) { SignalCtrlBreak(); }
+void OnInterrupt(int /*number*/) { SignalCtrlBreak(); }
 
 void OnFatal(int number) {
   FinalRelease();
@@ -138,9 +138,9 @@ void OnFatal(int number) {
   raise(number);  // delivered, with its default action, when the handler returns
 }
 
-void OnResize(int) { resizeRequested = 1; }
+void OnResize(int /*number*/) { resizeRequested = 1; }
 
-void OnStop(int) {
+void OnStop(int /*number*/) {
   if (givenBack != 0) {
     signal(SIGTSTP, SIG_DFL);
     raise(SIGTSTP);
@@ -151,7 +151,7 @@ void OnStop(int) {
   ResumeTerminal();
 }
 
-void OnContinue(int) { ResumeTerminal(); }
+void OnContinue(int /*number*/) { ResumeTerminal(); }
 
 void AtExit() { FinalRelease(); }
 
@@ -261,6 +261,5 @@ bool TakeRedrawRequest() {
   redrawRequested = 0;
   return true;
 }
-
 
 }  // namespace pc

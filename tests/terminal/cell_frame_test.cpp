@@ -86,8 +86,10 @@ TEST_F(CellFrameTest, CellsOutsideTheFrameAreIgnored) {
 }
 
 TEST(AppendUtf8, EncodesEachLength) {
-  const std::pair<char32_t, std::string> cases[] = {
-      {U'a', "a"}, {U'\u00e9', "\xc3\xa9"}, {U'\u2584', "\xe2\x96\x84"}, {U'\U0001F600', "\xf0\x9f\x98\x80"}};
+  const std::pair<char32_t, std::string> cases[] = {{U'a', "a"},
+                                                    {U'\u00e9', "\xc3\xa9"},
+                                                    {U'\u2584', "\xe2\x96\x84"},
+                                                    {U'\U0001F600', "\xf0\x9f\x98\x80"}};
   for (const auto &[character, bytes] : cases) {
     std::string out;
     pc::AppendUtf8(out, character);

@@ -63,8 +63,8 @@ const std::vector<Case> &Cases() {
       {"esc esc", "\x1b\x1b", true, 1, K(27, 0x01)},
       {"esc then space", "\x1b ", true, 1, K(27, 0x01)},
       {"alt-x", "\x1bx", true, 2, K(0, 0x2D)},
-      {"alt-1", "\x1b" "1", true, 2, K(0, 0x78)},
-      {"alt-0", "\x1b" "0", true, 2, K(0, 0x81)},
+      {"alt-1", "\x1b\x31", true, 2, K(0, 0x78)},
+      {"alt-0", "\x1b\x30", true, 2, K(0, 0x81)},
       {"alt-[ alone", "\x1b[", false, 2, K(0, 0x1A)},
       {"csi waits", "\x1b[", true, 0, std::nullopt},
       // Cursor and editing keys.
@@ -124,7 +124,7 @@ const std::vector<Case> &Cases() {
       {"overlong three", "\xe0\x80\xaf", true, 3, K('?', 0)},
       {"surrogate", "\xed\xa0\x80", true, 3, K('?', 0)},
       {"beyond unicode", "\xf4\x90\x80\x80", true, 4, K('?', 0)},
-      {"broken by ascii", "\xc3" "a", true, 1, K('?', 0)},
+      {"broken by ascii", "\xc3\x61", true, 1, K('?', 0)},
       {"invalid lead", "\xff", true, 1, K('?', 0)},
   };
   return cases;
@@ -158,7 +158,8 @@ TEST(KeyDecoder, AlwaysMakesProgressWithinItsInput) {
   for (const Case &c : Cases()) {
     SCOPED_TRACE(c.Name);
     for (std::size_t length = 1; length <= c.Bytes.size(); ++length) {
-      std::vector<unsigned char> input(c.Bytes.begin(), c.Bytes.begin() + static_cast<long>(length));
+      std::vector<unsigned char> input(c.Bytes.begin(),
+                                       c.Bytes.begin() + static_cast<long>(length));
       std::size_t offset = 0;
       while (offset < input.size()) {
         std::vector<unsigned char> rest(input.begin() + static_cast<long>(offset), input.end());

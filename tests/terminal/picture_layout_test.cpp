@@ -18,7 +18,7 @@ struct Case {
 TEST(PictureLayout, FitsFourToThreeCentred) {
   const Case cases[] = {
       {"tall enough: height decides", 200, 60, 0, 0, true, {200, 60, 21, 0, 157, 59, 59}},
-      {"pixel size with square-ish pixels", 200, 60, 3200, 1920, true, {200, 60, 21, 0, 157, 59, 59}},
+      {"square-ish pixel size given", 200, 60, 3200, 1920, true, {200, 60, 21, 0, 157, 59, 59}},
       {"no status line", 200, 60, 0, 0, false, {200, 60, 20, 0, 160, 60, -1}},
       {"narrow: width decides", 20, 10, 0, 0, true, {20, 10, 0, 1, 20, 7, 8}},
       {"size unknown: 80 x 24", 0, 0, 0, 0, true, {80, 24, 9, 0, 61, 23, 23}},
@@ -29,8 +29,8 @@ TEST(PictureLayout, FitsFourToThreeCentred) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.Name);
-    const PictureLayout layout =
-        FitPicture(MakeTerminalSize(c.Columns, c.Rows, c.WidthPixels, c.HeightPixels), c.StatusLine);
+    const PictureLayout layout = FitPicture(
+        MakeTerminalSize(c.Columns, c.Rows, c.WidthPixels, c.HeightPixels), c.StatusLine);
     EXPECT_EQ(layout.Columns, c.Expected.Columns);
     EXPECT_EQ(layout.Rows, c.Expected.Rows);
     EXPECT_EQ(layout.Left, c.Expected.Left);

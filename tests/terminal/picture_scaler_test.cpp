@@ -86,8 +86,8 @@ TEST_F(PictureScalerTest, ReachedCoversEveryPixelAChangeTouches) {
       const Area reached = scaler.Reached(Area{px, py, px + 1, py + 1});
       for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-          const bool inside = x >= reached.Left && x < reached.Right && y >= reached.Top &&
-                              y < reached.Bottom;
+          const bool inside =
+              x >= reached.Left && x < reached.Right && y >= reached.Top && y < reached.Bottom;
           if (!inside) {
             ASSERT_EQ(scaler.Pixel(changed.data(), palette, x, y),
                       before[static_cast<std::size_t>(y * width + x)])
@@ -111,8 +111,8 @@ TEST_F(PictureScalerTest, CellsAreEightByEightHalfBlocks) {
       const std::uint32_t expected =
           scaler.Pixel(video.data(), palette, cells.Left + x / 8, cells.Top * 2 + y / 4);
       const std::size_t at = static_cast<std::size_t>((y * 16 + x) * 3);
-      const std::uint32_t got = (std::uint32_t{rgb[at]} << 16) | (std::uint32_t{rgb[at + 1]} << 8) |
-                                rgb[at + 2];
+      const std::uint32_t got =
+          (std::uint32_t{rgb[at]} << 16) | (std::uint32_t{rgb[at + 1]} << 8) | rgb[at + 2];
       ASSERT_EQ(got, expected) << x << "," << y;
     }
   }
