@@ -38,6 +38,8 @@ class Tmux:
     def __init__(self, case, columns=200, rows=60):
         self.name = f"landform-e2e-{case}-{os.getpid()}"
         self.socket = None
+        self.target = "t"  # the pane the program runs in
+        self.programs = []  # (PID, executable) of runs to end should a case fail
         self.env = {k: v for k, v in os.environ.items()
                     if k not in ("DISPLAY", "WAYLAND_DISPLAY", "TMUX", "TMUX_PANE", "ENV")}
         self.run("new-session", "-d", "-s", "t", "-x", str(columns), "-y", str(rows),
@@ -55,6 +57,9 @@ class Tmux:
     def kill(self):
         subprocess.run(["tmux", "-L", self.name, "kill-server"], capture_output=True,
                        timeout=30, env=self.env)
+        for pid, executable in self.programs:
+            if process_alive(pid, executable):
+                os.kill(pid, signal.SIGKILL)
         if self.socket:
             try:
                 os.unlink(self.socket)  # tmux leaves it behind
@@ -63,22 +68,24 @@ class Tmux:
 
     def start(self, command):
         """Runs command as the pane's process, in place of what ran there."""
-        self.run("respawn-pane", "-k", "-t", "t", command)
-        self.run("clear-history", "-t", "t")
+        self.run("respawn-pane", "-k", "-t", self.target, command)
+        self.run("clear-history", "-t", self.target)
 
     def keys(self, *names):
-        self.run("send-keys", "-t", "t", *names)
+        self.run("send-keys", "-t", self.target, *names)
 
     def type(self, text):
-        self.run("send-keys", "-t", "t", "-l", text)
+        self.run("send-keys", "-t", self.target, "-l", text)
 
     def value(self, name):
-        return self.run("display-message", "-p", "-t", "t", "#{" + name + "}").strip()
+        return self.run("display-message", "-p", "-t", self.target, "#{" + name + "}").strip()
 
-    def screen(self, escapes=False, history=False):
-        args = ["capture-pane", "-p", "-t", "t"]
+    def screen(self, escapes=False, history=False, joined=False):
+        args = ["capture-pane", "-p", "-t", self.target]
         if escapes:
             args.append("-e")
+        if joined:
+            args.append("-J")  # wrapped lines as one
         if history:
             args += ["-S", "-"]
         return self.run(*args)
@@ -125,6 +132,46 @@ def wait_for(probe, timeout, what):
         if time.monotonic() > deadline:
             raise Failure(f"timed out after {timeout} s waiting for {what}")
         time.sleep(0.05)
+
+
+def process_state(pid):
+    """The one-letter state of a process, its wait channel and its CPU time in
+    ticks; None when there is no such process."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        with open(f"/proc/{pid}/wchan") as f:
+            channel = f.read()
+    except (FileNotFoundError, ProcessLookupError):
+        return None
+    return fields[0], channel, int(fields[11]) + int(fields[12])
+
+
+def process_alive(pid, executable):
+    """The process runs the program still (not ended, not a zombie)."""
+    state = process_state(pid)
+    try:
+        running = os.readlink(f"/proc/{pid}/exe") == os.path.realpath(executable)
+    except OSError:
+        return False
+    return running and state is not None and state[0] not in "ZX"
+
+
+def wait_for_key_wait(pid, timeout):
+    """Waits until a --fast run has sat in poll() for 0.3 s without using
+    the processor: with --fast that is only the wait for the final key."""
+    since = [None, None]
+
+    def waiting():
+        state = process_state(pid)
+        check(state is not None, "the program ended before its final wait")
+        letter, channel, ticks = state
+        now = time.monotonic()
+        if letter != "S" or "poll" not in channel or ticks != since[1]:
+            since[0], since[1] = now, ticks
+            return False
+        return now - since[0] >= 0.3
+    wait_for(waiting, timeout, "the wait for the final key")
 
 
 def picture_extent(screen_text):
@@ -280,40 +327,153 @@ def case_ctrl_c(tmux, program):
     check(tmux.value("alternate_on") == "0", "the alternate screen is still on")
 
 
-def case_signals(tmux, program):
-    # Killed by a signal mid-run, the program leaves the terminal usable.
-    for number, name in ((signal.SIGTERM, "SIGTERM"), (signal.SIGHUP, "SIGHUP"),
-                         (signal.SIGQUIT, "SIGQUIT")):
-        with tempfile.TemporaryDirectory() as directory:
-            pid_file = os.path.join(directory, "pid")
-            shell(tmux)
-            tmux.type(f"ulimit -c 0; sh -c 'echo $$ > {pid_file}; exec {program} --terminal'; "
-                      f'echo "rc=$?"; stty -a')
-            tmux.keys("Enter")
-            wait_for(lambda: "Generating altitudes" in tmux.screen(), 20, "the picture to grow")
+def run_watched(tmux, program, options, directory):
+    """Runs the program from a shell in the pane, which then reports its exit
+    status as rc=N and the terminal's settings with stty -a. The PID."""
+    pid_file = os.path.join(directory, "pid")
+    shell(tmux)
+    tmux.type(f"ulimit -c 0; sh -c 'echo $$ > {pid_file}; exec {program} {options}'; "
+              'echo "rc=$?"; stty -a')
+    tmux.keys("Enter")
+
+    def written():
+        try:
             with open(pid_file) as f:
-                pid = int(f.read())
-            os.kill(pid, number)
-            code = tmux.shell_line("rc", 10, f"the shell after {name}")
-            check(code == str(128 + number), f"{name}: exit code {code}, expected {128 + number}")
-            text = wait_for(lambda: (lambda s: s if "speed" in s else None)(tmux.screen()), 10,
-                            "stty's report")
-            flags = stty_flags(text)
-            for flag in ("icanon", "echo", "isig", "icrnl"):
-                check(flag in flags, f"{name}: stty shows -{flag}")
-            check(tmux.value("alternate_on") == "0", f"{name}: alternate screen still on")
-            check(tmux.value("cursor_flag") == "1", f"{name}: cursor still hidden")
+                return int(f.read())
+        except (FileNotFoundError, ValueError):
+            return None
+    pid = wait_for(written, 10, "the program to start")
+    tmux.programs.append((pid, program))
+    return pid
+
+
+def check_restored(tmux, what):
+    """The shell's terminal is as it was before the run: line editing, echo,
+    the cursor shown and the terminal's own screen."""
+    text = wait_for(lambda: (lambda s: s if "speed" in s else None)(tmux.screen()), 10,
+                    "stty's report")
+    flags = stty_flags(text)
+    for flag in ("icanon", "echo", "isig", "icrnl"):
+        check(flag in flags, f"{what}: stty shows -{flag}")
+    check(tmux.value("alternate_on") == "0", f"{what}: alternate screen still on")
+    check(tmux.value("cursor_flag") == "1", f"{what}: cursor still hidden")
+
+
+# Where in a run a signal comes: the options, and what shows the run is there.
+# Paced, generation takes about 2.7 s and shading 2.6 s.
+SIGNAL_STAGES = {
+    "generation": ("--terminal",
+                   lambda tmux, pid: wait_for(lambda: "Generating altitudes" in tmux.screen(),
+                                              20, "the picture to grow")),
+    "shading": ("--terminal",
+                lambda tmux, pid: wait_for(lambda: "Generating shadows" in tmux.screen(), 30,
+                                           "the shading")),
+    "final_wait": ("--fast --terminal",
+                   lambda tmux, pid: (wait_for_finished_picture(tmux, 30),
+                                      wait_for_key_wait(pid, 10))),
+}
+# Each signal and the shell's status after it: SIGINT is Ctrl-Break (^C,
+# 255); the others end the run with their default action.
+SIGNALS = ((signal.SIGINT, 255), (signal.SIGTERM, 128 + signal.SIGTERM),
+           (signal.SIGHUP, 128 + signal.SIGHUP), (signal.SIGQUIT, 128 + signal.SIGQUIT))
+
+
+def signal_sweep(stage):
+    """Each signal at one stage of a run leaves the terminal restored."""
+    options, reach = SIGNAL_STAGES[stage]
+
+    def case(tmux, program):
+        for number, status in SIGNALS:
+            what = f"{signal.Signals(number).name} during {stage}"
+            with tempfile.TemporaryDirectory() as directory:
+                pid = run_watched(tmux, program, options, directory)
+                reach(tmux, pid)
+                os.kill(pid, number)
+                code = tmux.shell_line("rc", 10, f"the shell after {what}")
+                check(code == str(status), f"{what}: exit code {code}, expected {status}")
+                # Between the command and rc=, only ^C after SIGINT, or the
+                # shell's word for the signal that ended the run.
+                lines = [line.rstrip() for line in
+                         tmux.screen(joined=True).split("\nrc=")[0].split("\n")]
+                command = max(i for i, line in enumerate(lines) if line.endswith("stty -a"))
+                shown = lines[command + 1:]
+                allowed = ([["^C"]] if number == signal.SIGINT else
+                           [[], [signal.strsignal(number)]])
+                check(shown in allowed, f"{what}: the run left {shown} on the terminal")
+                check_restored(tmux, what)
+    return case
+
+
+# Sizes the terminal goes through while the picture grows, down to one cell.
+RESIZES = ((120, 40), (1, 1), (200, 60), (2, 1), (80, 24), (1, 2), (300, 90), (37, 11),
+           (160, 30), (9, 50))
 
 
 def case_resize(tmux, program):
-    tmux.start(f"{program} --terminal")
+    # 50 resizes while the picture grows; the finished picture fits the last size.
+    tmux.start(f"exec {program} --terminal")
     wait_for(lambda: HALF_BLOCK in tmux.screen(), 20, "the picture to grow")
-    time.sleep(0.5)
+    started = time.monotonic()
+    for i in range(49):
+        columns, rows = RESIZES[i % len(RESIZES)]
+        tmux.run("resize-window", "-t", "t", "-x", str(columns), "-y", str(rows))
+        time.sleep(0.02)
     tmux.run("resize-window", "-t", "t", "-x", "120", "-y", "40")
+    print(f"50 resizes in {time.monotonic() - started:.2f} s")
+    check(tmux.value("pane_dead") == "0", "the program ended while the terminal was resized")
+    check(tmux.value("pane_width") == "120", "tmux did not resize the pane")
     width, height = check_layout(tmux, 120, 40)
-    check((width, height) == (104, 39), f"after the resize {width} x {height}, expected 104 x 39")
+    check((width, height) == (104, 39), f"after the resizes {width} x {height}, expected 104 x 39")
+    # What was drawn bit by bit through the resizes is what a fresh drawing
+    # at this size shows.
+    drawn = tmux.screen(escapes=True)
+    tmux.run("resize-window", "-t", "t", "-x", "120", "-y", "41")
+    check_layout(tmux, 120, 41)
+    tmux.run("resize-window", "-t", "t", "-x", "120", "-y", "40")
+    check(wait_for_finished_picture(tmux, 10) == drawn,
+          "the picture drawn afresh differs from the one drawn through the resizes")
     tmux.keys("x")
     check(tmux.exit_status(10) == 0, "the run did not end with 0")
+
+
+def case_pane_killed(tmux, program):
+    # The pane closed under the program (its pty gone, SIGHUP): it ends, even
+    # when it was started with SIGHUP ignored. A second window keeps the
+    # server up to reap it.
+    tmux.run("new-window", "-d", "-t", "t:", "sleep 600")
+    runs = (("generation", "--terminal"), ("final wait", "--fast --terminal"))
+    for stage, options in runs:
+        for before in ("", "trap '' HUP; "):
+            what = f"pane killed during {stage}{' with SIGHUP ignored' if before else ''}"
+            tmux.target = tmux.run("new-window", "-P", "-F", "#{pane_id}", "-t", "t:",
+                                   f"{before}exec {program} {options}").strip()
+            pid = int(tmux.value("pane_pid"))
+            tmux.programs.append((pid, program))
+            if stage == "generation":
+                wait_for(lambda: "Generating altitudes" in tmux.screen(), 20,
+                         "the picture to grow")
+            else:
+                wait_for_key_wait(pid, 30)
+            check(process_alive(pid, program), f"{what}: the program is not running")
+            tmux.run("kill-pane", "-t", tmux.target)
+            killed = time.monotonic()
+            wait_for(lambda: not process_alive(pid, program), 3, f"the program's end, {what}")
+            print(f"{what}: ended {1000 * (time.monotonic() - killed):.0f} ms after the kill")
+
+
+def case_tiny_terminals(tmux, program):
+    # The whole run on a terminal of a cell or two, then a key ends it.
+    for columns, rows in ((1, 1), (2, 1), (1, 2)):
+        tmux.run("resize-window", "-t", "t", "-x", str(columns), "-y", str(rows))
+        tmux.start(f"exec {program} --fast --terminal")
+        pid = int(tmux.value("pane_pid"))
+        tmux.programs.append((pid, program))
+        wait_for_key_wait(pid, 30)
+        size = (tmux.value("pane_width"), tmux.value("pane_height"))
+        check(size == (str(columns), str(rows)), f"the pane is {size}, not {columns} x {rows}")
+        tmux.keys("x")
+        code = tmux.exit_status(10)
+        check(code == 0, f"{columns} x {rows}: exit code {code}")
 
 
 def case_small_terminal(tmux, program):
@@ -355,6 +515,7 @@ def case_no_terminal(tmux, program):
 
 CASES = {name[len("case_"):]: function for name, function in globals().items()
          if name.startswith("case_")}
+CASES.update({f"signals_{stage}": signal_sweep(stage) for stage in SIGNAL_STAGES})
 
 
 def main():
