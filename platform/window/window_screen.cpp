@@ -69,6 +69,8 @@ bool WindowScreen::Open(std::string &reason) {
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   SDL_SetHint(SDL_HINT_APP_NAME, "Landform");
+  // From the first request on: the server can go away while SDL sets up.
+  EndRunWhenDisplayIsLost();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     const char *display = std::getenv("DISPLAY");
     reason = "cannot open the display";
@@ -85,9 +87,6 @@ bool WindowScreen::Open(std::string &reason) {
              "' shows no window";
     Shutdown();
     return false;
-  }
-  if (std::strcmp(driver, "x11") == 0) {
-    EndRunWhenDisplayIsLost();
   }
   // Keys are taken as keys; no text input method is wanted.
   SDL_StopTextInput();

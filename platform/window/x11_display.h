@@ -8,7 +8,8 @@ namespace pc {
 
 // A window whose X server goes away (killed, or the session ended) must not
 // leave the run hanging or dying half-way inside Xlib: it ends at once with a
-// message and exit code 1. Call after SDL has opened the X11 display.
+// message and exit code 1. Call before SDL opens the X11 display; it does
+// nothing when no X11 display is used.
 void EndRunWhenDisplayIsLost();
 
 // Blocks until the X connection of window has input or wakeFd becomes
