@@ -4,6 +4,7 @@ sent with xdotool, and the window read back as pixels.
 
 Every process started here is stopped by its PID when the test ends."""
 
+import math
 import os
 import select
 import shutil
@@ -21,6 +22,11 @@ PROJECT = os.path.dirname(os.path.dirname(HERE))
 # Colour index 15, the status text, as the window shows it: (36, 16, 52) in
 # the DAC's six bits.
 STATUS_TEXT_RGB = (146, 65, 210)
+
+# Where the terrain's colours lie: water and the land bands, each of 15 shades.
+TERRAIN_BANDS = (2, *range(8, 17))
+GENERATED_SHADE = 10  # every point's shade until the shading redraws it
+STATUS_ROWS = range(184, 192)  # the picture rows of the status line's cells
 
 
 class Failure(Exception):
@@ -84,6 +90,11 @@ class Xvfb:
         if check_result and result.returncode != 0:
             raise Failure(f"{' '.join(arguments)} failed: {result.stderr.strip()}")
         return result
+
+    def kill(self, number):
+        """The server ended by this signal, as a crash or a logout ends it."""
+        self.process.send_signal(number)
+        self.process.wait(timeout=20)
 
     def stop(self):
         stop_process(self.process)
@@ -161,6 +172,9 @@ class Run:
         environment = program_environment(env if env is not None else xvfb.environment())
 
         def start():
+            # A job of its own, as a shell with job control starts it: what it
+            # leaves behind is found by its process group.
+            os.setpgid(0, 0)
             # A program started in the background inherits SIGINT as ignored.
             signal.signal(signal.SIGINT, signal.SIG_DFL)
             for number in ignored:
@@ -235,6 +249,23 @@ class Run:
     def screenshots(self):
         return sorted(name for name in os.listdir(self.directory)
                       if name.startswith("landform-") and name.endswith(".png"))
+
+    def windows(self):
+        """The program's windows that the display still has."""
+        result = self.xvfb.tool("xdotool", "search", "--pid", str(self.pid), check_result=False)
+        return result.stdout.split()
+
+    def leftovers(self):
+        """Processes still in the program's process group."""
+        found = []
+        for pid in (int(entry) for entry in os.listdir("/proc") if entry.isdigit()):
+            try:
+                with open(f"/proc/{pid}/stat") as stat:
+                    if int(stat.read().rsplit(")", 1)[1].split()[2]) == self.pid:
+                        found.append(pid)
+            except (FileNotFoundError, ProcessLookupError):
+                pass  # gone while looked at
+        return found
 
     def describe(self):
         code = self.process.poll()
@@ -346,6 +377,60 @@ def picture_from_window(rows, left, top, width, height):
                              for b in row[(left + (2 * x + 1) * width // 640) * 3:
                                           (left + (2 * x + 1) * width // 640) * 3 + 3]))
     return picture
+
+
+def window_palette():
+    """The 256 colours as the window shows them (8 bits a component), made
+    the way the program loads them: 17 bands of 15 shades after black."""
+    colours = [(0, 0, 0)]
+    for band in range(17):
+        s = 1 - band / 16
+        p = band * 2 * math.pi / 17
+        factors = (math.sin(math.pi / 4 + p + 2 * math.pi / 3) * s / 1.5 + 1,
+                   math.sin(math.pi / 4 + p - 2 * math.pi / 3) * s / 2 + 1,
+                   math.sin(math.pi / 4 + p) * s + 1)
+        for shade in range(1, 16):
+            v = 31 * shade / 15 * (2 - math.sqrt(s))
+            colours.append(tuple((int(v * factor) * 255 + 31) // 63 for factor in factors))
+    return colours
+
+
+def _shaded_colours():
+    """Colours that only a shaded point shows: terrain in a shade other than
+    the one the heights are drawn with."""
+    palette = [bytes(colour) for colour in window_palette()]
+
+    def terrain(shades):
+        return {palette[15 * band + shade] for band in TERRAIN_BANDS for shade in shades}
+
+    return terrain(set(range(1, 16)) - {GENERATED_SHADE}) - terrain({GENERATED_SHADE})
+
+
+SHADED_COLOURS = _shaded_colours()
+# The run's stages in their order, as a picture shows them.
+STAGES = ("start", "generation", "sea", "shading", "done")
+
+
+def stage_shown(picture):
+    """The stage a 320 x 200 picture (rows of RGB bytes) shows: points still
+    unmade (black off the status line's cells) while the heights grow, then
+    shaded columns from the left."""
+    def pixels(row):
+        return {row[i:i + 3] for i in range(0, len(row), 3)}
+
+    black = b"\0\0\0"
+    drawn = [pixels(row) for y, row in enumerate(picture) if y not in STATUS_ROWS]
+    if all(colours == {black} for colours in drawn):
+        return "start"
+    if any(black in colours for colours in drawn):
+        return "generation"
+
+    def shaded(x):
+        return any(row[3 * x:3 * x + 3] in SHADED_COLOURS for row in picture[1:199])
+
+    if not shaded(1):
+        return "sea"
+    return "shading" if not shaded(240) else "done"
 
 
 def colours_in(rows, left=0, top=0, width=None, height=None):

@@ -4,15 +4,19 @@ sees in it, the keys typed into it, the signals sent to it, and how it ends.
 
 usage: window_e2e.py PROGRAM CASE"""
 
+import itertools
 import os
+import random
 import re
 import shlex
 import signal
+import subprocess
 import time
 
-from harness import (STATUS_TEXT_RGB, Run, Tmux, Xvfb, check, colours_in, image_as_ppm,
-                     install_dependencies, main, notice_lines, picture_from_window,
-                     png_header_and_palette, poll, program_environment, wait_until_waiting)
+from harness import (STAGES, STATUS_TEXT_RGB, Failure, Run, Tmux, Xvfb, check, colours_in,
+                     image_as_ppm, install_dependencies, main, notice_lines, picture_from_window,
+                     png_header_and_palette, poll, program_environment, stage_shown,
+                     stop_process, wait_until_waiting, window_palette)
 
 install_dependencies()  # before the imports it provides
 
@@ -22,6 +26,31 @@ from Xlib import display as xdisplay  # noqa: E402
 from Xlib.protocol import event as xevent  # noqa: E402
 
 NAME = re.compile(r"landform-(\d{8}-\d{6})(-\d+)?\.png$")
+# The moments a fault is tried at, and how each run is started to meet it:
+# paced while the picture grows, fast for the wait for a key.
+STAGE_OPTIONS = {"start": (), "generation": (), "shading": (), "waiting": ("--fast",)}
+KEY_FLOOD = "abcdefghijklmnopqrstuvwxy" * 40  # 1,000 keys
+
+
+def reach(run, stage):
+    """Until the run is at this stage: its window just shown, the heights
+    growing (points still unmade), the shading under way (the right part
+    not yet shaded), or waiting for a key."""
+    run.find_window()
+    if stage == "waiting":
+        run.wait_until_waiting()
+        return
+    if stage == "start":
+        return
+    deadline = time.monotonic() + 30
+    while time.monotonic() < deadline:
+        check(run.process.poll() is None, f"the program ended before {stage} ({run.describe()})")
+        width, height, rows = run.capture()
+        shown = stage_shown(picture_from_window(rows, 0, 0, width, height))
+        if shown == stage:
+            return
+        check(STAGES.index(shown) < STAGES.index(stage), f"{stage} went by unseen")
+    raise Failure(f"never saw {stage} ({run.describe()})")
 
 
 def ends_with_notice(run, timeout=20):
@@ -125,18 +154,44 @@ def case_small_desktop(program):
 
 
 def case_lost_display(program):
-    """The X server going away, while the program draws or waits, ends the
-    run at once with a message and exit code 1."""
-    for options in ((), ("--fast",)):
+    """The X server killed or shut down while the program draws, shades or
+    waits: the run ends within a second with a message and exit code 1, no
+    hang, no crash."""
+    for stage, number in itertools.product(("generation", "shading", "waiting"),
+                                           (signal.SIGKILL, signal.SIGTERM)):
+        name = f"{number.name} to the server during {stage}"
         xvfb = Xvfb()
-        with xvfb, Run(program, xvfb, *options) as run:
-            run.find_window()
-            if options:
-                run.wait_until_waiting()
-            xvfb.stop()
+        with xvfb, Run(program, xvfb, *STAGE_OPTIONS[stage]) as run:
+            reach(run, stage)
+            sent = time.monotonic()
+            xvfb.kill(number)
             code = run.wait(timeout=10)
-            check(code == 1, f"lost display {options}: exit {code} ({run.describe()})")
-            check("display" in run.stderr(), f"no message: {run.stderr()!r}")
+            check(code == 1, f"{name}: exit {code} ({run.describe()})")
+            check(run.ended - sent < 1.0, f"{name}: took {run.ended - sent:.2f} s")
+            check(run.stderr() == "landform: the connection to the display was lost\n",
+                  f"{name}: message {run.stderr()!r}")
+            check(run.stdout() == "", f"{name}: standard output {run.stdout()!r}")
+            check(not run.leftovers(), f"{name}: left processes {run.leftovers()}")
+
+
+def case_lost_display_at_launch(program):
+    """The X server killed while the program connects, sets up SDL and opens
+    its window: whatever it was doing, it ends at once with a one-line
+    message about the display and exit code 1."""
+    for delay in range(0, 160, 10):
+        xvfb = Xvfb()
+        with xvfb, Run(program, xvfb) as run:
+            time.sleep(delay / 1000)
+            sent = time.monotonic()
+            xvfb.kill(signal.SIGKILL)
+            code = run.wait(timeout=10)
+            lines = run.stderr().splitlines()
+            name = f"killed {delay} ms after launch"
+            check(code == 1, f"{name}: exit {code} ({run.describe()})")
+            check(run.ended - sent < 1.0, f"{name}: took {run.ended - sent:.2f} s")
+            check(len(lines) == 1 and lines[0].startswith("landform: ") and "display" in lines[0],
+                  f"{name}: message {run.stderr()!r}")
+            check(run.stdout() == "", f"{name}: standard output {run.stdout()!r}")
 
 
 def fullscreen_requests(connection):
@@ -218,37 +273,129 @@ def case_ctrl_break(program):
             ends_with_break(run)
 
 
-def case_signals(program):
-    """SIGINT is Ctrl-Break; SIGTERM and SIGHUP end the run at once, waiting
-    or drawing; a signal ignored at start stays ignored."""
-    with Xvfb() as xvfb:
-        with Run(program, xvfb, "--fast") as run:
-            run.find_window()
-            run.wait_until_waiting()
-            os.kill(run.pid, signal.SIGINT)
-            ends_with_break(run, timeout=5)
+def case_ignored_signals(program):
+    """A signal ignored at start (as nohup leaves SIGHUP) stays ignored."""
+    with Xvfb() as xvfb, Run(program, xvfb, "--fast",
+                             ignored=(signal.SIGINT, signal.SIGHUP)) as run:
+        run.find_window()
+        run.wait_until_waiting()
+        os.kill(run.pid, signal.SIGINT)
+        os.kill(run.pid, signal.SIGHUP)
+        check(run.alive_after(0.5), f"an ignored signal ended the run ({run.describe()})")
+        run.key("Return")
+        ends_with_notice(run)
 
-        with Run(program, xvfb, "--fast", ignored=(signal.SIGINT, signal.SIGHUP)) as run:
-            run.find_window()
-            run.wait_until_waiting()
-            os.kill(run.pid, signal.SIGINT)
-            os.kill(run.pid, signal.SIGHUP)
-            check(run.alive_after(0.5), f"an ignored signal ended the run ({run.describe()})")
-            run.key("Return")
+
+def signals_during(stage):
+    """SIGINT is Ctrl-Break (^C, exit code 255); SIGTERM and SIGHUP end the
+    run by the signal itself. Each acts within a moment at this stage, and
+    leaves no window and no process behind."""
+    def case(program):
+        with Xvfb() as xvfb:
+            for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+                name = f"{number.name} during {stage}"
+                with Run(program, xvfb, *STAGE_OPTIONS[stage]) as run:
+                    reach(run, stage)
+                    sent = time.monotonic()
+                    os.kill(run.pid, number)
+                    code = run.wait(timeout=10)
+                    took = run.ended - sent
+                    if number == signal.SIGINT:
+                        check(code == 255 and run.stdout() == "^C\n",
+                              f"{name}: exit {code} ({run.describe()})")
+                    else:
+                        check(code == -number and run.stdout() == "",
+                              f"{name}: exit {code} ({run.describe()})")
+                    check(took < 1.0, f"{name}: took {took:.2f} s")
+                    check(run.stderr() == "", f"{name}: messages {run.stderr()!r}")
+                    check(not run.windows(), f"{name}: windows left {run.windows()}")
+                    check(not run.leftovers(), f"{name}: left processes {run.leftovers()}")
+
+    case.__doc__ = signals_during.__doc__
+    return case
+
+
+def case_key_flood(program):
+    """A thousand keys typed while the heights grow: the first cuts the work
+    short and ends the run with the notice, once; the rest go with the
+    program."""
+    with Xvfb() as xvfb, Run(program, xvfb) as run:
+        reach(run, "generation")
+        run.focus()
+        typist = subprocess.Popen(["xdotool", "type", "--delay", "1", KEY_FLOOD],
+                                  env=xvfb.environment(), stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL)
+        try:
+            sent = time.monotonic()
             ends_with_notice(run)
+            check(run.ended - sent < 1.5, f"the keys took {run.ended - sent:.2f} s to end the run")
+            check(run.stderr() == "", f"messages {run.stderr()!r}")
+            check(not run.leftovers(), f"left processes {run.leftovers()}")
+        finally:
+            stop_process(typist)
 
-        for options, signal_number, when in (("--fast",), signal.SIGTERM, "waiting"), \
-                                              ((), signal.SIGHUP, "drawing"):
-            with Run(program, xvfb, *options) as run:
-                run.find_window()
-                if when == "waiting":
-                    run.wait_until_waiting()
-                sent = time.monotonic()
-                os.kill(run.pid, signal_number)
-                code = run.wait(timeout=5)
-                check(code == -signal_number,
-                      f"{signal_number.name} while {when}: exit {code} ({run.describe()})")
-                check(run.ended - sent < 1.5, f"{signal_number.name} took {run.ended - sent:.2f} s")
+
+def shows_letterboxed(rows, width, height):
+    """The window's rows show a 4:3 picture centred between black bars, in
+    the palette's colours only, its outermost pixels (drawn first) lit."""
+    picture_width = min(width, height * 4 // 3)
+    picture_height = picture_width * 3 // 4
+    left, top = (width - picture_width) // 2, (height - picture_height) // 2
+    outside = colours_in(rows, 0, 0, left, height) | \
+        colours_in(rows, left + picture_width, 0, width - left - picture_width, height) | \
+        colours_in(rows, 0, 0, width, top) | \
+        colours_in(rows, 0, top + picture_height, width, height - top - picture_height)
+    inside = colours_in(rows, left, top, picture_width, picture_height)
+    border = colours_in(rows, left, top, picture_width, 1) | \
+        colours_in(rows, left, top + picture_height - 1, picture_width, 1) | \
+        colours_in(rows, left, top, 1, picture_height) | \
+        colours_in(rows, left + picture_width - 1, top, 1, picture_height)
+    return outside <= {(0, 0, 0)} and inside <= set(window_palette()) and \
+        (0, 0, 0) not in border
+
+
+def case_resizes(program):
+    """The window resized 100 times while the heights grow, to sizes large
+    and small: once it settles at 800 x 480 it shows a 4:3 picture between
+    black bars, and the finished picture is pixel for pixel the one PrtSc
+    saves."""
+    with Xvfb() as xvfb, Run(program, xvfb) as run:
+        reach(run, "generation")
+        connection = xdisplay.Display(xvfb.display)
+        try:
+            target = connection.create_resource_object("window", int(run.window))
+            sizes = random.Random(5)
+            for _ in range(100):
+                target.configure(width=sizes.randrange(100, 1280),
+                                 height=sizes.randrange(60, 1024))
+                connection.sync()
+                time.sleep(0.005)
+            target.configure(width=800, height=480)
+            connection.sync()
+        finally:
+            connection.close()
+
+        def settled():
+            if run.geometry() != (800, 480):
+                return None
+            width, height, rows = run.capture()
+            return (width, height) == (800, 480) and shows_letterboxed(rows, 800, 480) and \
+                stage_shown(picture_from_window(rows, 80, 0, 640, 480))
+
+        stage = poll(settled, 15, 0.05)
+        check(stage, f"no 4:3 picture in the palette's colours after the resizes "
+                     f"({run.describe()})")
+        check(stage != "done", "the resizes outlasted the drawing")
+        run.wait_until_waiting()
+        saved, palette = saved_picture(take_screenshot(run))
+        width, height, rows = run.capture()
+        check((width, height) == (800, 480) and shows_letterboxed(rows, 800, 480),
+              f"the finished picture at {width} x {height} is not 4:3 between black bars")
+        check(colours_in(rows) <= palette | {(0, 0, 0)}, "colours outside the saved palette")
+        check(picture_from_window(rows, 80, 0, 640, 480) == saved,
+              "the window's picture differs from the screenshot")
+        run.key("Escape")
+        ends_with_notice(run)
 
 
 def case_typed_interrupt(program):
@@ -359,10 +506,14 @@ if __name__ == "__main__":
         "keys": case_keys,
         "paced": case_paced,
         "ctrl-break": case_ctrl_break,
-        "signals": case_signals,
+        "ignored-signals": case_ignored_signals,
+        **{f"signals-{stage}": signals_during(stage) for stage in STAGE_OPTIONS},
+        "key-flood": case_key_flood,
+        "resizes": case_resizes,
         "typed-interrupt": case_typed_interrupt,
         "close": case_close,
         "screenshot-failure": case_screenshot_failure,
         "no-display": case_no_display,
         "lost-display": case_lost_display,
+        "lost-display-at-launch": case_lost_display_at_launch,
     })
