@@ -2,7 +2,8 @@
 # How the window performs, for --fast under Xvfb with the software renderer:
 # launch to window shown and to finished picture, key to exit, CPU ticks used
 # during 5 s of waiting for a key (goal 0), peak resident memory (goal under
-# 20 MB). Prints the median of a few runs, and the worst.
+# 20 MB). Prints the median of a few runs, and the worst; then the terminal
+# screen's costs under tmux (bench/terminal_bench.sh).
 #
 # Usage: bench/window_bench.sh [PROGRAM] [RUNS]   (default build/landform, 5)
 set -euo pipefail
@@ -12,7 +13,7 @@ runs=${2:-5}
 [ -x "$program" ] || { echo "window_bench: no program at $program (build it first)" >&2; exit 1; }
 tools/install-deps
 
-exec /usr/bin/python3 - "$program" "$runs" <<'PYTHON'
+/usr/bin/python3 - "$program" "$runs" <<'PYTHON'
 import os
 import statistics
 import subprocess
@@ -133,3 +134,6 @@ print(f"  {'CPU time in those 5 s':<34} {results[0]['cpu_us']:>12.0f} us")
 line("peak resident memory", "rss", "MB", 1.0, "(goal < 20 MB)")
 print(f"  {'threads':<34} {results[0]['threads']:>15}")
 PYTHON
+
+echo
+exec bench/terminal_bench.sh "$program"

@@ -181,6 +181,17 @@ TEST(Memory, FailingAtAnyOfTheBlocksEndsWithTheRuntimeReport) {
     EXPECT_EQ(m.Count.VideoWrites, 0U);
     EXPECT_EQ(m.Count.RandomDraws, 0U);
     EXPECT_EQ(screen.CloseCalls(), 1);
+    // On screen: the first message's cells and nothing else.
+    int lit = 0;
+    for (int sy = 0; sy < pc::VideoHeight; ++sy) {
+      for (int sx = 0; sx < pc::VideoWidth; ++sx) {
+        const std::uint8_t pixel = testing_support::Pixel(sx, sy);
+        const bool inMessage = sx >= 64 && sx < 64 + 23 * 8 && sy >= 184 && sy < 192;
+        ASSERT_TRUE(pixel == 0 || (inMessage && pixel == TextColour)) << sx << "," << sy;
+        lit += pixel == TextColour ? 1 : 0;
+      }
+    }
+    EXPECT_GT(lit, 100);
   }
 }
 
