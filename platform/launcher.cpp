@@ -1,4 +1,5 @@
 // Options, the choice of screen, and the machine's start.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,6 +37,25 @@ constexpr const char *Help =
     "Alt+Enter toggles full screen and PrtSc saves a PNG screenshot.\n";
 
 std::unique_ptr<Screen> shown;
+
+void OnEarlyInterrupt(int signal) {
+  static_cast<void>(signal);
+  SignalCtrlBreak();
+}
+
+// Ctrl-Break is watched from the start, before a screen takes the signals
+// over; a SIGINT ignored by whoever started us stays ignored.
+void WatchCtrlBreakFromTheStart() {
+  struct sigaction previous {};
+  if (sigaction(SIGINT, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) {
+    return;
+  }
+  struct sigaction action {};
+  action.sa_handler = OnEarlyInterrupt;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &action, nullptr);
+}
 
 [[noreturn]] void NoScreen(const std::string &reason) {
   std::fprintf(stderr, "landform: no screen to draw on: %s\n", reason.c_str());
@@ -76,6 +96,7 @@ void StartPlatform(int argc, char **argv) {
     std::exit(2);
   }
 
+  WatchCtrlBreakFromTheStart();
   std::string windowReason;
   std::string terminalReason;
   if (!wantTerminal) {
@@ -93,7 +114,12 @@ void StartPlatform(int argc, char **argv) {
   if (!shown) {
     NoScreen(windowReason + "; " + terminalReason);
   }
+  // A Ctrl-Break that came while the screen was opened is kept for the run.
+  const bool interrupted = CtrlBreakSignalled();
   Boot(*shown);
+  if (interrupted) {
+    SignalCtrlBreak();
+  }
 }
 
 }  // namespace pc
