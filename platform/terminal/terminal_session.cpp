@@ -88,9 +88,8 @@ void WriteText(const char (&text)[N]) {
   WriteFully(text, N - 1);
 }
 
-// Async-signal-safe.
-void ReleaseTerminal() {
-  const int savedErrno = errno;
+// Ends a frame cut off mid-way and leaves the picture's screen. Async-signal-safe.
+void EndPictureOutput() {
   if (frameOpen != 0) {
     WriteText(CancelFrame);
     frameOpen = 0;
@@ -99,6 +98,12 @@ void ReleaseTerminal() {
     WriteText(LeavePicture);
     pictureShown = 0;
   }
+}
+
+// Async-signal-safe.
+void ReleaseTerminal() {
+  const int savedErrno = errno;
+  EndPictureOutput();
   if (terminalTaken != 0) {
     tcsetattr(inputFd, TCSANOW, &savedSettings);
     terminalTaken = 0;
@@ -229,14 +234,7 @@ void EnterPictureScreen() {
 void LeavePictureScreen() {
   SignalsHeld held;
   pictureWanted = 0;
-  if (frameOpen != 0) {
-    WriteText(CancelFrame);
-    frameOpen = 0;
-  }
-  if (pictureShown != 0) {
-    WriteText(LeavePicture);
-    pictureShown = 0;
-  }
+  EndPictureOutput();
 }
 
 void NoteFrameOpen(bool open) { frameOpen = open ? 1 : 0; }
