@@ -37,7 +37,7 @@ std::uint32_t Pcg32::Next() {
 }
 
 void *Heap::Take(std::size_t size) {
-  // Paragraph-free bookkeeping: blocks are 8-byte aligned, as a real-mode heap's were.
+  // Blocks are 8-byte aligned, as a real-mode heap's were.
   const std::size_t rounded = (size + 7U) & ~static_cast<std::size_t>(7U);
   if (rounded > memory_.size() - used_) {
     return nullptr;

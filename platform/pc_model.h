@@ -134,7 +134,6 @@ struct Machine {
   // Tests fill every fresh block with signalling NaNs, so that reading a
   // height before it is made traps; the program leaves blocks as they are.
   bool PoisonFreshBlocks = false;
-  std::uint32_t Allocations = 0;
   Pcg32 Random;
   // A test may replace the random source with its own.
   long double (*ScriptedRandom)(void *context) = nullptr;

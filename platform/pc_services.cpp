@@ -164,10 +164,9 @@ ClockReading TimeOfDay() {
 void *AllocateBlock(std::uint16_t size) {
   Machine &m = TheMachine();
   ++m.Count.Allocations;
-  ++m.Allocations;
   void *block = m.Memory.Take(size);
   if (block == nullptr) {
-    RuntimeError(203, m.Allocations);
+    RuntimeError(203, static_cast<std::uint32_t>(m.Count.Allocations));
   }
   if (m.PoisonFreshBlocks) {
     constexpr std::uint32_t SignallingNan = 0x7FA00000U;

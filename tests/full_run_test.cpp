@@ -13,8 +13,8 @@ namespace {
 
 using testing_support::TextRow;
 
-constexpr std::uint64_t Subdivisions = 59889;
-constexpr std::uint64_t EdgePoints = 4 + 2 * 318 + 2 * 198;
+using testing_support::EdgePoints;
+using testing_support::Subdivisions;
 
 class FullRunTest : public ::testing::Test {
  protected:
@@ -61,7 +61,7 @@ TEST_F(FullRunTest, DrawsAndChecksKeysTheExpectedNumberOfTimes) {
   EXPECT_EQ(SubdivisionCount.Calls, Subdivisions);
   EXPECT_EQ(SubdivisionCount.Lines, 29944U);
   EXPECT_EQ(SubdivisionCount.Deepest, 17U);
-  EXPECT_EQ(m.Count.KeyWaitingCalls, Subdivisions + 320U + 318U);
+  EXPECT_EQ(m.Count.KeyWaitingCalls, testing_support::KeyChecks);
   EXPECT_EQ(m.Count.Allocations, 321U);
 }
 

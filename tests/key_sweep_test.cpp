@@ -19,7 +19,7 @@ namespace {
 
 using pc::Moment;
 
-constexpr std::uint64_t KeyChecks = 59889 + 320 + 318;
+using testing_support::KeyChecks;
 constexpr std::uint64_t SweptVideoWrites = 2000;
 constexpr std::uint64_t MessageCharacters = 46;
 constexpr std::uint32_t Unmade = 0x7FA00000U;  // the signalling NaN fresh blocks hold

@@ -17,8 +17,8 @@ using testing_support::Extended;
 using testing_support::Key;
 using testing_support::TextRow;
 
-constexpr std::uint64_t Subdivisions = 59889;
-constexpr std::uint64_t EdgePoints = 4 + 2 * 318 + 2 * 198;
+using testing_support::EdgePoints;
+using testing_support::Subdivisions;
 constexpr char FirstMessage[] = "Generating altitudes...";
 constexpr char SecondMessage[] = " Generating shadows... ";
 

@@ -9,6 +9,12 @@
 
 namespace testing_support {
 
+// The shape of a whole run without a key: the subdivision's calls (one key
+// check each), the points the corners and edges make, all key checks.
+inline constexpr std::uint64_t Subdivisions = 59889;
+inline constexpr std::uint64_t EdgePoints = 4 + 2 * 318 + 2 * 198;
+inline constexpr std::uint64_t KeyChecks = Subdivisions + 320 + 318;
+
 inline pc::KeyStroke Key(char character, std::uint8_t scan = 0x1E) {
   return pc::KeyStroke{static_cast<std::uint8_t>(character), scan};
 }

@@ -158,16 +158,23 @@ std::optional<KeyStroke> Unfinished(std::size_t length, std::size_t &consumed, b
   return std::nullopt;
 }
 
+// ESC and an introducer with nothing after it yet: wait when more may come,
+// else it was Alt with that key.
+std::optional<KeyStroke> LoneIntroducer(unsigned char introducer, std::size_t &consumed,
+                                        bool moreMayCome) {
+  if (moreMayCome) {
+    consumed = 0;
+    return std::nullopt;
+  }
+  consumed = 2;
+  return AltKey(introducer);
+}
+
 // bytes[0, 2) is ESC [.
 std::optional<KeyStroke> DecodeCsi(const unsigned char *bytes, std::size_t length,
                                    std::size_t &consumed, bool moreMayCome) {
   if (length == 2) {
-    if (moreMayCome) {
-      consumed = 0;
-      return std::nullopt;
-    }
-    consumed = 2;
-    return AltKey('[');
+    return LoneIntroducer('[', consumed, moreMayCome);
   }
   // The Linux console's F1..F5: ESC [ [ A..E.
   if (bytes[2] == '[') {
@@ -215,12 +222,7 @@ std::optional<KeyStroke> DecodeCsi(const unsigned char *bytes, std::size_t lengt
 std::optional<KeyStroke> DecodeSs3(const unsigned char *bytes, std::size_t length,
                                    std::size_t &consumed, bool moreMayCome) {
   if (length == 2) {
-    if (moreMayCome) {
-      consumed = 0;
-      return std::nullopt;
-    }
-    consumed = 2;
-    return AltKey('O');
+    return LoneIntroducer('O', consumed, moreMayCome);
   }
   for (std::size_t i = 2; i < length; ++i) {
     const unsigned char byte = bytes[i];
