@@ -97,8 +97,10 @@ def check_layout(tmux, columns, rows):
 
 
 def notice_lines(text):
+    """The lines of a capture but blank ones and tmux's own end notice."""
     return [line for line in text.split("\n")
-            if line.strip() and not line.startswith("Pane is dead")]
+            if ESCAPE.sub("", line).strip() and
+            not ESCAPE.sub("", line).startswith("Pane is dead")]
 
 
 def shell(tmux):
