@@ -1,13 +1,25 @@
 """A virtual X server for one case, on a display it picks itself (-displayfd),
 so that cases and builds running at the same time never share one."""
 
+import ctypes
 import os
 import select
+import signal
 import subprocess
 import time
 
 from . import processes
 from .checks import Failure
+
+
+PR_SET_PDEATHSIG = 1
+
+
+def _end_with_parent():
+    """The server goes when the case does, even when the case is killed
+    outright (as a test runner's timeout does): its program then loses its
+    display and ends."""
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
 
 
 class Xvfb:
@@ -16,7 +28,8 @@ class Xvfb:
         self.process = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24",
              "-nolisten", "tcp", "-noreset"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            preexec_fn=_end_with_parent)
         os.close(write_end)
         number = b""
         deadline = time.monotonic() + 20
