@@ -31,12 +31,6 @@ TRUE_COLOUR = re.compile(r"\x1b\[[0-9;]*(38;2;\d+;\d+;\d+)[0-9;]*m")
 PACED_RUN_SECONDS = 5.0
 
 
-def wait_for_key_wait(pid, timeout):
-    """Waits until a --fast run has sat in poll() for 0.3 s without using
-    the processor: with --fast that is only the wait for the final key."""
-    processes.wait_until_waiting(pid, timeout, quiet=0.3)
-
-
 def picture_extent(screen_text):
     """Rows and columns of the half-block cells on a plain capture."""
     rows = []
@@ -237,7 +231,7 @@ SIGNAL_STAGES = {
                                            "the shading")),
     "final_wait": ("--fast --terminal",
                    lambda tmux, pid: (wait_for_finished_picture(tmux, 30),
-                                      wait_for_key_wait(pid, 10))),
+                                      processes.wait_until_waiting(pid, 10))),
 }
 # Each signal and the shell's status after it: SIGINT is Ctrl-Break (^C,
 # 255); the others end the run with their default action.
@@ -329,7 +323,7 @@ def case_pane_killed(program, tmux):
                 wait_for(lambda: "Generating altitudes" in tmux.screen(), 20,
                          "the picture to grow")
             else:
-                wait_for_key_wait(pid, 30)
+                processes.wait_until_waiting(pid, 30)
             check(processes.runs(pid, program), f"{what}: the program is not running")
             tmux.run("kill-pane", "-t", tmux.target)
             killed = time.monotonic()
@@ -344,7 +338,7 @@ def case_tiny_terminals(program, tmux):
         tmux.start(f"exec {program} --fast --terminal")
         pid = int(tmux.value("pane_pid"))
         tmux.watch(pid, program)
-        wait_for_key_wait(pid, 30)
+        processes.wait_until_waiting(pid, 30)
         size = (tmux.value("pane_width"), tmux.value("pane_height"))
         check(size == (str(columns), str(rows)), f"the pane is {size}, not {columns} x {rows}")
         tmux.keys("x")
