@@ -215,7 +215,10 @@ def reference_palette(program, xvfb=None):
         with (Xvfb() if xvfb is None else contextlib.nullcontext(xvfb)) as display, \
                 Run(program, display, "--fast") as run:
             run.find_window()
-            run.wait_until_waiting()
+            # A fast run sleeps only in its wait for the final key, long after
+            # the palette is loaded: a short quiet is enough to know it is there.
+            check(run.process.poll() is None, f"the palette's run ended ({run.describe()})")
+            processes.wait_until_waiting(run.pid, quiet=0.1)
             _palettes[program] = screenshot_palette(run.screenshot())
             run.key("space")
             check(run.wait() == 0, f"the palette's run failed ({run.describe()})")
