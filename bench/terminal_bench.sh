@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # The terminal screen's costs: what a whole run writes to the terminal, in
 # how many frames, and how soon the picture is finished, in a 200 x 60 tmux
-# pane, fast and at the original pace; then a run over a slow link (a pty
-# read at 1 MB/s) to show that frames are not queued and a key is answered
-# at once.
+# pane, fast and paced; then a run over a slow link (a pty read at 1 MB/s)
+# to show that frames are not queued and a key is answered at once.
 #
 # usage: bench/terminal_bench.sh [PROGRAM]   (default build/landform)
 set -euo pipefail

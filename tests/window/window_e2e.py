@@ -14,7 +14,7 @@ import subprocess
 import time
 
 # The window harness first: it makes tests/e2e importable.
-from harness import (STAGES, Run, Xvfb, colours_in, heights_growing, notice_lines,
+from harness import (STAGES, Run, colours_in, heights_growing, notice_lines,
                      picture_from_window, program_environment, reference_palette,
                      screenshot_palette, stage_shown)
 
@@ -23,6 +23,7 @@ from e2e.checks import Failure, check, poll
 from e2e.driver import cases_in, main
 from e2e.images import image_as_ppm, png_header_and_palette
 from e2e.tmux import Tmux
+from e2e.xvfb import Xvfb
 
 NAME = re.compile(r"landform-(\d{8}-\d{6})(-\d+)?\.png$")
 # The moments a fault is tried at, and how each run is started to meet it:
