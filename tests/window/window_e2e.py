@@ -14,7 +14,7 @@ import subprocess
 import time
 
 # The window harness first: it makes tests/e2e importable.
-from harness import (STAGES, Run, colours_in, heights_growing, notice_lines,
+from harness import (STAGES, STATUS_TEXT_COLOUR, Run, colours_in, heights_growing, notice_lines,
                      picture_from_window, program_environment, reference_palette,
                      screenshot_palette, stage_shown)
 
@@ -193,10 +193,10 @@ def case_paced(program):
     """Paced, the status text is seen while the map grows, and a key then
     cuts the work short: the notice follows at once."""
     with Xvfb() as xvfb:
-        status_text = reference_palette(program, xvfb)[15]
+        status_text = reference_palette(program, xvfb)[STATUS_TEXT_COLOUR]
 
         def status_text_seen(run):
-            """The status line's cells (text row 24 from column 9) show colour 15."""
+            """The status line's cells (text row 24 from column 9) show its text."""
             width, height, rows = run.capture()
             top, bottom = 184 * height // 200, 192 * height // 200
             return status_text in colours_in(rows, 64 * width // 320, top, 184 * width // 320,
