@@ -50,7 +50,8 @@ std::string Describe(golden::Result result, const std::string &key, const std::s
                      const std::vector<std::uint8_t> &got) {
   std::string trouble;
   golden::RowKeeping kept{Kept(key, "first-rows", tableHash, trouble),
-                          Kept(key, "row-hashes", tableHash, trouble)};
+                          Kept(key, "row-hashes", tableHash, trouble),
+                          Kept(key, "row-sums", tableHash, trouble)};
   if (!trouble.empty()) {
     return trouble;
   }

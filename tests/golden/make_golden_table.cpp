@@ -56,6 +56,7 @@ int main(int argc, char **argv) {
         values[key + " hash"].assign(hash.begin(), hash.end());
         values[key + " first-rows"] = std::move(kept.FirstRows);
         values[key + " row-hashes"] = std::move(kept.RowHashes);
+        values[key + " row-sums"] = std::move(kept.RowSums);
       }
     }
     const golden::ManySeedsOutcome seeds = golden::RunManySeeds();
