@@ -9,7 +9,6 @@
 #include <stdexcept>
 
 #include "hashes.h"
-#include "scripted_fixture.h"
 #include "terrain_generation.h"
 
 namespace golden {
@@ -50,6 +49,8 @@ std::vector<long double> Stream(std::uint64_t seed, long double low, long double
 }
 
 constexpr ClockReading KeyRunsClock{12, 34, 56, 78};
+// Key checks before the sea pass: one at each of the subdivision's calls.
+constexpr std::uint64_t SubdivisionChecks = 59889;
 
 }  // namespace
 
@@ -71,7 +72,7 @@ const std::vector<GoldenCase> &GoldenCases() {
       {"key-mid-shading",
        KeyRunsClock,
        {},
-       KeyDuringWork{pc::Moment::KeyCheck, testing_support::Subdivisions + 320 + 159}},
+       KeyDuringWork{pc::Moment::KeyCheck, SubdivisionChecks + 320 + 159}},
   };
   return cases;
 }
