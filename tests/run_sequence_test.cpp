@@ -182,12 +182,12 @@ TEST_P(CtrlBreakStageTest, EndsInGraphicsModeWithCaretAndCDrawnAtTheCursor) {
   EXPECT_EQ(screen.CloseCalls(), 1);
   EXPECT_EQ(screen.StandardOutput(), "");
   EXPECT_TRUE(m.Keys.Empty());
-  // Right after the message, whose cells end at text column 31 of row 24
-  // (counted from 1), in text colour; then the line end.
-  EXPECT_TRUE(testing_support::CellShows(31, 23, '^', TextColour));
-  EXPECT_TRUE(testing_support::CellShows(32, 23, 'C', TextColour));
+  // Right after the message (both have one length), in text colour; then the line end.
+  const int after = StatusColumn - 1 + static_cast<int>(FirstMessage.size());
+  EXPECT_TRUE(testing_support::CellShows(after, StatusRow - 1, '^', TextColour));
+  EXPECT_TRUE(testing_support::CellShows(after + 1, StatusRow - 1, 'C', TextColour));
   EXPECT_EQ(m.CursorColumn, 0);
-  EXPECT_EQ(m.CursorRow, 24);
+  EXPECT_EQ(m.CursorRow, StatusRow);
 }
 
 INSTANTIATE_TEST_SUITE_P(
