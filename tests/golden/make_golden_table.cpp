@@ -1,6 +1,7 @@
 // Writes the golden table and the file of expected values from the program as
 // it is now. Run through tools/golden-table, never to make a failing test
-// pass: a change of picture is a change of behaviour.
+// pass: a change of picture is a change of behaviour. With --check it writes
+// nothing and fails unless the files hold exactly what it would write.
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -27,11 +28,13 @@ std::string Header(const std::string &source) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  const bool check = argc == 3 && std::string(argv[1]) == "--check";
   if (argc != 3) {
-    std::fprintf(stderr, "usage: %s OUTPUT_DIR SOURCE_DESCRIPTION\n", argv[0]);
+    std::fprintf(stderr, "usage: %s OUTPUT_DIR SOURCE_DESCRIPTION\n       %s --check DIR\n",
+                 argv[0], argv[0]);
     return 2;
   }
-  const std::string directory = argv[1];
+  const std::string directory = argv[check ? 2 : 1];
   try {
     golden::Table old;
     try {
@@ -81,6 +84,26 @@ int main(int argc, char **argv) {
         std::printf("%s %s\n", was == old.end() ? "new:    " : "CHANGED:", key.c_str());
         ++changed;
       }
+    }
+    if (check) {
+      if (lines.size() != old.size()) {
+        std::printf("the table has %zu lines, %zu expected\n", old.size(), lines.size());
+        ++changed;
+      }
+      for (const auto &[key, entry] : lines) {
+        const auto was = old.find(key);
+        if (was != old.end() && was->second.Figure != entry.Figure) {
+          std::printf("figure differs: %s\n", key.c_str());
+          ++changed;
+        }
+      }
+      if (golden::ReadValues(directory + "/values.xz") != values) {
+        std::printf("the values file differs from the one the table needs\n");
+        ++changed;
+      }
+      std::printf("%s\n", changed == 0 ? "the golden table and values are as the program makes them"
+                                       : "the golden files are not as the program makes them");
+      return changed == 0 ? 0 : 1;
     }
     golden::WriteTable(directory + "/table.txt", Header(argv[2]), lines);
     golden::WriteValues(directory + "/values.xz", values);
