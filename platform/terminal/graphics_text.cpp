@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "font8x8.h"
 #include "pc_model.h"
 
 namespace pc {
@@ -15,6 +16,7 @@ constexpr std::string_view BreakMark = "^C\r\n";
 
 void GraphicsText::Clear() {
   message_.clear();
+  placed_.clear();
   column_ = 0;
   changed_ = true;
   expectedColumn_ = expectedRow_ = -1;
@@ -38,9 +40,11 @@ Area GraphicsText::Note(char character, const Machine &machine) {
     }
     if (column != expectedColumn_ || row != expectedRow_) {
       message_.clear();  // the cursor was set: a new message
+      placed_.clear();
       column_ = column;
     }
     message_.push_back(character);
+    placed_.push_back(Placed{column, row, machine.Attribute});
     changed_ = true;
     // A cell past the 40th column runs on into the next pixel rows.
     const int top = (row * CellSize * VideoWidth + column * CellSize) / VideoWidth;
@@ -51,6 +55,35 @@ Area GraphicsText::Note(char character, const Machine &machine) {
   expectedColumn_ = machine.CursorColumn;
   expectedRow_ = machine.CursorRow;
   return changed;
+}
+
+std::string GraphicsText::Shown(const Machine &machine) const {
+  std::string shown = message_;
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    const Placed &at = placed_[i];
+    const Glyph &glyph = GlyphFor(static_cast<unsigned char>(shown[i]));
+    // Addressed as the console draws: a cell past the 40th column runs on
+    // into the next pixel rows.
+    const int base = at.Row * CellSize * VideoWidth + at.Column * CellSize;
+    int lit = 0;
+    int kept = 0;
+    for (int line = 0; line < CellSize; ++line) {
+      for (int bit = 0; bit < CellSize; ++bit) {
+        const int offset = base + line * VideoWidth + bit;
+        if (((glyph[static_cast<std::size_t>(line)] >> (7 - bit)) & 1U) == 0 || offset < 0 ||
+            offset >= VideoBytes) {
+          continue;
+        }
+        ++lit;
+        kept += machine.Video[static_cast<std::size_t>(offset)] == at.Colour ? 1 : 0;
+      }
+    }
+    if (kept * 2 <= lit) {
+      shown[i] = ' ';  // a blank has nothing to lose and stays one
+    }
+  }
+  shown.erase(shown.find_last_not_of(' ') + 1);
+  return shown;
 }
 
 bool GraphicsText::TakeChange() {

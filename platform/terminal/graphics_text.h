@@ -1,10 +1,13 @@
 // The console's text while the screen is in mode 13h: the machine draws it
-// into the picture, where symbols are too coarse to read it. This keeps the
-// last message, to be shown as plain text, and the last few characters, to
-// see whether the run was broken off with the caret-C mark.
+// into the picture, where cells are too coarse to read it. This keeps the
+// last message, to be shown as plain text for as long as the picture still
+// shows it, and the last few characters, to see whether the run was broken
+// off with the caret-C mark.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "picture_scaler.h"
 
@@ -21,6 +24,10 @@ class GraphicsText {
   Area Note(char character, const Machine &machine);
 
   [[nodiscard]] const std::string &Message() const { return message_; }
+  // The message as the picture still shows it: each character whose cell
+  // has lost most of its glyph to later points is a blank, and trailing
+  // blanks are left off (nothing at all once every character is covered).
+  [[nodiscard]] std::string Shown(const Machine &machine) const;
   // The 0-based text column (of 40) where the message starts.
   [[nodiscard]] int Column() const { return column_; }
   // The message changed since the last call.
@@ -29,7 +36,15 @@ class GraphicsText {
   [[nodiscard]] bool EndsInBreakMark() const;
 
  private:
+  // Where each character of the message was drawn, and in which colour.
+  struct Placed {
+    int Column;
+    int Row;
+    std::uint8_t Colour;
+  };
+
   std::string message_;
+  std::vector<Placed> placed_;
   int column_ = 0;
   bool changed_ = false;
   int expectedColumn_ = -1;  // where the next character of the same message goes

@@ -36,6 +36,8 @@ constexpr std::uint8_t F12 = 0x86;
 constexpr std::uint8_t Up = 0x48, Down = 0x50, Left = 0x4B, Right = 0x4D;
 constexpr std::uint8_t Home = 0x47, End = 0x4F, PageUp = 0x49, PageDown = 0x51;
 constexpr std::uint8_t Insert = 0x52, Delete = 0x53;
+constexpr std::uint8_t ShiftF3 = 0x56;       // Shift-F1..F10 are 0x54..0x5D
+constexpr std::uint8_t KeypadCentre = 0x4C;  // 5 on the keypad, without Num Lock
 
 std::optional<KeyStroke> ControlKey(unsigned char byte) {
   switch (byte) {
@@ -115,8 +117,20 @@ std::optional<KeyStroke> TildeKey(unsigned number) {
       return Extended(F11);
     case 24:
       return Extended(F12);
+    // What the Linux console sends for Shift-F3 .. Shift-F10.
+    case 25:
+    case 26:
+      return Extended(static_cast<std::uint8_t>(ShiftF3 + (number - 25)));
+    case 28:
+    case 29:
+      return Extended(static_cast<std::uint8_t>(ShiftF3 + 2 + (number - 28)));
+    case 31:
+    case 32:
+    case 33:
+    case 34:
+      return Extended(static_cast<std::uint8_t>(ShiftF3 + 4 + (number - 31)));
     default:
-      return std::nullopt;
+      return UnknownKey;
   }
 }
 
@@ -142,8 +156,11 @@ std::optional<KeyStroke> FinalKey(unsigned char final) {
       return Extended(static_cast<std::uint8_t>(F1 + (final - 'P')));
     case 'Z':
       return Extended(0x0F);  // Shift-Tab
+    case 'E':                 // keypad 5 in xterm's and rxvt's forms, and the console's
+    case 'G':
+      return Extended(KeypadCentre);
     default:
-      return std::nullopt;
+      return UnknownKey;
   }
 }
 
@@ -152,10 +169,14 @@ bool IsIntermediate(unsigned char byte) { return byte >= 0x20 && byte <= 0x2F; }
 bool IsFinal(unsigned char byte) { return byte >= 0x40 && byte <= 0x7E; }
 
 // What to report while a sequence is still open: wait when more may come,
-// else drop what there is.
+// else it was a key of some kind.
 std::optional<KeyStroke> Unfinished(std::size_t length, std::size_t &consumed, bool moreMayCome) {
-  consumed = (moreMayCome && length < MaximumSequence) ? 0 : length;
-  return std::nullopt;
+  if (moreMayCome && length < MaximumSequence) {
+    consumed = 0;
+    return std::nullopt;
+  }
+  consumed = length;
+  return UnknownKey;
 }
 
 // ESC and an introducer with nothing after it yet: wait when more may come,
@@ -172,7 +193,7 @@ std::optional<KeyStroke> LoneIntroducer(unsigned char introducer, std::size_t &c
 
 // bytes[0, 2) is ESC [.
 std::optional<KeyStroke> DecodeCsi(const unsigned char *bytes, std::size_t length,
-                                   std::size_t &consumed, bool moreMayCome) {
+                                   std::size_t &consumed, bool moreMayCome, bool &statusReply) {
   if (length == 2) {
     return LoneIntroducer('[', consumed, moreMayCome);
   }
@@ -185,7 +206,7 @@ std::optional<KeyStroke> DecodeCsi(const unsigned char *bytes, std::size_t lengt
     if (bytes[3] >= 'A' && bytes[3] <= 'E') {
       return Extended(static_cast<std::uint8_t>(F1 + (bytes[3] - 'A')));
     }
-    return std::nullopt;
+    return UnknownKey;
   }
   const bool privateParameters = bytes[2] >= 0x3C && bytes[2] <= 0x3F;  // < = > ?
   unsigned number = 0;
@@ -207,13 +228,18 @@ std::optional<KeyStroke> DecodeCsi(const unsigned char *bytes, std::size_t lengt
     if (IsFinal(byte)) {
       consumed = i + 1;
       if (privateParameters) {
+        return std::nullopt;  // the terminal's answer to a question, no key
+      }
+      if (byte == 'n') {
+        statusReply = true;  // the terminal's answer to a status report request
         return std::nullopt;
       }
       return byte == '~' ? TildeKey(number) : FinalKey(byte);
     }
-    // A byte that cannot be in a sequence: drop the broken start, keep the byte.
+    // A byte that cannot be in a sequence: the broken start was a key, and
+    // the byte starts the next.
     consumed = i;
-    return std::nullopt;
+    return UnknownKey;
   }
   return Unfinished(length, consumed, moreMayCome);
 }
@@ -237,13 +263,13 @@ std::optional<KeyStroke> DecodeSs3(const unsigned char *bytes, std::size_t lengt
       return FinalKey(byte);
     }
     consumed = i;
-    return std::nullopt;
+    return UnknownKey;
   }
   return Unfinished(length, consumed, moreMayCome);
 }
 
 std::optional<KeyStroke> DecodeEscape(const unsigned char *bytes, std::size_t length,
-                                      std::size_t &consumed, bool moreMayCome) {
+                                      std::size_t &consumed, bool moreMayCome, bool &statusReply) {
   if (length == 1) {
     if (moreMayCome) {
       consumed = 0;
@@ -254,7 +280,7 @@ std::optional<KeyStroke> DecodeEscape(const unsigned char *bytes, std::size_t le
   }
   const unsigned char next = bytes[1];
   if (next == '[') {
-    return DecodeCsi(bytes, length, consumed, moreMayCome);
+    return DecodeCsi(bytes, length, consumed, moreMayCome, statusReply);
   }
   if (next == 'O') {
     return DecodeSs3(bytes, length, consumed, moreMayCome);
@@ -319,14 +345,22 @@ std::optional<KeyStroke> DecodeUtf8(const unsigned char *bytes, std::size_t leng
 }  // namespace
 
 std::optional<KeyStroke> DecodeKey(const unsigned char *bytes, std::size_t length,
-                                   std::size_t &consumed, bool moreMayCome) {
+                                   std::size_t &consumed, bool moreMayCome, bool *statusReply) {
   consumed = 0;
+  bool reply = false;
+  if (statusReply != nullptr) {
+    *statusReply = false;
+  }
   if (bytes == nullptr || length == 0) {
     return std::nullopt;
   }
   const unsigned char first = bytes[0];
   if (first == Escape) {
-    return DecodeEscape(bytes, length, consumed, moreMayCome);
+    std::optional<KeyStroke> key = DecodeEscape(bytes, length, consumed, moreMayCome, reply);
+    if (statusReply != nullptr) {
+      *statusReply = reply;
+    }
+    return key;
   }
   if (first < 0x20 || first == 0x7F) {
     consumed = 1;

@@ -37,12 +37,9 @@ class PictureScaler {
   // The colour of one target pixel from the mode 13h picture.
   [[nodiscard]] std::uint32_t Pixel(const std::uint8_t *video, const PackedPalette &palette, int x,
                                     int y) const;
-
-  // For half-block cells (one cell = two target pixels, one above the other):
-  // fills rgb with the cells of an area as RGB8, each cell 8 x 8 pixels, its
-  // upper half the upper target pixel and its lower half the lower one.
-  void FillCells(const std::uint8_t *video, const PackedPalette &palette, const Area &cells,
-                 std::vector<std::uint8_t> &rgb) const;
+  // The colour index that covers most of one target pixel (the first of
+  // equals), for terminals that can only show a fixed set of colours.
+  [[nodiscard]] std::uint8_t Dominant(const std::uint8_t *video, int x, int y) const;
 
  private:
   struct Tap {

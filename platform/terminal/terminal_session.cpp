@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -28,10 +29,16 @@ volatile sig_atomic_t givenBack = 0;
 volatile sig_atomic_t resizeRequested = 0;
 volatile sig_atomic_t redrawRequested = 0;
 
-constexpr char EnterPicture[] = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[H\x1b[2J";
+// The sequences that enter and leave the picture's screen, made for the
+// terminal and its size (SetPictureSequences), read by the handlers.
+struct Sequence {
+  char Text[1024];
+  std::size_t Length;
+};
+Sequence enterPicture{};
+Sequence leavePicture{};
 // CAN ends a control sequence cut off in the middle; ST ends a cut-off image.
 constexpr char CancelFrame[] = "\x18\x1b\\\x1b[?2026l";
-constexpr char LeavePicture[] = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
 
 // The signals whose handlers touch the terminal.
 constexpr int HandledSignals[] = {SIGINT,  SIGTERM,  SIGHUP,  SIGQUIT,
@@ -88,6 +95,13 @@ void WriteText(const char (&text)[N]) {
   WriteFully(text, N - 1);
 }
 
+void WriteSequence(const Sequence &sequence) { WriteFully(sequence.Text, sequence.Length); }
+
+void Store(Sequence &sequence, const std::string &text) {
+  sequence.Length = std::min(text.size(), sizeof sequence.Text);
+  std::memcpy(sequence.Text, text.data(), sequence.Length);
+}
+
 // Ends a frame cut off mid-way and leaves the picture's screen. Async-signal-safe.
 void EndPictureOutput() {
   if (frameOpen != 0) {
@@ -95,7 +109,7 @@ void EndPictureOutput() {
     frameOpen = 0;
   }
   if (pictureShown != 0) {
-    WriteText(LeavePicture);
+    WriteSequence(leavePicture);
     pictureShown = 0;
   }
 }
@@ -120,7 +134,7 @@ void ResumeTerminal() {
     terminalTaken = 1;
     if (pictureWanted != 0 && pictureShown == 0) {
       pictureShown = 1;
-      WriteText(EnterPicture);
+      WriteSequence(enterPicture);
     }
     redrawRequested = 1;
   }
@@ -145,20 +159,51 @@ void OnFatal(int number) {
 
 void OnResize(int /*number*/) { resizeRequested = 1; }
 
+void OnStop(int number);
+
+// Stops the process as SIGTSTP's own action would, so that the shell sees a
+// stopped job (status 148); returns once it is continued.
+void StopAsTheTerminalAsked() {
+  signal(SIGTSTP, SIG_DFL);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  raise(SIGTSTP);  // held back while this handler runs: let it through now
+  pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);
+  pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+}
+
+void InstallStop();
+
 void OnStop(int /*number*/) {
+  const int savedErrno = errno;
   if (givenBack != 0) {
-    signal(SIGTSTP, SIG_DFL);
-    raise(SIGTSTP);
+    StopAsTheTerminalAsked();
+    InstallStop();
+    errno = savedErrno;
     return;
   }
   ReleaseTerminal();
-  raise(SIGSTOP);  // cannot be held back: stops here until SIGCONT
+  StopAsTheTerminalAsked();
+  InstallStop();
   ResumeTerminal();
+  errno = savedErrno;
 }
 
 void OnContinue(int /*number*/) { ResumeTerminal(); }
 
 void AtExit() { FinalRelease(); }
+
+void InstallStop() {
+  struct sigaction action {};
+  action.sa_handler = OnStop;
+  sigemptyset(&action.sa_mask);
+  for (const int other : HandledSignals) {
+    sigaddset(&action.sa_mask, other);
+  }
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGTSTP, &action, nullptr);
+}
 
 void Install(int number, void (*handler)(int)) {
   struct sigaction previous {};
@@ -197,7 +242,6 @@ bool TakeTerminal(int input, int output, std::string &reason) {
   rawSettings.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON);
   rawSettings.c_cc[VMIN] = 1;
   rawSettings.c_cc[VTIME] = 0;
-  rawSettings.c_cc[VSUSP] = _POSIX_VDISABLE;
 
   inputFd = input;
   outputFd = output;
@@ -220,6 +264,12 @@ bool TakeTerminal(int input, int output, std::string &reason) {
   return true;
 }
 
+void SetPictureSequences(const std::string &enter, const std::string &leave) {
+  SignalsHeld held;
+  Store(enterPicture, enter);
+  Store(leavePicture, leave);
+}
+
 void EnterPictureScreen() {
   SignalsHeld held;
   if (givenBack != 0 || pictureShown != 0) {
@@ -228,7 +278,7 @@ void EnterPictureScreen() {
   }
   pictureWanted = 1;
   pictureShown = 1;
-  WriteText(EnterPicture);
+  WriteSequence(enterPicture);
 }
 
 void LeavePictureScreen() {

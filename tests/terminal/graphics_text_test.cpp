@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "font8x8.h"
 #include "pc_model.h"
 
 namespace {
@@ -74,6 +75,53 @@ TEST_F(GraphicsTextTest, ClearForgetsEverything) {
   EXPECT_EQ(text.Message(), "");
   EXPECT_FALSE(text.EndsInBreakMark());
   EXPECT_TRUE(text.TakeChange());
+}
+
+// The copy shows a character for as long as its cell keeps most of its
+// glyph: points plotted over it take it away, one character at a time.
+TEST_F(GraphicsTextTest, ShownWhileThePictureShowsIt) {
+  machine.Attribute = 15;
+  SetCursor(8, 23);
+  for (const char character : std::string_view(" Generating shadows... ")) {
+    // Drawn as the console draws it: glyph pixels in the attribute, the rest black.
+    const pc::Glyph &glyph = pc::GlyphFor(static_cast<unsigned char>(character));
+    for (int line = 0; line < 8; ++line) {
+      for (int bit = 0; bit < 8; ++bit) {
+        const int x = machine.CursorColumn * 8 + bit;
+        const int y = machine.CursorRow * 8 + line;
+        const bool set = ((glyph[static_cast<std::size_t>(line)] >> (7 - bit)) & 1U) != 0;
+        machine.Video[static_cast<std::size_t>(y * pc::VideoWidth + x)] = set ? 15 : 0;
+      }
+    }
+    Write(std::string_view(&character, 1));
+  }
+  EXPECT_EQ(text.Shown(machine), " Generating shadows...");
+  // Cover the cell of the 'G' (column 9) wholly, and a few pixels of the 'e'.
+  const auto plot = [this](int x, int y) {
+    machine.Video[static_cast<std::size_t>(y * pc::VideoWidth + x)] = 130;
+  };
+  for (int y = 184; y < 192; ++y) {
+    for (int x = 72; x < 80; ++x) {
+      plot(x, y);
+    }
+  }
+  for (int y = 184; y < 192; ++y) {
+    plot(80 + 1, y);
+  }
+  // And most of the 'n' (column 11), though not all.
+  for (int y = 184; y < 192; ++y) {
+    for (int x = 88; x < 94; ++x) {
+      plot(x, y);
+    }
+  }
+  EXPECT_EQ(text.Shown(machine), "  e erating shadows...");
+  // Shading passes over every column of the message: nothing is left.
+  for (int y = 184; y < 192; ++y) {
+    for (int x = 64; x < 248; ++x) {
+      plot(x, y);
+    }
+  }
+  EXPECT_EQ(text.Shown(machine), "");
 }
 
 TEST_F(GraphicsTextTest, LineEndAtTheBottomMayScrollThePicture) {
