@@ -1,15 +1,14 @@
 // The console's text while the screen is in mode 13h: the machine draws it
 // into the picture, where cells are too coarse to read it. This keeps the
 // last message, to be shown as plain text for as long as the picture still
-// shows it, and the last few characters, to see whether the run was broken
-// off with the caret-C mark.
+// shows it, and whether the run was broken off with the caret-C mark.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "picture_scaler.h"
+#include "frame.h"
 
 namespace pc {
 
@@ -19,9 +18,8 @@ class GraphicsText {
  public:
   // Back to a blank screen.
   void Clear();
-  // A character went through the console, the machine's cursor already moved
-  // on. Returns the part of the picture it changed.
-  Area Note(char character, const Machine &machine);
+  // A character went through the console, drawn in this colour.
+  void Note(const ConsoleEvent &event, std::uint8_t colour);
 
   [[nodiscard]] const std::string &Message() const { return message_; }
   // The message as the picture still shows it: each character whose cell
@@ -33,7 +31,7 @@ class GraphicsText {
   // The message changed since the last call.
   bool TakeChange();
   // The last text was the break mark, caret C and a line end.
-  [[nodiscard]] bool EndsInBreakMark() const;
+  [[nodiscard]] bool EndsInBreakMark() const { return endsInBreakMark_; }
 
  private:
   // Where each character of the message was drawn, and in which colour.
@@ -49,7 +47,7 @@ class GraphicsText {
   bool changed_ = false;
   int expectedColumn_ = -1;  // where the next character of the same message goes
   int expectedRow_ = -1;
-  std::string tail_;
+  bool endsInBreakMark_ = false;
 };
 
 }  // namespace pc

@@ -22,6 +22,7 @@
 #include "pacer.h"
 #include "pc_model.h"
 #include "picture_layout.h"
+#include "posix_support.h"
 #include "screens.h"
 #include "terminal_capabilities.h"
 #include "terminal_facts.h"
@@ -60,9 +61,11 @@ constexpr int ScaledImageHeight = 240;
 // Cell size taken for sixels when the terminal does not say.
 constexpr int DefaultCellWidth = 10;
 constexpr int DefaultCellHeight = 20;
-// Poll looks at the terminal at most this often.
-constexpr auto LookInterval = std::chrono::milliseconds(1);
 constexpr int WaitMilliseconds = 100;
+// While the picture is not all out, the wait for a key looks again this soon.
+constexpr int BehindWaitMilliseconds = 10;
+// How long a terminal may take nothing before the runtime's report is given up.
+constexpr int TextStallMilliseconds = 5000;
 // How long the end waits for the answers still owed, so that none of them
 // reaches the shell as typed text.
 constexpr int AnswerWaitMilliseconds = 1000;
@@ -83,9 +86,9 @@ class TerminalScreen final : public Screen {
         painter_(std::move(painter)),
         writer_(choice.Depth, choice.Bright),
         composer_(choice),
+        fast_(options.Fast),
         frameInterval_(std::chrono::duration_cast<Pacer::Clock::duration>(
             std::chrono::duration<double>(1.0 / (cells_ ? CellFrameRate : ImageFrameRate)))),
-        pacer_(options.Fast, PixelsPerSecond, cells_ ? CellFrameRate : ImageFrameRate),
         output_(outputFd, nonBlocking),
         keyboard_(STDIN_FILENO) {
     if (terminfo.Facts.Found) {
@@ -104,70 +107,55 @@ class TerminalScreen final : public Screen {
     }
   }
 
-  void ModeSet() override {
-    if (TheMachine().Mode == GraphicsMode) {
-      if (!picture_) {
-        ReadSize();
-        EnterPictureScreen();
-        picture_ = true;
-      }
-      sizeStale_ = true;
-      redrawAll_ = true;
+  [[nodiscard]] FramePace Pace() const override {
+    return FramePace{fast_ ? FramePace::Kind::Fast : FramePace::Kind::Paced,
+                     cells_ ? CellFrameRate : ImageFrameRate, PixelsPerSecond};
+  }
+
+  void Present(const Frame &frame) override {
+    if (frame.ModeSet) {
+      ModeSet(frame.Mode);
+    }
+    if (frame.PaletteChanged) {
       paletteStale_ = true;
-      text_.Clear();
-    } else if (picture_) {
-      Drop();
-      LeavePictureScreen();
-      picture_ = false;
     }
-  }
-
-  void PixelWritten(std::uint16_t offset) override {
-    if (!picture_ || offset >= VideoBytes) {
-      return;
+    const std::uint8_t colour = TheMachine().Attribute;
+    for (const ConsoleEvent &event : frame.Console) {
+      if (picture_) {
+        text_.Note(event, colour);
+      } else {
+        output_.WriteText(&event.Character, 1);
+      }
     }
-    const int x = offset % VideoWidth;
-    const int y = offset / VideoWidth;
-    dirty_.Include(Area{x, y, x + 1, y + 1});
-    if (pacer_.PixelWritten()) {
-      PresentFrame();
-    }
-  }
-
-  void PaletteWritten() override { paletteStale_ = true; }
-
-  void ConsoleCharacter(char character) override {
     if (!picture_) {
-      output_.WriteText(&character, 1);
       return;
     }
-    dirty_.Include(text_.Note(character, TheMachine()));
-    if (pacer_.FrameDue()) {
+    dirty_.Include(frame.Changed);
+    // A new picture screen waits for its first drawing.
+    if (!frame.ModeSet) {
+      TakeRequests();
       PresentFrame();
     }
   }
 
-  void Poll() override {
-    const auto now = Pacer::Clock::now();
-    if (now - lastLook_ < LookInterval) {
-      return;
-    }
-    lastLook_ = now;
+  void TakeInput() override {
     TakeRequests();
     Machine &m = TheMachine();
     if (m.Keys.Empty() && !m.SecondCodeOwed) {
       keyboard_.TakeKeystroke();
     }
     TakeAnswers();
-    if (picture_ && (pacer_.FrameDue() || holding_)) {
+    // A frame held back for the link goes as soon as the link has room.
+    if (picture_ && holding_) {
       PresentFrame();
     }
   }
 
-  void WaitForKey() override {
+  void WaitForInput() override {
     TakeRequests();
-    if (picture_) {
-      PresentFrame(false);  // all that is drawn, now
+    const bool behind = picture_ && (holding_ || cellFrame_.Pending() || !dirty_.Empty());
+    if (behind) {
+      PresentFrame(false);  // all that is drawn, as the link lets it through
     }
     if (keyboard_.Buffered() && keyboard_.TakeKeystroke()) {
       TakeAnswers();
@@ -179,8 +167,7 @@ class TerminalScreen final : public Screen {
       watched[0].fd = -1;  // poll skips it
     }
     // While the picture is not all out, look again soon.
-    const bool behind = picture_ && (holding_ || cellFrame_.Pending());
-    const int wait = behind ? static_cast<int>(LookInterval.count()) * 10 : WaitMilliseconds;
+    const int wait = behind ? BehindWaitMilliseconds : WaitMilliseconds;
     if (poll(watched, count, wait) > 0) {
       if (count == 2 && (watched[1].revents & POLLOUT) != 0) {
         output_.Continue();
@@ -218,22 +205,30 @@ class TerminalScreen final : public Screen {
   }
 
   void WriteStandardOutput(const char *text, std::size_t length) override {
-    while (length > 0) {
-      const ssize_t written = write(STDOUT_FILENO, text, length);
-      if (written < 0 && errno == EINTR) {
-        continue;
-      }
-      if (written <= 0) {
-        return;
-      }
-      text += written;
-      length -= static_cast<std::size_t>(written);
-    }
+    WriteAll(STDOUT_FILENO, text, length, TextStallMilliseconds);
   }
 
   [[noreturn]] void Exit(int code) override { std::exit(code); }
 
  private:
+  void ModeSet(std::uint8_t mode) {
+    if (mode == GraphicsMode) {
+      if (!picture_) {
+        ReadSize();
+        EnterPictureScreen();
+        picture_ = true;
+      }
+      sizeStale_ = true;
+      redrawAll_ = true;
+      paletteStale_ = true;
+      text_.Clear();
+    } else if (picture_) {
+      Drop();
+      LeavePictureScreen();
+      picture_ = false;
+    }
+  }
+
   void TakeRequests() {
     if (TakeResizeRequest()) {
       sizeStale_ = true;
@@ -308,7 +303,6 @@ class TerminalScreen final : public Screen {
   // A frame of what changed. Paced, cells still changing wait for the next
   // one (settle); the frame before the wait for a key shows everything.
   void PresentFrame(bool settle = true) {
-    pacer_.FramePresented();
     if (!output_.Idle() && !output_.Continue()) {
       return;  // the last frame is still being written: the next one shows the newest picture
     }
@@ -335,7 +329,7 @@ class TerminalScreen final : public Screen {
       dirty_ = WholePicture;
     }
     if (cells_) {
-      ComposeCells(settle && !pacer_.Fast());
+      ComposeCells(settle && !fast_);
       ComposeStatus();
     } else if (!dirty_.Empty()) {
       ComposeImage();
@@ -352,7 +346,7 @@ class TerminalScreen final : public Screen {
     const std::size_t bytes = frame_.size();
     output_.Send(frame_);
     link_.FrameSent(output_.Handed(), bytes, probed, now);
-    if (!pacer_.Fast() && !output_.Idle()) {
+    if (!fast_ && !output_.Idle()) {
       // Paced, the machine would only sleep until the next frame: spend half
       // of that on getting this one out.
       output_.ContinueUntil(Pacer::Clock::now() + frameInterval_ / 2, keyboard_.Fd());
@@ -418,14 +412,13 @@ class TerminalScreen final : public Screen {
   std::unique_ptr<ChafaPainter> painter_;
   AnsiWriter writer_;
   CellComposer composer_;
+  bool fast_;
   Pacer::Clock::duration frameInterval_;
-  Pacer pacer_;
   TerminalOutput output_;
   TerminalKeyboard keyboard_;
   LinkGauge link_;
   std::string enterAlternate_;
   std::string leaveAlternate_;
-  Pacer::Clock::time_point lastLook_{};
   bool picture_ = false;
   bool closed_ = false;
   bool holding_ = false;  // changes wait for the link
