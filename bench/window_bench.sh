@@ -21,7 +21,9 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.getcwd(), "tests", "window"))
-from harness import Xvfb, program_environment  # noqa: E402
+from harness import program_environment  # noqa: E402  (it makes tests/e2e importable)
+from e2e import processes  # noqa: E402
+from e2e.xvfb import Xvfb  # noqa: E402
 from Xlib import X, XK  # noqa: E402
 from Xlib import display as xdisplay  # noqa: E402
 from Xlib.ext import xtest  # noqa: E402
@@ -30,34 +32,12 @@ program, runs = sys.argv[1], int(sys.argv[2])
 TICKS_PER_SECOND = os.sysconf("SC_CLK_TCK")
 
 
-def stat(pid):
-    with open(f"/proc/{pid}/stat") as file:
-        fields = file.read().rsplit(")", 1)[1].split()
-    return fields[0], int(fields[11]) + int(fields[12])
-
-
-def cpu_ns(pid):
-    with open(f"/proc/{pid}/schedstat") as file:
-        return int(file.read().split()[0])
-
-
-def status(pid, field):
-    with open(f"/proc/{pid}/status") as file:
-        for line in file:
-            if line.startswith(field + ":"):
-                return line.split()[1]
-    return None
-
-
-POLL = "7"  # x86-64
-
-
 def waiting_for_key(pid):
     """In the wait for a key: polling the display and the signal pipe (while
     drawing it polls the display alone), or SDL's wait of 100 ms."""
-    with open(f"/proc/{pid}/syscall") as file:
-        fields = file.read().split()
-    return fields[0] == POLL and (fields[2] == hex(2) or fields[3] == hex(100))
+    fields = processes.syscall(pid)
+    return fields[0] == str(processes.POLL_SYSCALL) and \
+        (fields[2] == hex(2) or fields[3] == hex(100))
 
 
 def shown_window(connection, deadline):
@@ -90,14 +70,13 @@ def one_run(xvfb, wait_seconds):
 
     result = {"shown": shown - started, "finished": finished - started}
     if wait_seconds:
-        _, before = stat(process.pid)
-        before_ns = cpu_ns(process.pid)
+        before = processes.stat(process.pid).ticks
+        before_ns = processes.cpu_ns(process.pid)
         time.sleep(wait_seconds)
-        _, after = stat(process.pid)
-        result["ticks"] = after - before
-        result["cpu_us"] = (cpu_ns(process.pid) - before_ns) / 1000
-    result["rss"] = int(status(process.pid, "VmHWM")) / 1024
-    result["threads"] = int(status(process.pid, "Threads"))
+        result["ticks"] = processes.stat(process.pid).ticks - before
+        result["cpu_us"] = (processes.cpu_ns(process.pid) - before_ns) / 1000
+    result["rss"] = int(processes.status_field(process.pid, "VmHWM")) / 1024
+    result["threads"] = int(processes.status_field(process.pid, "Threads"))
 
     connection.set_input_focus(window, X.RevertToParent, X.CurrentTime)
     keycode = connection.keysym_to_keycode(XK.string_to_keysym("space"))
