@@ -85,14 +85,15 @@ bool IsBlue(const Oklab &colour) {
 struct Candidate {
   std::uint8_t Number;
   Oklab Colour;
+  bool Blue;
 };
 
 std::vector<Candidate> Candidates(ColourDepth depth, bool console) {
   const ColourRange range = UsableColours(depth);
   std::vector<Candidate> candidates;
   for (int n = range.First; n < range.First + range.Count; ++n) {
-    candidates.push_back(
-        Candidate{static_cast<std::uint8_t>(n), ToOklab(TerminalColour(n, console))});
+    const Oklab colour = ToOklab(TerminalColour(n, console));
+    candidates.push_back(Candidate{static_cast<std::uint8_t>(n), colour, IsBlue(colour)});
   }
   return candidates;
 }
@@ -102,11 +103,11 @@ std::uint8_t Nearest(const Oklab &colour, float chromaWeight,
   // A blue stays a blue where the terminal has one.
   const bool blue = IsBlue(colour);
   const bool haveBlue = blue && std::any_of(candidates.begin(), candidates.end(),
-                                            [](const Candidate &c) { return IsBlue(c.Colour); });
+                                            [](const Candidate &c) { return c.Blue; });
   float best = std::numeric_limits<float>::max();
   std::uint8_t number = candidates.front().Number;
   for (const Candidate &candidate : candidates) {
-    if (haveBlue && !IsBlue(candidate.Colour)) {
+    if (haveBlue && !candidate.Blue) {
       continue;
     }
     const float distance = Distance(colour, chromaWeight, candidate.Colour);

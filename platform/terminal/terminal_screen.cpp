@@ -113,6 +113,7 @@ class TerminalScreen final : public Screen {
   }
 
   void Present(const Frame &frame) override {
+    std::string &text = consoleText_;
     if (frame.ModeSet) {
       ModeSet(frame.Mode);
     }
@@ -120,12 +121,17 @@ class TerminalScreen final : public Screen {
       paletteStale_ = true;
     }
     const std::uint8_t colour = TheMachine().Attribute;
+    text.clear();
     for (const ConsoleEvent &event : frame.Console) {
       if (picture_) {
         text_.Note(event, colour);
       } else {
-        output_.WriteText(&event.Character, 1);
+        text.push_back(event.Character);
       }
+    }
+    // Text mode: the console's characters go out as they are, in one write.
+    if (!text.empty()) {
+      output_.WriteText(text.data(), text.size());
     }
     if (!picture_) {
       return;
@@ -432,6 +438,7 @@ class TerminalScreen final : public Screen {
   bool paletteStale_ = true;
   Area dirty_;  // picture pixels changed since the last frame
   std::string frame_;
+  std::string consoleText_;
   std::vector<std::uint8_t> rgb_;
 
   // The console's text in mode 13h, and the copy the status line shows.
