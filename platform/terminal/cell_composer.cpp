@@ -17,8 +17,8 @@ void CellComposer::SetPalette(const std::array<Rgb6, 256> &dac) {
     lightness_[i] = (grey << 16) | (grey << 8) | grey;
   }
   map_ = ReduceColours(colours, choice_.Depth, choice_.ConsolePalette);
-  for (std::uint8_t i = 0; i < dark_.size(); ++i) {
-    dark_[i] = DarkCounterpart(i, choice_.ConsolePalette);
+  for (std::size_t i = 0; i < dark_.size(); ++i) {
+    dark_[i] = DarkCounterpart(static_cast<std::uint8_t>(i), choice_.ConsolePalette);
   }
 }
 

@@ -119,6 +119,11 @@ std::uint8_t Nearest(const Oklab &colour, float chromaWeight,
   return number;
 }
 
+std::size_t EntryOf(int band, int shade) {
+  return static_cast<std::size_t>(Shades) * static_cast<std::size_t>(band) +
+         static_cast<std::size_t>(shade);
+}
+
 // For one shade, the land bands onto candidates with the least total distance
 // such that a higher band is never darker than a lower one: a shortest path
 // through bands x candidates (sorted by lightness), one prefix minimum a band.
@@ -134,8 +139,7 @@ void MapLandShade(const PaletteColours &palette, int shade, float chromaWeight,
   std::vector<float> cost(count);
   std::vector<std::vector<std::size_t>> from(Bands, std::vector<std::size_t>(count));
   for (int band = 0; band < Bands; ++band) {
-    const Oklab colour =
-        ToOklab(palette[static_cast<std::size_t>(Shades * (FirstLandBand + band) + shade)]);
+    const Oklab colour = ToOklab(palette[EntryOf(FirstLandBand + band, shade)]);
     float runningBest = std::numeric_limits<float>::max();
     std::size_t runningFrom = 0;
     for (std::size_t position = 0; position < count; ++position) {
@@ -154,8 +158,7 @@ void MapLandShade(const PaletteColours &palette, int shade, float chromaWeight,
   std::size_t position =
       static_cast<std::size_t>(std::min_element(cost.begin(), cost.end()) - cost.begin());
   for (int band = Bands - 1; band >= 0; --band) {
-    map[static_cast<std::size_t>(Shades * (FirstLandBand + band) + shade)] =
-        candidates[order[position]].Number;
+    map[EntryOf(FirstLandBand + band, shade)] = candidates[order[position]].Number;
     position = from[static_cast<std::size_t>(band)][position];
   }
 }

@@ -1,6 +1,7 @@
 // The one file that sees term.h, which defines a macro for every capability
 // name (columns, lines, tab, ...).
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "terminal_facts.h"
@@ -16,7 +17,7 @@ namespace {
 std::string StringCapability(const char *name) {
   // tigetstr gives (char *)-1 for a name that is not a string capability.
   const char *value = tigetstr(const_cast<char *>(name));
-  if (value == nullptr || value == reinterpret_cast<const char *>(-1)) {
+  if (value == nullptr || reinterpret_cast<std::intptr_t>(value) == -1) {
     return {};
   }
   return value;
