@@ -1,8 +1,19 @@
 #!/usr/bin/env bash
-# The terminal screen's costs: what a whole run writes to the terminal, in
-# how many frames, and how soon the picture is finished, in a 200 x 60 tmux
-# pane, fast and paced; then a run over a slow link (a pty read at 1 MB/s)
-# to show that frames are not queued and a key is answered at once.
+# The terminal screen's costs, on a 160 x 50 pseudo-terminal whose other end
+# acts as a terminal would (it reads what the program writes, at a given rate
+# or as fast as it can, and answers status report requests once it has read
+# them):
+#
+# - a paced run: bytes, frames and CPU, and the bytes of one full redraw of
+#   the finished picture (the run stopped and continued, as after Ctrl-Z and
+#   fg), in 256 colours (TERM=xterm-256color) and in 24-bit colour
+#   (COLORTERM=truecolor);
+# - --fast: from the launch to the finished picture;
+# - a link of 20 KB/s and one of 5 KB/s: when the growth has all reached the
+#   terminal, against the same run on a fast link, and how soon a key's result
+#   (the notice) arrives.
+#
+# Each figure is of three runs, each a new landscape: they differ with it.
 #
 # usage: bench/terminal_bench.sh [PROGRAM]   (default build/landform)
 set -euo pipefail
@@ -10,140 +21,140 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 program=$(realpath "${1:-$root/build/landform}")
 [ -x "$program" ] || { echo "terminal_bench: no program at $program; build first" >&2; exit 1; }
-"$root/tools/install-deps"
 
-/usr/bin/python3 - "$root" "$program" <<'PYTHON'
+/usr/bin/python3 - "$program" <<'PYTHON'
+import fcntl
 import os
+import pty
+import select
+import signal
+import statistics
 import struct
 import sys
-import tempfile
+import termios
 import time
 
-root, program = sys.argv[1], sys.argv[2]
-sys.path.insert(0, os.path.join(root, "tests"))
-from e2e.tmux import Tmux  # noqa: E402
-
-# Writes each chunk of the pane's output with the time it came.
-RECORDER = '''
-import os, struct, sys, time
-out = open(sys.argv[1], "wb")
-while True:
-    chunk = os.read(0, 65536)
-    if not chunk:
-        break
-    out.write(struct.pack("<dI", time.time(), len(chunk)) + chunk)
-    out.flush()
-'''
+program = sys.argv[1]
+REQUEST, ANSWER = b"\x1b[5n", b"\x1b[0n"
+BEGIN_FRAME = b"\x1b[?2026h"
 
 
-def report(path, launched, label):
-    """Bytes, frames, and the time of the last frame before the output went
-    quiet (the finished picture), from the launch."""
-    with open(path, "rb") as record:
-        data = record.read()
-    chunks, at = [], 0
-    while at + 12 <= len(data):
-        when, size = struct.unpack_from("<dI", data, at)
-        chunks.append((when, data[at + 12:at + 12 + size]))
-        at += 12 + size
-    stream = b"".join(c for _, c in chunks)
-    begin, end = b"\x1b[?2026h", b"\x1b[?2026l"
-    frames = stream.count(begin)
-    sizes, start = [], 0
+def run(env=None, fast=False, rate=0, key_at=None, redraw=False, columns=160, rows=50):
+    """One run. Without key_at the key comes once the output has been quiet
+    for a second (after a redraw, with redraw). Times are from the launch."""
+    environment = {k: v for k, v in os.environ.items()
+                   if k not in ("DISPLAY", "WAYLAND_DISPLAY", "TMUX", "STY", "COLORTERM")}
+    environment.update({"TERM": "xterm-256color", "LANG": "C.UTF-8"})
+    environment.update(env or {})
+    arguments = [program, "--terminal"] + (["--fast"] if fast else [])
+    launched = time.monotonic()
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.execve(program, arguments, environment)
+    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+    stream, tail, budget, tick = bytearray(), b"", 0.0, launched
+    last = launched
+    phase = "run"  # run, redraw, key
+    result = {}
+    pressed = notice = None
     while True:
-        start = stream.find(begin, start)
-        if start < 0:
+        now = time.monotonic()
+        if rate:
+            budget = min(budget + (now - tick) * rate, rate * 0.02)
+            tick = now
+        ready, _, _ = select.select([fd], [], [], 0.002 if rate else 0.02)
+        now = time.monotonic()
+        want = int(budget) if rate else 1 << 20
+        if ready and want >= 1:
+            try:
+                chunk = os.read(fd, want)
+            except OSError:
+                break
+            if not chunk:
+                break
+            if rate:
+                budget -= len(chunk)
+            stream += chunk
+            last = now
+            for _ in range((tail + chunk).count(REQUEST)):
+                os.write(fd, ANSWER)
+            tail = (tail + chunk)[-3:]
+            if pressed is not None and notice is None and b"Landform" in stream[-len(chunk) - 9:]:
+                notice = now
+        quiet = now - last > 1.0
+        if phase == "run" and (quiet if key_at is None else now - launched >= key_at):
+            result["picture"] = last - launched
+            result["run bytes"] = len(stream)
+            result["frames"] = stream.count(BEGIN_FRAME)
+            if redraw and key_at is None:
+                os.kill(pid, signal.SIGTSTP)
+                time.sleep(0.3)
+                os.kill(pid, signal.SIGCONT)
+                last = time.monotonic()
+                phase = "redraw"
+                continue
+            phase = "key"
+        if phase == "redraw" and quiet:
+            result["redraw bytes"] = len(stream) - result["run bytes"]
+            phase = "key"
+        if phase == "key" and pressed is None:
+            os.write(fd, b"x")
+            pressed = time.monotonic()
+        if pressed is not None and now - pressed > 10:
             break
-        stop = stream.find(end, start)
-        sizes.append((stop if stop >= 0 else len(stream)) - start)
-        start += 1
-    last_frame_end = max((w for w, c in chunks if end in c), default=launched)
-    print(f"{label:>5}: {len(stream)} bytes written, {frames} frames "
-          f"(first {sizes[0] if sizes else 0} bytes, largest {max(sizes) if sizes else 0}), "
-          f"finished picture {1000 * (last_frame_end - launched):.0f} ms after launch")
+    _, status, usage = os.wait4(pid, 0)
+    result["exit"] = os.waitstatus_to_exitcode(status)
+    result["cpu"] = usage.ru_utime + usage.ru_stime
+    result["key to notice"] = (notice - pressed) if notice and pressed else float("nan")
+    os.close(fd)
+    return result
 
 
-def run_in_tmux(work, label, options):
-    recorder = os.path.join(work, "record.py")
-    with open(recorder, "w") as script:
-        script.write(RECORDER)
-    path = os.path.join(work, f"{label}.rec")
-    with Tmux("bench") as tmux:
-        tmux.start(f"sh -c 'read line; exec {program} --terminal {options}'")
-        tmux.run("pipe-pane", "-t", "t", "-O", f"/usr/bin/python3 {recorder} {path}")
-        time.sleep(0.3)
-        launched = time.time()
-        tmux.keys("Enter")
-        # The picture is finished when the output has been quiet for half a second.
-        previous = -1
-        for _ in range(600):
-            time.sleep(0.5)
-            size = os.path.getsize(path) if os.path.exists(path) else 0
-            if size == previous:
-                break
-            previous = size
-        tmux.keys("x")
-        for _ in range(100):
-            if tmux.value("pane_dead") == "1":
-                break
-            time.sleep(0.05)
-    report(path, launched, label)
+def median(values):
+    return statistics.median(values)
 
 
-print("terminal screen, tmux pane 200 x 60 (TERM=tmux-256color):")
-with tempfile.TemporaryDirectory(prefix="landform-bench-") as work:
-    run_in_tmux(work, "fast", "--fast")
-    run_in_tmux(work, "paced", "")
+def each(values, scale=1.0, digits=0):
+    """The values of the single runs, for the spread."""
+    return "runs " + ", ".join(f"{value * scale:.{digits}f}" for value in values)
+
+
+def line(label, text):
+    print(f"{label:<44} {text}")
+
+
+print(f"terminal screen, {program}, 160 x 50 pseudo-terminal; medians of 3 runs\n")
+for depth, env in (("256 colours", {}), ("24-bit colour", {"COLORTERM": "truecolor"})):
+    runs = [run(env=env, redraw=True) for _ in range(3)]
+    ratios = [r["run bytes"] / r["redraw bytes"] for r in runs]
+    sizes = [r["run bytes"] for r in runs]
+    line(f"paced, {depth}: bytes of the run",
+         f"{median(sizes) / 1000:.0f} KB ({each(sizes, 0.001)})")
+    line(f"paced, {depth}: one full final frame",
+         f"{median([r['redraw bytes'] for r in runs]) / 1000:.0f} KB")
+    line(f"paced, {depth}: run / full frame",
+         f"{median(ratios):.2f} ({each(ratios, digits=2)})")
+    line(f"paced, {depth}: frames", f"{median([r['frames'] for r in runs])}")
+    cpu = [run(env=env)["cpu"] for _ in range(3)]
+    line(f"paced, {depth}: CPU of a whole run", f"{median(cpu):.3f} s")
+
+fast = [run(fast=True) for _ in range(5)]
+pictures = [r["picture"] for r in fast]
+line("--fast: launch to the finished picture",
+     f"{1000 * median(pictures):.0f} ms ({each(pictures, 1000)})")
+line("--fast: CPU of a whole run", f"{median([r['cpu'] for r in fast]):.3f} s")
+
+reference = median([run()["picture"] for _ in range(3)])
+line("fast link: the growth all shown after", f"{reference:.2f} s")
+for rate in (20000, 5000):
+    grown = [run(rate=rate)["picture"] for _ in range(3)]
+    keyed = [run(rate=rate, key_at=2.0) for _ in range(3)]
+    line(f"{rate // 1000} KB/s: the growth all shown after",
+         f"{median(grown):.2f} s ({100 * (median(grown) / reference - 1):+.0f} %)")
+    latencies = [r["key to notice"] for r in keyed]
+    line(f"{rate // 1000} KB/s: key to its result (the notice)",
+         f"{1000 * median(latencies):.0f} ms ({each(latencies, 1000)})")
+    line(f"{rate // 1000} KB/s: bytes and frames of a run",
+         f"{median([r['run bytes'] for r in keyed]) / 1000:.0f} KB, "
+         f"{median([r['frames'] for r in keyed])} frames, to the key at 2 s")
 PYTHON
-
-# A slow link: the program on a pty of its own that is read at 1 MB/s, then
-# at 100 KB/s. A key is typed 1.5 s into the paced run; the time until the
-# program has ended includes draining what the pty still holds.
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cat >"$work/slow_link.py" <<'EOF'
-import fcntl, os, pty, select, struct, sys, termios, time
-program, rate = sys.argv[1], int(sys.argv[2])
-pid, fd = pty.fork()
-if pid == 0:
-    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "TMUX")}
-    env["TERM"] = "xterm-256color"
-    os.execve(program, [program, "--terminal"], env)
-fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 60, 200, 0, 0))
-start = time.monotonic()
-budget, last, total, key_at, ended, status = 0.0, start, 0, None, None, None
-stream = bytearray()
-while True:
-    now = time.monotonic()
-    budget = min(budget + (now - last) * rate, rate * 0.02)
-    last = now
-    if key_at is None and now - start >= 1.5:
-        os.write(fd, b"x")
-        key_at = now
-    ready, _, _ = select.select([fd], [], [], 0.005)
-    if ready and budget >= 1:
-        try:
-            chunk = os.read(fd, int(budget))
-        except OSError:
-            break
-        if not chunk:
-            break
-        total += len(chunk)
-        stream += chunk
-        budget -= len(chunk)
-    if ended is None:
-        done, status = os.waitpid(pid, os.WNOHANG)
-        if done:
-            ended = time.monotonic()
-    if now - start > 30:
-        break
-if ended is None:
-    _, status = os.waitpid(pid, 0)
-    ended = time.monotonic()
-frames = bytes(stream).count(b"\x1b[?2026h")
-print(f"slow link ({rate // 1000} KB/s, paced, key at 1.5 s): {total} bytes, {frames} frames read, "
-      f"exit code {os.waitstatus_to_exitcode(status)}, "
-      f"key to end of run {1000 * (ended - key_at):.0f} ms")
-EOF
-/usr/bin/python3 "$work/slow_link.py" "$program" 1000000
-/usr/bin/python3 "$work/slow_link.py" "$program" 100000

@@ -9,6 +9,10 @@
 
 namespace pc {
 
+// A colour that does not matter: the foreground of a blank, the background
+// of a full block. The terminal keeps whichever it has.
+inline constexpr std::int32_t AnyColour = -1;
+
 struct Cell {
   char32_t Symbol = 0;  // 0: nothing sent yet
   std::int32_t Foreground = 0;
@@ -34,15 +38,23 @@ class CellFrame {
  public:
   // A new size: nothing is known to be on the terminal.
   void Resize(int columns, int rows);
-  [[nodiscard]] int Columns() const { return columns_; }
-  [[nodiscard]] int Rows() const { return rows_; }
 
   // The cell the next Compose is to show.
   void Set(int column, int row, const Cell &cell);
   // Appends what changes the terminal from the cells it shows to the cells
   // set, the picture's top-left cell at (left, top), and takes those as shown.
-  // Leaves the attributes reset when it wrote anything.
-  void Compose(std::string &out, const CellWriter &writer, int left, int top);
+  // Leaves the attributes reset when it wrote anything. Stops once it has
+  // written about budget bytes; the next call goes on from there, so that
+  // every changed row has its turn.
+  //
+  // With settle, a cell that changed since the last call waits for the next
+  // (up to SettleCalls calls): a picture that is being drawn often changes a
+  // cell again at once, and the terminal then gets only the later state.
+  void Compose(std::string &out, const CellWriter &writer, int left, int top,
+               std::size_t budget = static_cast<std::size_t>(-1), bool settle = false);
+  static constexpr std::uint32_t SettleCalls = 3;
+  // Cells set but not yet composed.
+  [[nodiscard]] bool Pending() const { return changedRows_ > 0; }
 
  private:
   [[nodiscard]] std::size_t Index(int column, int row) const {
@@ -54,8 +66,14 @@ class CellFrame {
   int rows_ = 0;
   std::vector<Cell> shown_;
   std::vector<Cell> wanted_;
-  int firstChangedRow_ = 0;  // rows outside [first, last] are unchanged
-  int lastChangedRow_ = -1;
+  std::vector<bool> rowChanged_;  // the row may hold cells not yet shown
+  // For each cell, the Compose call in which it last changed, and the one
+  // since which it has differed from what is shown.
+  std::vector<std::uint32_t> changedIn_;
+  std::vector<std::uint32_t> waitingSince_;
+  std::uint32_t call_ = 1;
+  int changedRows_ = 0;
+  int resumeRow_ = 0;  // where the last Compose stopped
 };
 
 // UTF-8 of one character.

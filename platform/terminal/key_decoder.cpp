@@ -1,6 +1,5 @@
 #include "key_decoder.h"
 
-#include <array>
 #include <cstdint>
 
 namespace pc {
@@ -11,112 +10,71 @@ constexpr unsigned char Escape = 0x1B;
 // Longest escape sequence waited for; anything longer is noise and dropped.
 constexpr std::size_t MaximumSequence = 16;
 
-// Scan codes of the US keys that make each printable ASCII character.
-constexpr std::array<std::uint8_t, 128> PrintableScans = [] {
-  std::array<std::uint8_t, 128> scans{};
-  const auto row = [&scans](const char *keys, const char *shifted, std::uint8_t first) {
-    for (std::uint8_t i = 0; keys[i] != '\0'; ++i) {
-      scans[static_cast<unsigned char>(keys[i])] = static_cast<std::uint8_t>(first + i);
-      scans[static_cast<unsigned char>(shifted[i])] = static_cast<std::uint8_t>(first + i);
-    }
-  };
-  row("1234567890-=", "!@#$%^&*()_+", 0x02);
-  row("qwertyuiop[]", "QWERTYUIOP{}", 0x10);
-  row("asdfghjkl;'`", "ASDFGHJKL:\"~", 0x1E);
-  row("\\zxcvbnm,./", "|ZXCVBNM<>?", 0x2B);
-  scans[' '] = 0x39;
-  return scans;
-}();
-
-constexpr KeyStroke Extended(std::uint8_t scan) { return KeyStroke{0, scan}; }
-
-constexpr std::uint8_t F1 = 0x3B;  // F1..F10 are 0x3B..0x44
-constexpr std::uint8_t F11 = 0x85;
-constexpr std::uint8_t F12 = 0x86;
-constexpr std::uint8_t Up = 0x48, Down = 0x50, Left = 0x4B, Right = 0x4D;
-constexpr std::uint8_t Home = 0x47, End = 0x4F, PageUp = 0x49, PageDown = 0x51;
-constexpr std::uint8_t Insert = 0x52, Delete = 0x53;
+constexpr KeyStroke Plain(PcKey key) { return CodesOf(key).Plain; }
+constexpr KeyStroke Function(int number) { return Plain(KeyAfter(PcKey::F1, number - 1)); }
+constexpr KeyStroke ShiftedFunction(int number) {
+  return CodesOf(KeyAfter(PcKey::F1, number - 1)).Shifted;
+}
+// 5 on the keypad without Num Lock, as an enhanced keyboard's BIOS gives it.
+constexpr KeyStroke KeypadCentre{0, 0x4C};
 
 std::optional<KeyStroke> ControlKey(unsigned char byte) {
-  switch (byte) {
-    case 0x00:
-      return Extended(0x03);  // Ctrl-@ is Ctrl-2
-    case 0x08:
-    case 0x7F:
-      return KeyStroke{8, 0x0E};
-    case 0x09:
-      return KeyStroke{9, 0x0F};
-    case 0x0A:
-      return KeyStroke{10, 0x24};  // Ctrl-J
-    case 0x0D:
-      return KeyStroke{13, 0x1C};
-    case 0x1B:
-      return KeyStroke{27, 0x01};
-    case 0x1C:
-      return KeyStroke{0x1C, 0x2B};
-    case 0x1D:
-      return KeyStroke{0x1D, 0x1B};
-    case 0x1E:
-      return KeyStroke{0x1E, 0x07};
-    case 0x1F:
-      return KeyStroke{0x1F, 0x0C};
-    default:
-      // Ctrl-A .. Ctrl-Z carry the scan code of their letter.
-      return KeyStroke{byte, PrintableScans[static_cast<std::size_t>('a' + byte - 1)]};
+  if (byte == 0x7F) {
+    return Plain(PcKey::Backspace);  // what terminals send for it
   }
+  // Backspace, Tab, Enter and Esc for their own codes, else Ctrl with the key
+  // (Ctrl-J for a line feed, Ctrl-2 for NUL).
+  return KeyTyping[byte];
 }
 
 // Alt with a printable key, as an enhanced keyboard BIOS reports it.
-KeyStroke AltKey(unsigned char byte) {
-  if (byte >= '1' && byte <= '9') {
-    return Extended(static_cast<std::uint8_t>(0x78 + (byte - '1')));
-  }
-  switch (byte) {
-    case '0':
-      return Extended(0x81);
-    case '-':
-      return Extended(0x82);
-    case '=':
-      return Extended(0x83);
-    default:
-      return Extended(PrintableScans[byte]);
-  }
-}
+KeyStroke AltKey(unsigned char byte) { return AltTyping[byte]; }
 
 std::optional<KeyStroke> TildeKey(unsigned number) {
   switch (number) {
     case 1:
     case 7:
-      return Extended(Home);
+      return Plain(PcKey::Home);
     case 2:
-      return Extended(Insert);
+      return Plain(PcKey::Insert);
     case 3:
-      return Extended(Delete);
+      return Plain(PcKey::Delete);
     case 4:
     case 8:
-      return Extended(End);
+      return Plain(PcKey::End);
     case 5:
-      return Extended(PageUp);
+      return Plain(PcKey::PageUp);
     case 6:
-      return Extended(PageDown);
+      return Plain(PcKey::PageDown);
     case 11:
     case 12:
     case 13:
     case 14:
     case 15:
-      return Extended(static_cast<std::uint8_t>(F1 + (number - 11)));
+      return Function(static_cast<int>(number) - 10);
     case 17:
     case 18:
     case 19:
     case 20:
     case 21:
-      return Extended(static_cast<std::uint8_t>(F1 + 5 + (number - 17)));
+      return Function(static_cast<int>(number) - 11);
     case 23:
-      return Extended(F11);
     case 24:
-      return Extended(F12);
+      return Function(static_cast<int>(number) - 12);
+    // What the Linux console sends for Shift-F3 .. Shift-F10.
+    case 25:
+    case 26:
+      return ShiftedFunction(static_cast<int>(number) - 22);
+    case 28:
+    case 29:
+      return ShiftedFunction(static_cast<int>(number) - 23);
+    case 31:
+    case 32:
+    case 33:
+    case 34:
+      return ShiftedFunction(static_cast<int>(number) - 24);
     default:
-      return std::nullopt;
+      return UnknownKey;
   }
 }
 
@@ -124,26 +82,29 @@ std::optional<KeyStroke> TildeKey(unsigned number) {
 std::optional<KeyStroke> FinalKey(unsigned char final) {
   switch (final) {
     case 'A':
-      return Extended(Up);
+      return Plain(PcKey::Up);
     case 'B':
-      return Extended(Down);
+      return Plain(PcKey::Down);
     case 'C':
-      return Extended(Right);
+      return Plain(PcKey::Right);
     case 'D':
-      return Extended(Left);
+      return Plain(PcKey::Left);
     case 'H':
-      return Extended(Home);
+      return Plain(PcKey::Home);
     case 'F':
-      return Extended(End);
+      return Plain(PcKey::End);
     case 'P':
     case 'Q':
     case 'R':
     case 'S':
-      return Extended(static_cast<std::uint8_t>(F1 + (final - 'P')));
+      return Function(1 + (final - 'P'));
     case 'Z':
-      return Extended(0x0F);  // Shift-Tab
+      return CodesOf(PcKey::Tab).Shifted;
+    case 'E':  // keypad 5 in xterm's and rxvt's forms, and the console's
+    case 'G':
+      return KeypadCentre;
     default:
-      return std::nullopt;
+      return UnknownKey;
   }
 }
 
@@ -152,10 +113,14 @@ bool IsIntermediate(unsigned char byte) { return byte >= 0x20 && byte <= 0x2F; }
 bool IsFinal(unsigned char byte) { return byte >= 0x40 && byte <= 0x7E; }
 
 // What to report while a sequence is still open: wait when more may come,
-// else drop what there is.
+// else it was a key of some kind.
 std::optional<KeyStroke> Unfinished(std::size_t length, std::size_t &consumed, bool moreMayCome) {
-  consumed = (moreMayCome && length < MaximumSequence) ? 0 : length;
-  return std::nullopt;
+  if (moreMayCome && length < MaximumSequence) {
+    consumed = 0;
+    return std::nullopt;
+  }
+  consumed = length;
+  return UnknownKey;
 }
 
 // ESC and an introducer with nothing after it yet: wait when more may come,
@@ -172,7 +137,7 @@ std::optional<KeyStroke> LoneIntroducer(unsigned char introducer, std::size_t &c
 
 // bytes[0, 2) is ESC [.
 std::optional<KeyStroke> DecodeCsi(const unsigned char *bytes, std::size_t length,
-                                   std::size_t &consumed, bool moreMayCome) {
+                                   std::size_t &consumed, bool moreMayCome, bool &statusReply) {
   if (length == 2) {
     return LoneIntroducer('[', consumed, moreMayCome);
   }
@@ -183,9 +148,9 @@ std::optional<KeyStroke> DecodeCsi(const unsigned char *bytes, std::size_t lengt
     }
     consumed = 4;
     if (bytes[3] >= 'A' && bytes[3] <= 'E') {
-      return Extended(static_cast<std::uint8_t>(F1 + (bytes[3] - 'A')));
+      return Function(1 + (bytes[3] - 'A'));
     }
-    return std::nullopt;
+    return UnknownKey;
   }
   const bool privateParameters = bytes[2] >= 0x3C && bytes[2] <= 0x3F;  // < = > ?
   unsigned number = 0;
@@ -207,13 +172,18 @@ std::optional<KeyStroke> DecodeCsi(const unsigned char *bytes, std::size_t lengt
     if (IsFinal(byte)) {
       consumed = i + 1;
       if (privateParameters) {
+        return std::nullopt;  // the terminal's answer to a question, no key
+      }
+      if (byte == 'n') {
+        statusReply = true;  // the terminal's answer to a status report request
         return std::nullopt;
       }
       return byte == '~' ? TildeKey(number) : FinalKey(byte);
     }
-    // A byte that cannot be in a sequence: drop the broken start, keep the byte.
+    // A byte that cannot be in a sequence: the broken start was a key, and
+    // the byte starts the next.
     consumed = i;
-    return std::nullopt;
+    return UnknownKey;
   }
   return Unfinished(length, consumed, moreMayCome);
 }
@@ -232,18 +202,18 @@ std::optional<KeyStroke> DecodeSs3(const unsigned char *bytes, std::size_t lengt
     if (IsFinal(byte)) {
       consumed = i + 1;
       if (byte == 'M') {
-        return KeyStroke{13, 0x1C};  // keypad Enter
+        return Plain(PcKey::KeypadEnter);
       }
       return FinalKey(byte);
     }
     consumed = i;
-    return std::nullopt;
+    return UnknownKey;
   }
   return Unfinished(length, consumed, moreMayCome);
 }
 
 std::optional<KeyStroke> DecodeEscape(const unsigned char *bytes, std::size_t length,
-                                      std::size_t &consumed, bool moreMayCome) {
+                                      std::size_t &consumed, bool moreMayCome, bool &statusReply) {
   if (length == 1) {
     if (moreMayCome) {
       consumed = 0;
@@ -254,7 +224,7 @@ std::optional<KeyStroke> DecodeEscape(const unsigned char *bytes, std::size_t le
   }
   const unsigned char next = bytes[1];
   if (next == '[') {
-    return DecodeCsi(bytes, length, consumed, moreMayCome);
+    return DecodeCsi(bytes, length, consumed, moreMayCome, statusReply);
   }
   if (next == 'O') {
     return DecodeSs3(bytes, length, consumed, moreMayCome);
@@ -319,14 +289,22 @@ std::optional<KeyStroke> DecodeUtf8(const unsigned char *bytes, std::size_t leng
 }  // namespace
 
 std::optional<KeyStroke> DecodeKey(const unsigned char *bytes, std::size_t length,
-                                   std::size_t &consumed, bool moreMayCome) {
+                                   std::size_t &consumed, bool moreMayCome, bool *statusReply) {
   consumed = 0;
+  bool reply = false;
+  if (statusReply != nullptr) {
+    *statusReply = false;
+  }
   if (bytes == nullptr || length == 0) {
     return std::nullopt;
   }
   const unsigned char first = bytes[0];
   if (first == Escape) {
-    return DecodeEscape(bytes, length, consumed, moreMayCome);
+    std::optional<KeyStroke> key = DecodeEscape(bytes, length, consumed, moreMayCome, reply);
+    if (statusReply != nullptr) {
+      *statusReply = reply;
+    }
+    return key;
   }
   if (first < 0x20 || first == 0x7F) {
     consumed = 1;
@@ -334,7 +312,7 @@ std::optional<KeyStroke> DecodeKey(const unsigned char *bytes, std::size_t lengt
   }
   if (first < 0x7F) {
     consumed = 1;
-    return KeyStroke{first, PrintableScans[first]};
+    return KeyTyping[first];
   }
   return DecodeUtf8(bytes, length, consumed, moreMayCome);
 }

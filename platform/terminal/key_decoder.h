@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <optional>
 
-#include "pc_model.h"
+#include "pc_keyboard.h"
 
 namespace pc {
 
@@ -12,8 +12,9 @@ namespace pc {
 // length.
 //
 // - A keystroke: returns it; consumed is the number of its bytes.
-// - Bytes that are no key (an unknown escape sequence): returns nothing with
-//   consumed > 0; drop them and go on.
+// - Bytes that are no key (the terminal's answer to a question: a CSI
+//   sequence with private parameters, or a status report, ESC [ ... n, for
+//   which statusReply is set): returns nothing with consumed > 0; go on.
 // - The bytes so far start a longer sequence and moreMayCome is true: returns
 //   nothing with consumed == 0; read more and call again. With moreMayCome
 //   false the decision is made on what is there (a lone Esc is Esc), so at
@@ -23,10 +24,16 @@ namespace pc {
 // that makes them; Backspace (127) is {8, 0x0E}; Esc followed at once by a
 // printable character is Alt with that key ({0, scan}); cursor, editing and
 // function keys (CSI, SS3 and Linux console sequences) are {0, scan}, their
-// Shift/Ctrl/Alt modifiers ignored. A UTF-8 character is one keystroke with
+// Shift/Ctrl/Alt modifiers ignored. Every other sequence a key can send,
+// known or not (cut off, broken by a control, too long), is a keystroke too:
+// UnknownKey. A UTF-8 character is one keystroke with
 // scan code 0: its Latin-1 code up to U+00FF, else '?'; a malformed UTF-8
 // sequence is '?' as well.
 std::optional<KeyStroke> DecodeKey(const unsigned char *bytes, std::size_t length,
-                                   std::size_t &consumed, bool moreMayCome);
+                                   std::size_t &consumed, bool moreMayCome,
+                                   bool *statusReply = nullptr);
+
+// A key the BIOS has no code for: extended, with a scan code no key uses.
+inline constexpr KeyStroke UnknownKey{0, 0xFF};
 
 }  // namespace pc

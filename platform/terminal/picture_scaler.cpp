@@ -6,20 +6,6 @@
 
 namespace pc {
 
-void Area::Include(const Area &other) {
-  if (other.Empty()) {
-    return;
-  }
-  if (Empty()) {
-    *this = other;
-    return;
-  }
-  Left = std::min(Left, other.Left);
-  Top = std::min(Top, other.Top);
-  Right = std::max(Right, other.Right);
-  Bottom = std::max(Bottom, other.Bottom);
-}
-
 void PictureScaler::MakeTaps(int sourceSize, int targetSize, std::vector<Tap> &taps,
                              std::vector<Span> &spans) {
   taps.clear();
@@ -88,30 +74,42 @@ std::uint32_t PictureScaler::Pixel(const std::uint8_t *video, const PackedPalett
   return (average(red) << 16) | (average(green) << 8) | average(blue);
 }
 
-void PictureScaler::FillCells(const std::uint8_t *video, const PackedPalette &palette,
-                              const Area &cells, std::vector<std::uint8_t> &rgb) const {
-  const int columns = cells.Right - cells.Left;
-  const int rows = cells.Bottom - cells.Top;
-  const std::size_t stride = static_cast<std::size_t>(columns) * 8 * 3;
-  rgb.resize(stride * static_cast<std::size_t>(rows) * 8);
-  for (int row = 0; row < rows; ++row) {
-    for (int half = 0; half < 2; ++half) {
-      const int y = std::min(height_ - 1, (cells.Top + row) * 2 + half);
-      std::uint8_t *line = rgb.data() + stride * static_cast<std::size_t>(row * 8 + half * 4);
-      for (int column = 0; column < columns; ++column) {
-        const std::uint32_t colour = Pixel(video, palette, cells.Left + column, y);
-        std::uint8_t *cell = line + static_cast<std::size_t>(column) * 8 * 3;
-        for (std::size_t i = 0; i < 8; ++i) {
-          cell[i * 3] = static_cast<std::uint8_t>(colour >> 16);
-          cell[i * 3 + 1] = static_cast<std::uint8_t>(colour >> 8);
-          cell[i * 3 + 2] = static_cast<std::uint8_t>(colour);
+std::uint8_t PictureScaler::Dominant(const std::uint8_t *video, int x, int y) const {
+  const Span columns = columnSpans_[static_cast<std::size_t>(x)];
+  const Span rows = rowSpans_[static_cast<std::size_t>(y)];
+  // A box holds few pixels: a short list of the indices met is enough.
+  constexpr std::size_t Most = 64;
+  std::array<std::uint8_t, Most> indices{};
+  std::array<std::uint32_t, Most> weights{};
+  std::size_t found = 0;
+  for (std::uint32_t r = 0; r < rows.Count; ++r) {
+    const Tap row = rowTaps_[rows.First + r];
+    const std::uint8_t *line = video + static_cast<std::ptrdiff_t>(row.Source) * VideoWidth;
+    for (std::uint32_t c = 0; c < columns.Count; ++c) {
+      const Tap column = columnTaps_[columns.First + c];
+      const std::uint8_t index = line[column.Source];
+      const std::uint32_t weight = std::uint32_t{row.Weight} * column.Weight;
+      std::size_t i = 0;
+      while (i < found && indices[i] != index) {
+        ++i;
+      }
+      if (i == found) {
+        if (found == Most) {
+          continue;  // a box this varied has its winner among the first
         }
+        indices[found] = index;
+        weights[found++] = 0;
       }
-      for (int copy = 1; copy < 4; ++copy) {
-        std::copy(line, line + stride, line + stride * static_cast<std::size_t>(copy));
-      }
+      weights[i] += weight;
     }
   }
+  std::size_t best = 0;
+  for (std::size_t i = 1; i < found; ++i) {
+    if (weights[i] > weights[best]) {
+      best = i;
+    }
+  }
+  return indices[best];
 }
 
 }  // namespace pc

@@ -3,33 +3,18 @@
 // result of a region depends only on the picture under it.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <vector>
 
+#include "dac_colours.h"
+#include "frame.h"
+
 namespace pc {
-
-// Packed 0xRRGGBB for each colour index.
-using PackedPalette = std::array<std::uint32_t, 256>;
-
-// A rectangle of pixels or cells, half-open: [Left, Right) x [Top, Bottom).
-struct Area {
-  int Left = 0;
-  int Top = 0;
-  int Right = 0;
-  int Bottom = 0;
-
-  [[nodiscard]] bool Empty() const { return Left >= Right || Top >= Bottom; }
-  void Include(const Area &other);
-  bool operator==(const Area &) const = default;
-};
 
 class PictureScaler {
  public:
   // Target size in pixels.
   void Resize(int width, int height);
-  [[nodiscard]] int Width() const { return width_; }
-  [[nodiscard]] int Height() const { return height_; }
 
   // The target pixels that a rectangle of picture pixels reaches.
   [[nodiscard]] Area Reached(const Area &picture) const;
@@ -37,12 +22,9 @@ class PictureScaler {
   // The colour of one target pixel from the mode 13h picture.
   [[nodiscard]] std::uint32_t Pixel(const std::uint8_t *video, const PackedPalette &palette, int x,
                                     int y) const;
-
-  // For half-block cells (one cell = two target pixels, one above the other):
-  // fills rgb with the cells of an area as RGB8, each cell 8 x 8 pixels, its
-  // upper half the upper target pixel and its lower half the lower one.
-  void FillCells(const std::uint8_t *video, const PackedPalette &palette, const Area &cells,
-                 std::vector<std::uint8_t> &rgb) const;
+  // The colour index that covers most of one target pixel (the first of
+  // equals), for terminals that can only show a fixed set of colours.
+  [[nodiscard]] std::uint8_t Dominant(const std::uint8_t *video, int x, int y) const;
 
  private:
   struct Tap {

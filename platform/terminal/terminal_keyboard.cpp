@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "key_decoder.h"
@@ -56,23 +57,43 @@ bool TerminalKeyboard::TakeKeystroke() {
     }
     std::size_t consumed = 0;
     bool more = length_ < bytes_.size();
-    std::optional<KeyStroke> key = DecodeKey(bytes_.data(), length_, consumed, more);
+    bool answer = false;
+    std::optional<KeyStroke> key = DecodeKey(bytes_.data(), length_, consumed, more, &answer);
     if (consumed == 0) {
       if (!gone_ && Ready(SequenceWaitMilliseconds) && ReadByte()) {
         continue;
       }
-      key = DecodeKey(bytes_.data(), length_, consumed, false);
+      key = DecodeKey(bytes_.data(), length_, consumed, false, &answer);
     }
     std::memmove(bytes_.data(), bytes_.data() + consumed, length_ - consumed);
     length_ -= consumed;
+    answers_ += answer ? 1 : 0;
     if (key) {
       PressKey(*key);
       return true;
     }
-    if (length_ == 0) {
-      return false;
-    }
   }
+}
+
+int TerminalKeyboard::TakeAnswers() {
+  const int answers = answers_;
+  answers_ = 0;
+  return answers;
+}
+
+void TerminalKeyboard::AwaitAnswers(int count, int milliseconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  while (answers_ < count && !gone_) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || (length_ == 0 && !Ready(static_cast<int>(left.count())))) {
+      break;
+    }
+    Machine &m = TheMachine();
+    TakeKeystroke();
+    m.Keys.Clear();
+  }
+  answers_ = 0;
 }
 
 }  // namespace pc

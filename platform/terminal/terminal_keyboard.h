@@ -23,6 +23,11 @@ class TerminalKeyboard {
   // buffer; false when no keystroke was taken (nothing typed, or bytes that
   // are no key).
   bool TakeKeystroke();
+  // Answers to status report requests read since the last call.
+  int TakeAnswers();
+  // Reads until count more answers have come or the deadline passes; keys
+  // read meanwhile are dropped (the run is over).
+  void AwaitAnswers(int count, int milliseconds);
 
  private:
   // Waits up to this long for a byte; true when one can be read.
@@ -33,6 +38,7 @@ class TerminalKeyboard {
   bool gone_ = false;
   std::array<unsigned char, 64> bytes_{};
   std::size_t length_ = 0;
+  int answers_ = 0;
 };
 
 }  // namespace pc

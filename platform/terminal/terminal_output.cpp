@@ -20,6 +20,7 @@ void TerminalOutput::Send(std::string &frame) {
   pending_.swap(frame);
   frame.clear();
   sent_ = 0;
+  handed_ += pending_.size();
   Continue();
 }
 
@@ -28,6 +29,7 @@ bool TerminalOutput::Continue() {
     const ssize_t written = write(fd_, pending_.data() + sent_, pending_.size() - sent_);
     if (written > 0) {
       sent_ += static_cast<std::size_t>(written);
+      written_ += static_cast<std::uint64_t>(written);
       continue;
     }
     if (written < 0 && errno == EINTR) {
@@ -65,6 +67,7 @@ bool TerminalOutput::ContinueUntil(std::chrono::steady_clock::time_point deadlin
 }
 
 void TerminalOutput::Drop() {
+  handed_ -= pending_.size() - sent_;
   pending_.clear();
   sent_ = 0;
 }

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace pc {
@@ -18,6 +19,9 @@ class TerminalOutput {
   [[nodiscard]] int Fd() const { return fd_; }
   // Nothing of the last frame is left to send.
   [[nodiscard]] bool Idle() const { return sent_ >= pending_.size(); }
+  // Bytes of frames handed over so far, and how many of them were written.
+  [[nodiscard]] std::uint64_t Handed() const { return handed_; }
+  [[nodiscard]] std::uint64_t Written() const { return written_; }
 
   // Starts sending a whole frame; the caller's string is taken (and left
   // empty). Only when Idle.
@@ -41,6 +45,8 @@ class TerminalOutput {
   bool nonBlocking_;
   std::string pending_;
   std::size_t sent_ = 0;
+  std::uint64_t handed_ = 0;
+  std::uint64_t written_ = 0;
 };
 
 }  // namespace pc

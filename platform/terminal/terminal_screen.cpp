@@ -13,14 +13,19 @@
 #include <string>
 #include <vector>
 
+#include "ansi_writer.h"
+#include "cell_composer.h"
 #include "cell_frame.h"
 #include "chafa_painter.h"
 #include "graphics_text.h"
+#include "link_gauge.h"
 #include "pacer.h"
 #include "pc_model.h"
 #include "picture_layout.h"
-#include "picture_scaler.h"
+#include "posix_support.h"
 #include "screens.h"
+#include "terminal_capabilities.h"
+#include "terminal_facts.h"
 #include "terminal_keyboard.h"
 #include "terminal_output.h"
 #include "terminal_session.h"
@@ -33,11 +38,20 @@ constexpr std::string_view BeginFrame = "\x1b[?2026h";
 constexpr std::string_view EndFrame = "\x1b[?2026l";
 constexpr std::string_view ClearScreen = "\x1b[0m\x1b[H\x1b[2J";
 constexpr std::string_view EraseLine = "\x1b[2K";
+// A status report request: the terminal answers once it has taken in all
+// that came before.
+constexpr std::string_view StatusRequest = "\x1b[5n";
 constexpr std::string_view BreakMark = "^C\r\n";  // as the console draws it
+// Without an alternate screen.
+constexpr std::string_view HideCursor = "\x1b[?25l\x1b[?7l";
+constexpr std::string_view ShowCursor = "\x1b[?7h\x1b[?25h";
+// Used where the terminal has no terminfo entry.
+constexpr std::string_view DefaultEnterAlternate = "\x1b[?1049h";
+constexpr std::string_view DefaultLeaveAlternate = "\x1b[?1049l";
 
-// Frames a second: symbols change only where the picture does; a pixel
+// Frames a second: cells change only where the picture does; a pixel
 // protocol sends the whole image every time.
-constexpr double SymbolFrameRate = 60.0;
+constexpr double CellFrameRate = 30.0;
 constexpr double ImageFrameRate = 10.0;
 constexpr double PixelsPerSecond = 24000.0;
 // Image size, at least, for the protocols that scale it to its cells
@@ -47,23 +61,44 @@ constexpr int ScaledImageHeight = 240;
 // Cell size taken for sixels when the terminal does not say.
 constexpr int DefaultCellWidth = 10;
 constexpr int DefaultCellHeight = 20;
-// Poll looks at the terminal at most this often.
-constexpr auto LookInterval = std::chrono::milliseconds(1);
 constexpr int WaitMilliseconds = 100;
+// While the picture is not all out, the wait for a key looks again this soon.
+constexpr int BehindWaitMilliseconds = 10;
+// How long a terminal may take nothing before the runtime's report is given up.
+constexpr int TextStallMilliseconds = 5000;
+// How long the end waits for the answers still owed, so that none of them
+// reaches the shell as typed text.
+constexpr int AnswerWaitMilliseconds = 1000;
 
 constexpr Area WholePicture{0, 0, VideoWidth, VideoHeight};
+
+void AppendMove(std::string &out, int column, int row) {
+  out += "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
+}
 
 class TerminalScreen final : public Screen {
  public:
   TerminalScreen(const ScreenOptions &options, int outputFd, bool nonBlocking,
+                 const TerminalChoice &choice, const TerminfoEntry &terminfo,
                  std::unique_ptr<ChafaPainter> painter)
-      : painter_(std::move(painter)),
-        symbols_(painter_->Choice().Kind == PictureKind::Symbols),
+      : choice_(choice),
+        cells_(choice.Kind == PictureKind::Cells),
+        painter_(std::move(painter)),
+        writer_(choice.Depth, choice.Bright),
+        composer_(choice),
+        fast_(options.Fast),
         frameInterval_(std::chrono::duration_cast<Pacer::Clock::duration>(
-            std::chrono::duration<double>(1.0 / (symbols_ ? SymbolFrameRate : ImageFrameRate)))),
-        pacer_(options.Fast, PixelsPerSecond, symbols_ ? SymbolFrameRate : ImageFrameRate),
+            std::chrono::duration<double>(1.0 / (cells_ ? CellFrameRate : ImageFrameRate)))),
         output_(outputFd, nonBlocking),
-        keyboard_(STDIN_FILENO) {}
+        keyboard_(STDIN_FILENO) {
+    if (terminfo.Facts.Found) {
+      enterAlternate_ = terminfo.EnterAlternate;
+      leaveAlternate_ = terminfo.LeaveAlternate;
+    } else {
+      enterAlternate_ = DefaultEnterAlternate;
+      leaveAlternate_ = DefaultLeaveAlternate;
+    }
+  }
 
   ~TerminalScreen() override {
     GiveBackTerminal();
@@ -72,70 +107,64 @@ class TerminalScreen final : public Screen {
     }
   }
 
-  void ModeSet() override {
-    if (TheMachine().Mode == GraphicsMode) {
-      if (!picture_) {
-        EnterPictureScreen();
-        picture_ = true;
-      }
-      sizeStale_ = true;
-      redrawAll_ = true;
+  [[nodiscard]] FramePace Pace() const override {
+    return FramePace{fast_ ? FramePace::Kind::Fast : FramePace::Kind::Paced,
+                     cells_ ? CellFrameRate : ImageFrameRate, PixelsPerSecond};
+  }
+
+  void Present(const Frame &frame) override {
+    std::string &text = consoleText_;
+    if (frame.ModeSet) {
+      ModeSet(frame.Mode);
+    }
+    if (frame.PaletteChanged) {
       paletteStale_ = true;
-      text_.Clear();
-    } else if (picture_) {
-      output_.Drop();
-      LeavePictureScreen();
-      picture_ = false;
     }
-  }
-
-  void PixelWritten(std::uint16_t offset) override {
-    if (!picture_ || offset >= VideoBytes) {
-      return;
+    const std::uint8_t colour = TheMachine().Attribute;
+    text.clear();
+    for (const ConsoleEvent &event : frame.Console) {
+      if (picture_) {
+        text_.Note(event, colour);
+      } else {
+        text.push_back(event.Character);
+      }
     }
-    const int x = offset % VideoWidth;
-    const int y = offset / VideoWidth;
-    dirty_.Include(Area{x, y, x + 1, y + 1});
-    if (pacer_.PixelWritten()) {
-      PresentFrame();
+    // Text mode: the console's characters go out as they are, in one write.
+    if (!text.empty()) {
+      output_.WriteText(text.data(), text.size());
     }
-  }
-
-  void PaletteWritten() override { paletteStale_ = true; }
-
-  void ConsoleCharacter(char character) override {
     if (!picture_) {
-      output_.WriteText(&character, 1);
       return;
     }
-    dirty_.Include(text_.Note(character, TheMachine()));
-    if (pacer_.FrameDue()) {
+    dirty_.Include(frame.Changed);
+    // A new picture screen waits for its first drawing.
+    if (!frame.ModeSet) {
+      TakeRequests();
       PresentFrame();
     }
   }
 
-  void Poll() override {
-    const auto now = Pacer::Clock::now();
-    if (now - lastLook_ < LookInterval) {
-      return;
-    }
-    lastLook_ = now;
+  void TakeInput() override {
     TakeRequests();
     Machine &m = TheMachine();
     if (m.Keys.Empty() && !m.SecondCodeOwed) {
       keyboard_.TakeKeystroke();
     }
-    if (picture_ && pacer_.FrameDue()) {
+    TakeAnswers();
+    // A frame held back for the link goes as soon as the link has room.
+    if (picture_ && holding_) {
       PresentFrame();
     }
   }
 
-  void WaitForKey() override {
+  void WaitForInput() override {
     TakeRequests();
-    if (picture_) {
-      PresentFrame();  // all that is drawn, now
+    const bool behind = picture_ && (holding_ || cellFrame_.Pending() || !dirty_.Empty());
+    if (behind) {
+      PresentFrame(false);  // all that is drawn, as the link lets it through
     }
     if (keyboard_.Buffered() && keyboard_.TakeKeystroke()) {
+      TakeAnswers();
       return;
     }
     pollfd watched[2] = {{keyboard_.Fd(), POLLIN, 0}, {output_.Fd(), POLLOUT, 0}};
@@ -143,15 +172,18 @@ class TerminalScreen final : public Screen {
     if (keyboard_.Gone()) {
       watched[0].fd = -1;  // poll skips it
     }
-    if (poll(watched, count, WaitMilliseconds) <= 0) {
-      return;  // timed out or a signal came: the caller looks for Ctrl-Break
+    // While the picture is not all out, look again soon.
+    const int wait = behind ? BehindWaitMilliseconds : WaitMilliseconds;
+    if (poll(watched, count, wait) > 0) {
+      if (count == 2 && (watched[1].revents & POLLOUT) != 0) {
+        output_.Continue();
+      }
+      if ((watched[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+        keyboard_.TakeKeystroke();
+      }
     }
-    if (count == 2 && (watched[1].revents & POLLOUT) != 0) {
-      output_.Continue();
-    }
-    if ((watched[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
-      keyboard_.TakeKeystroke();
-    }
+    TakeAnswers();
+    // On timeout or a signal the caller looks for Ctrl-Break.
   }
 
   void Close(int /*code*/) override {
@@ -161,7 +193,7 @@ class TerminalScreen final : public Screen {
     closed_ = true;
     const bool wasPicture = picture_;
     if (picture_) {
-      output_.Drop();
+      Drop();
       LeavePictureScreen();
       picture_ = false;
     }
@@ -170,38 +202,84 @@ class TerminalScreen final : public Screen {
     if (wasPicture && text_.EndsInBreakMark()) {
       output_.WriteText(BreakMark.data(), BreakMark.size());
     }
+    // The answers still owed would reach the shell as typed text.
+    if (link_.Outstanding() > 0) {
+      keyboard_.AwaitAnswers(static_cast<int>(link_.Outstanding()), AnswerWaitMilliseconds);
+      link_.Reset();
+    }
     GiveBackTerminal();
   }
 
   void WriteStandardOutput(const char *text, std::size_t length) override {
-    while (length > 0) {
-      const ssize_t written = write(STDOUT_FILENO, text, length);
-      if (written < 0 && errno == EINTR) {
-        continue;
-      }
-      if (written <= 0) {
-        return;
-      }
-      text += written;
-      length -= static_cast<std::size_t>(written);
-    }
+    WriteAll(STDOUT_FILENO, text, length, TextStallMilliseconds);
   }
 
   [[noreturn]] void Exit(int code) override { std::exit(code); }
 
  private:
+  void ModeSet(std::uint8_t mode) {
+    if (mode == GraphicsMode) {
+      if (!picture_) {
+        ReadSize();
+        EnterPictureScreen();
+        picture_ = true;
+      }
+      sizeStale_ = true;
+      redrawAll_ = true;
+      paletteStale_ = true;
+      text_.Clear();
+    } else if (picture_) {
+      Drop();
+      LeavePictureScreen();
+      picture_ = false;
+    }
+  }
+
   void TakeRequests() {
     if (TakeResizeRequest()) {
       sizeStale_ = true;
     }
     if (TakeRedrawRequest()) {
       // Stopped and resumed: the terminal shows something else now.
-      output_.Drop();
+      Drop();
+      link_.Reset();
       redrawAll_ = true;
+      sizeStale_ = true;
     }
     if (!output_.Idle()) {
       output_.Continue();
     }
+  }
+
+  void TakeAnswers() {
+    for (int answers = keyboard_.TakeAnswers(); answers > 0; --answers) {
+      link_.Answered(Pacer::Clock::now());
+    }
+  }
+
+  // Forgets the rest of the frame on its way.
+  void Drop() {
+    output_.Drop();
+    link_.Dropped(output_.Written());
+  }
+
+  // What enters and leaves the picture's screen for this terminal and size.
+  void UpdateSequences() {
+    std::string enter = enterAlternate_;
+    enter += HideCursor;
+    // Where there is no alternate screen, the earlier output goes up into
+    // the scrollback instead of being cleared away.
+    enter.append(static_cast<std::size_t>(std::clamp(layout_.Rows, 1, 500)), '\n');
+    enter += ClearScreen;
+    std::string leave = "\x1b[0m";
+    // The cursor on the line after the picture (and its status line), at
+    // its start, for whatever the shell writes next.
+    const int last = layout_.StatusRow >= 0 ? layout_.StatusRow : layout_.Top + layout_.Height - 1;
+    AppendMove(leave, 0, std::clamp(last, 0, std::max(0, layout_.Rows - 1)));
+    leave += "\r\n";
+    leave += ShowCursor;
+    leave += leaveAlternate_;
+    SetPictureSequences(enter, leave);
   }
 
   void ReadSize() {
@@ -210,48 +288,54 @@ class TerminalScreen final : public Screen {
     if (ioctl(output_.Fd(), TIOCGWINSZ, &window) == 0) {
       size = MakeTerminalSize(window.ws_col, window.ws_row, window.ws_xpixel, window.ws_ypixel);
     }
-    const PictureLayout layout = FitPicture(size, symbols_);
+    const PictureLayout layout = FitPicture(size, cells_);
     if (!(layout == layout_)) {
       layout_ = layout;
       size_ = size;
-      scaler_.Resize(layout_.Width, layout_.Height * 2);
+      composer_.Resize(layout_.Width, layout_.Height);
       redrawAll_ = true;
+      UpdateSequences();
     }
   }
 
-  void RebuildPalette() {
-    const Machine &m = TheMachine();
-    for (std::size_t i = 0; i < palette_.size(); ++i) {
-      const Rgb6 entry = m.Dac[i];
-      palette_[i] = (std::uint32_t{Expand6To8(entry.Red)} << 16) |
-                    (std::uint32_t{Expand6To8(entry.Green)} << 8) | Expand6To8(entry.Blue);
+  [[nodiscard]] std::size_t Queued() const {
+    int queued = 0;
+    if (ioctl(output_.Fd(), TIOCOUTQ, &queued) != 0 || queued < 0) {
+      return 0;
     }
-    paletteStale_ = false;
+    return static_cast<std::size_t>(queued);
   }
 
-  void PresentFrame() {
-    pacer_.FramePresented();
+  // A frame of what changed. Paced, cells still changing wait for the next
+  // one (settle); the frame before the wait for a key shows everything.
+  void PresentFrame(bool settle = true) {
     if (!output_.Idle() && !output_.Continue()) {
-      return;  // the last frame is still on its way: the next one shows the newest picture
+      return;  // the last frame is still being written: the next one shows the newest picture
     }
     if (sizeStale_) {
       sizeStale_ = false;
       ReadSize();
     }
+    const auto now = Pacer::Clock::now();
+    holding_ = !link_.MayStartFrame(Queued(), now);
+    if (holding_) {
+      return;  // the link still carries the last frame: what changed waits for the next
+    }
     frame_.assign(BeginFrame);
     if (redrawAll_) {
       redrawAll_ = false;
       frame_ += ClearScreen;
-      cells_.Resize(layout_.Width, layout_.Height);
+      cellFrame_.Resize(layout_.Width, layout_.Height);
       dirty_ = WholePicture;
-      statusShown_ = false;
+      statusShown_.assign(1, '\0');  // unlike any text: written afresh
     }
     if (paletteStale_) {
-      RebuildPalette();
+      paletteStale_ = false;
+      composer_.SetPalette(TheMachine().Dac);
       dirty_ = WholePicture;
     }
-    if (symbols_) {
-      ComposeCells();
+    if (cells_) {
+      ComposeCells(settle && !fast_);
       ComposeStatus();
     } else if (!dirty_.Empty()) {
       ComposeImage();
@@ -261,101 +345,106 @@ class TerminalScreen final : public Screen {
       return;  // nothing changed
     }
     frame_ += EndFrame;
+    const bool probed = link_.Probing();
+    if (probed) {
+      frame_ += StatusRequest;
+    }
+    const std::size_t bytes = frame_.size();
     output_.Send(frame_);
-    if (!pacer_.Fast() && !output_.Idle()) {
+    link_.FrameSent(output_.Handed(), bytes, probed, now);
+    if (!fast_ && !output_.Idle()) {
       // Paced, the machine would only sleep until the next frame: spend half
       // of that on getting this one out.
       output_.ContinueUntil(Pacer::Clock::now() + frameInterval_ / 2, keyboard_.Fd());
     }
   }
 
-  void ComposeCells() {
-    const Area pixels = scaler_.Reached(dirty_);
-    if (!pixels.Empty()) {
-      const Area cells{pixels.Left, pixels.Top / 2, pixels.Right, (pixels.Bottom + 1) / 2};
-      const int columns = cells.Right - cells.Left;
-      const int rows = cells.Bottom - cells.Top;
-      scaler_.FillCells(TheMachine().Video.data(), palette_, cells, rgb_);
-      painted_.resize(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows));
-      painter_->PaintCells(rgb_.data(), columns, rows, painted_.data());
-      const Cell *cell = painted_.data();
-      for (int row = 0; row < rows; ++row) {
-        for (int column = 0; column < columns; ++column) {
-          cells_.Set(cells.Left + column, cells.Top + row, *cell++);
-        }
-      }
-    }
-    cells_.Compose(frame_, *painter_, layout_.Left, layout_.Top);
+  void ComposeCells(bool settle) {
+    const Area cells = composer_.CellsReached(dirty_);
+    const std::uint8_t *video = TheMachine().Video.data();
+    composer_.Compose(video, cells, cellFrame_);
+    cellFrame_.Compose(frame_, writer_, layout_.Left, layout_.Top, link_.Budget(), settle);
   }
 
   // The console's last message as plain text on the line under the picture,
-  // where the 40-column text layout puts it.
+  // where the 40-column text layout puts it, for as long as the picture
+  // shows it.
   void ComposeStatus() {
-    if (layout_.StatusRow < 0 || (!text_.TakeChange() && statusShown_)) {
+    if (layout_.StatusRow < 0) {
       return;
     }
-    statusShown_ = true;
-    painter_->MoveTo(frame_, 0, layout_.StatusRow);
+    const std::string shown = text_.Shown(TheMachine());
+    const int column = std::clamp(layout_.Left + text_.Column() * layout_.Width / GraphicsColumns,
+                                  0, std::max(0, layout_.Columns - 1));
+    if (shown == statusShown_ && column == statusColumn_) {
+      return;
+    }
+    statusShown_ = shown;
+    statusColumn_ = column;
+    writer_.MoveTo(frame_, 0, layout_.StatusRow);
     frame_ += EraseLine;
-    const std::string &message = text_.Message();
-    const int length = std::min(static_cast<int>(message.size()), layout_.Columns);
-    if (length == 0) {
+    const int length = std::min(static_cast<int>(shown.size()), layout_.Columns - column);
+    if (length <= 0) {
       return;
     }
-    int column = layout_.Left + text_.Column() * layout_.Width / GraphicsColumns;
-    column = std::max(0, std::min(column, layout_.Columns - length));
-    painter_->MoveTo(frame_, column, layout_.StatusRow);
-    frame_.append(message, 0, static_cast<std::size_t>(length));
+    writer_.MoveTo(frame_, column, layout_.StatusRow);
+    frame_.append(shown, 0, static_cast<std::size_t>(length));
   }
 
   void ComposeImage() {
     const Machine &m = TheMachine();
+    const PackedPalette &colours = composer_.Colours();
     rgb_.resize(static_cast<std::size_t>(VideoBytes) * 3);
     for (std::size_t i = 0; i < static_cast<std::size_t>(VideoBytes); ++i) {
-      const std::uint32_t colour = palette_[m.Video[i]];
+      const std::uint32_t colour = colours[m.Video[i]];
       rgb_[i * 3] = static_cast<std::uint8_t>(colour >> 16);
       rgb_[i * 3 + 1] = static_cast<std::uint8_t>(colour >> 8);
       rgb_[i * 3 + 2] = static_cast<std::uint8_t>(colour);
     }
     int cellWidth = (ScaledImageWidth + layout_.Width - 1) / layout_.Width;
     int cellHeight = (ScaledImageHeight + layout_.Height - 1) / layout_.Height;
-    if (painter_->Choice().Kind == PictureKind::Sixels) {
+    if (choice_.Kind == PictureKind::Sixels) {
       // Sixels are shown pixel for pixel: they must have the cells' real size.
       cellWidth = size_.CellWidth > 0 ? size_.CellWidth : DefaultCellWidth;
       cellHeight = size_.CellHeight > 0 ? size_.CellHeight : DefaultCellHeight;
     }
-    painter_->MoveTo(frame_, layout_.Left, layout_.Top);
-    painter_->PaintImage(rgb_.data(), VideoWidth, VideoHeight, layout_.Width, layout_.Height,
-                         cellWidth, cellHeight, frame_);
+    writer_.MoveTo(frame_, layout_.Left, layout_.Top);
+    painter_->PaintImage(choice_.Kind, rgb_.data(), VideoWidth, VideoHeight, layout_.Width,
+                         layout_.Height, cellWidth, cellHeight, frame_);
   }
 
+  TerminalChoice choice_;
+  bool cells_;
   std::unique_ptr<ChafaPainter> painter_;
-  bool symbols_;
+  AnsiWriter writer_;
+  CellComposer composer_;
+  bool fast_;
   Pacer::Clock::duration frameInterval_;
-  Pacer pacer_;
   TerminalOutput output_;
   TerminalKeyboard keyboard_;
-  Pacer::Clock::time_point lastLook_{};
+  LinkGauge link_;
+  std::string enterAlternate_;
+  std::string leaveAlternate_;
   bool picture_ = false;
   bool closed_ = false;
+  bool holding_ = false;  // changes wait for the link
 
   // What the terminal shows.
   TerminalSize size_;
   PictureLayout layout_;
-  PictureScaler scaler_;
-  CellFrame cells_;
-  PackedPalette palette_{};
+  CellFrame cellFrame_;
   bool sizeStale_ = true;
   bool redrawAll_ = true;
   bool paletteStale_ = true;
   Area dirty_;  // picture pixels changed since the last frame
   std::string frame_;
+  std::string consoleText_;
   std::vector<std::uint8_t> rgb_;
-  std::vector<Cell> painted_;
 
-  // The console's text in mode 13h.
+  // The console's text in mode 13h, and the copy the status line shows.
   GraphicsText text_;
-  bool statusShown_ = false;  // the status line shows the current message
+  std::string statusShown_;
+  int statusColumn_ = -1;
 };
 
 }  // namespace
@@ -374,6 +463,12 @@ std::unique_ptr<Screen> OpenTerminalScreen(const ScreenOptions &options, std::st
     reason = "the terminal is dumb (TERM=dumb) and cannot show a picture";
     return nullptr;
   }
+  const TerminfoEntry terminfo = ReadTerminfo(term);
+  TerminalFacts facts = GatherTerminalFacts(environ, terminfo);
+  auto painter = std::make_unique<ChafaPainter>(environ);
+  facts.Graphics = painter->Graphics();
+  const TerminalChoice choice = ChooseTerminalOutput(facts);
+
   // An open file of our own, so that writing without blocking changes
   // nothing for the shell that shares standard output.
   int output = -1;
@@ -384,14 +479,14 @@ std::unique_ptr<Screen> OpenTerminalScreen(const ScreenOptions &options, std::st
   if (!nonBlocking) {
     output = STDOUT_FILENO;
   }
-  auto painter = std::make_unique<ChafaPainter>(environ);
   if (!TakeTerminal(STDIN_FILENO, output, reason)) {
     if (output != STDOUT_FILENO) {
       close(output);
     }
     return nullptr;
   }
-  return std::make_unique<TerminalScreen>(options, output, nonBlocking, std::move(painter));
+  return std::make_unique<TerminalScreen>(options, output, nonBlocking, choice, terminfo,
+                                          std::move(painter));
 }
 
 }  // namespace pc

@@ -1,15 +1,16 @@
 #include "terminal_session.h"
 
-#include <poll.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 #include "pc_model.h"
+#include "posix_support.h"
 
 namespace pc {
 
@@ -28,10 +29,16 @@ volatile sig_atomic_t givenBack = 0;
 volatile sig_atomic_t resizeRequested = 0;
 volatile sig_atomic_t redrawRequested = 0;
 
-constexpr char EnterPicture[] = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[H\x1b[2J";
+// The sequences that enter and leave the picture's screen, made for the
+// terminal and its size (SetPictureSequences), read by the handlers.
+struct Sequence {
+  char Text[1024];
+  std::size_t Length;
+};
+Sequence enterPicture{};
+Sequence leavePicture{};
 // CAN ends a control sequence cut off in the middle; ST ends a cut-off image.
 constexpr char CancelFrame[] = "\x18\x1b\\\x1b[?2026l";
-constexpr char LeavePicture[] = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
 
 // The signals whose handlers touch the terminal.
 constexpr int HandledSignals[] = {SIGINT,  SIGTERM,  SIGHUP,  SIGQUIT,
@@ -57,35 +64,26 @@ class SignalsHeld {
   sigset_t saved_;
 };
 
-// Async-signal-safe: write all of it, waiting a little when the terminal is
-// full; a terminal that takes nothing for a few seconds gets no more.
-void WriteFully(const char *text, std::size_t length) {
-  int stalls = 0;
-  while (length > 0 && outputFd >= 0) {
-    const ssize_t written = write(outputFd, text, length);
-    if (written > 0) {
-      text += written;
-      length -= static_cast<std::size_t>(written);
-      stalls = 0;
-      continue;
-    }
-    if (written < 0 && errno == EINTR) {
-      continue;
-    }
-    if (written < 0 && errno == EAGAIN && stalls < 20) {
-      pollfd out{outputFd, POLLOUT, 0};
-      if (poll(&out, 1, 200) <= 0) {
-        ++stalls;
-      }
-      continue;
-    }
-    return;
+// A terminal that takes nothing for this long gets no more.
+constexpr int StallMilliseconds = 4000;
+
+// Async-signal-safe.
+template <std::size_t N>
+void WriteText(const char (&text)[N]) {
+  if (outputFd >= 0) {
+    WriteAll(outputFd, text, N - 1, StallMilliseconds);
   }
 }
 
-template <std::size_t N>
-void WriteText(const char (&text)[N]) {
-  WriteFully(text, N - 1);
+void WriteSequence(const Sequence &sequence) {
+  if (outputFd >= 0) {
+    WriteAll(outputFd, sequence.Text, sequence.Length, StallMilliseconds);
+  }
+}
+
+void Store(Sequence &sequence, const std::string &text) {
+  sequence.Length = std::min(text.size(), sizeof sequence.Text);
+  std::memcpy(sequence.Text, text.data(), sequence.Length);
 }
 
 // Ends a frame cut off mid-way and leaves the picture's screen. Async-signal-safe.
@@ -95,7 +93,7 @@ void EndPictureOutput() {
     frameOpen = 0;
   }
   if (pictureShown != 0) {
-    WriteText(LeavePicture);
+    WriteSequence(leavePicture);
     pictureShown = 0;
   }
 }
@@ -120,7 +118,7 @@ void ResumeTerminal() {
     terminalTaken = 1;
     if (pictureWanted != 0 && pictureShown == 0) {
       pictureShown = 1;
-      WriteText(EnterPicture);
+      WriteSequence(enterPicture);
     }
     redrawRequested = 1;
   }
@@ -139,40 +137,66 @@ void OnInterrupt(int /*number*/) { SignalCtrlBreak(); }
 
 void OnFatal(int number) {
   FinalRelease();
-  signal(number, SIG_DFL);
-  raise(number);  // delivered, with its default action, when the handler returns
+  EndBySignal(number);
 }
 
 void OnResize(int /*number*/) { resizeRequested = 1; }
 
+void OnStop(int number);
+
+// Stops the process as SIGTSTP's own action would, so that the shell sees a
+// stopped job (status 148); returns once it is continued.
+void StopAsTheTerminalAsked() {
+  signal(SIGTSTP, SIG_DFL);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  raise(SIGTSTP);  // held back while this handler runs: let it through now
+  pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);
+  pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+}
+
+void InstallStop();
+
 void OnStop(int /*number*/) {
+  const int savedErrno = errno;
   if (givenBack != 0) {
-    signal(SIGTSTP, SIG_DFL);
-    raise(SIGTSTP);
+    StopAsTheTerminalAsked();
+    InstallStop();
+    errno = savedErrno;
     return;
   }
   ReleaseTerminal();
-  raise(SIGSTOP);  // cannot be held back: stops here until SIGCONT
+  StopAsTheTerminalAsked();
+  InstallStop();
   ResumeTerminal();
+  errno = savedErrno;
 }
 
 void OnContinue(int /*number*/) { ResumeTerminal(); }
 
 void AtExit() { FinalRelease(); }
 
-void Install(int number, void (*handler)(int)) {
-  struct sigaction previous {};
-  if (sigaction(number, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) {
-    return;  // a signal ignored at start stays ignored
+void InstallStop() {
+  struct sigaction action {};
+  action.sa_handler = OnStop;
+  sigemptyset(&action.sa_mask);
+  for (const int other : HandledSignals) {
+    sigaddset(&action.sa_mask, other);
   }
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGTSTP, &action, nullptr);
+}
+
+// A signal ignored at start stays ignored.
+void Install(int number, void (*handler)(int)) {
   struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   for (const int other : HandledSignals) {
     sigaddset(&action.sa_mask, other);
   }
-  action.sa_flags = SA_RESTART;
-  sigaction(number, &action, nullptr);
+  TakeOverSignal(number, action);
 }
 
 void BlockHandled(bool block) {
@@ -197,7 +221,6 @@ bool TakeTerminal(int input, int output, std::string &reason) {
   rawSettings.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON);
   rawSettings.c_cc[VMIN] = 1;
   rawSettings.c_cc[VTIME] = 0;
-  rawSettings.c_cc[VSUSP] = _POSIX_VDISABLE;
 
   inputFd = input;
   outputFd = output;
@@ -220,6 +243,12 @@ bool TakeTerminal(int input, int output, std::string &reason) {
   return true;
 }
 
+void SetPictureSequences(const std::string &enter, const std::string &leave) {
+  SignalsHeld held;
+  Store(enterPicture, enter);
+  Store(leavePicture, leave);
+}
+
 void EnterPictureScreen() {
   SignalsHeld held;
   if (givenBack != 0 || pictureShown != 0) {
@@ -228,7 +257,7 @@ void EnterPictureScreen() {
   }
   pictureWanted = 1;
   pictureShown = 1;
-  WriteText(EnterPicture);
+  WriteSequence(enterPicture);
 }
 
 void LeavePictureScreen() {

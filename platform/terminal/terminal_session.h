@@ -9,13 +9,19 @@
 namespace pc {
 
 // Saves the terminal's settings on input and switches it to raw keys: no
-// echo, no line editing, Ctrl-C still a signal (Ctrl-Break), Ctrl-Z a plain
-// key, Enter a carriage return. Output goes to output. Installs the signal
-// handlers and the restore at exit. False, with the reason, when the
-// terminal cannot be set.
+// echo, no line editing, Enter a carriage return; the terminal's own keys keep
+// their meaning: Ctrl-C is a signal (Ctrl-Break), Ctrl-Z suspends the run
+// (the terminal given back until it is continued) and Ctrl-\ quits it. Output goes to output.
+// Installs the signal handlers and the restore at exit. False, with the reason, when the terminal
+// cannot be set.
 bool TakeTerminal(int input, int output, std::string &reason);
 
-// The alternate screen with the cursor hidden and no line wrap, for mode 13h.
+// What enters the picture's screen (the alternate screen where the terminal
+// has one, the cursor hidden, no line wrap) and what leaves it (colours
+// reset, the cursor on a line of its own below the picture, the terminal's
+// own screen back); either may change with the terminal's size.
+void SetPictureSequences(const std::string &enter, const std::string &leave);
+// Enters the picture's screen, for mode 13h.
 void EnterPictureScreen();
 // Back to the terminal's own screen, cursor shown. A frame partly written
 // (see NoteFrameOpen) is cancelled first.

@@ -61,7 +61,8 @@ def whole_run(program):
                    env={"TERM": "xterm-256color"})
         shell = tmux.pane_pid()
         try:
-            wait_for(lambda: "Generating shadows" in tmux.screen(), 10, "the picture")
+            # The picture's half blocks (its status text goes once the shading covers it).
+            wait_for(lambda: "\u2584" in tmux.screen(), 10, "the picture")
             run = wait_for(lambda: processes.children(shell) or None, 10, "the program")[0]
             tmux.watch(run, program)
             processes.wait_until_waiting(run, 10)

@@ -85,6 +85,60 @@ TEST_F(CellFrameTest, CellsOutsideTheFrameAreIgnored) {
   EXPECT_EQ(Compose(), "");
 }
 
+// A colour that does not matter is not set: a blank needs only its
+// background, and the foreground in force stays known for the next cell.
+TEST_F(CellFrameTest, ColoursThatDoNotMatterAreNotWritten) {
+  Compose();
+  frame.Set(0, 0, Cell{U' ', pc::AnyColour, 7});
+  frame.Set(1, 0, Cell{U'y', 1, 7});
+  frame.Set(2, 0, Cell{U'#', pc::AnyColour, pc::AnyColour});
+  EXPECT_EQ(Compose(), "<m10,5><b7>\x20<f1>y#<0>");
+}
+
+// With a budget the frame stops early; the next one goes on where it
+// stopped, before the rows above it that changed meanwhile.
+TEST_F(CellFrameTest, BudgetSpreadsTheCellsOverFrames) {
+  std::string out;
+  frame.Compose(out, writer, 0, 0, 20);
+  EXPECT_EQ(out, "<m0,0><c1,2>xxx<m0,1>x<0>");
+  EXPECT_TRUE(frame.Pending());
+  frame.Set(0, 0, Cell{U'z', 1, 2});
+  out.clear();
+  frame.Compose(out, writer, 0, 0);
+  EXPECT_EQ(out, "<m1,1><c1,2>xx<m0,0>z<0>");
+  EXPECT_FALSE(frame.Pending());
+}
+
+// Settling: a cell that changed since the last frame waits for the next, so
+// that a cell drawn twice in quick succession goes out once; one that keeps
+// changing still goes out after a few frames.
+TEST_F(CellFrameTest, SettlingSendsACellOnceItHoldsStill) {
+  Compose();
+  std::string out;
+  frame.Set(0, 0, Cell{U'a', 1, 2});
+  frame.Compose(out, writer, 0, 0, static_cast<std::size_t>(-1), true);
+  EXPECT_EQ(out, "");
+  frame.Set(0, 0, Cell{U'b', 1, 2});
+  frame.Compose(out, writer, 0, 0, static_cast<std::size_t>(-1), true);
+  EXPECT_EQ(out, "");
+  frame.Compose(out, writer, 0, 0, static_cast<std::size_t>(-1), true);
+  EXPECT_EQ(out, "<m0,0><c1,2>b<0>");
+  out.clear();
+  for (std::uint32_t n = 0; n < CellFrame::SettleCalls; ++n) {
+    frame.Set(1, 1, Cell{static_cast<char32_t>(U'c' + n), 1, 2});
+    frame.Compose(out, writer, 0, 0, static_cast<std::size_t>(-1), true);
+    EXPECT_EQ(out, "");
+  }
+  frame.Set(1, 1, Cell{U'z', 1, 2});
+  frame.Compose(out, writer, 0, 0, static_cast<std::size_t>(-1), true);
+  EXPECT_EQ(out, "<m1,1><c1,2>z<0>");
+  // Without settling everything goes at once.
+  out.clear();
+  frame.Set(2, 1, Cell{U'q', 1, 2});
+  frame.Compose(out, writer, 0, 0);
+  EXPECT_EQ(out, "<m2,1><c1,2>q<0>");
+}
+
 TEST(AppendUtf8, EncodesEachLength) {
   const std::pair<char32_t, std::string> cases[] = {{U'a', "a"},
                                                     {U'\u00e9', "\xc3\xa9"},

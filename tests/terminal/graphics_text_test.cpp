@@ -4,50 +4,60 @@
 
 #include <string_view>
 
+#include "font8x8.h"
 #include "pc_model.h"
 
 namespace {
 
-using pc::Area;
+using pc::ConsoleEvent;
 using pc::GraphicsText;
 
-// Writes text as the console does: the character at the cursor, then the
-// cursor one cell on (to the next row past the window's edge).
+// Writes text as the console reports it: each character drawn at the cursor,
+// then the cursor one cell on (to the next row past the window's edge).
 class GraphicsTextTest : public ::testing::Test {
  protected:
   void SetCursor(int column, int row) {
-    machine.CursorColumn = column;
-    machine.CursorRow = row;
+    column_ = column;
+    row_ = row;
   }
 
-  Area Write(std::string_view characters) {
-    Area changed;
+  void Write(std::string_view characters, bool breakMark = false) {
     for (const char character : characters) {
+      ConsoleEvent event{character,
+                         false,
+                         breakMark,
+                         static_cast<std::int16_t>(column_),
+                         static_cast<std::int16_t>(row_),
+                         0,
+                         0};
       if (character == '\r') {
-        machine.CursorColumn = 0;
+        column_ = 0;
       } else if (character == '\n') {
-        ++machine.CursorRow;
-      } else if (++machine.CursorColumn >= machine.WindowColumns) {
-        machine.CursorColumn = 0;
-        ++machine.CursorRow;
+        ++row_;
+      } else {
+        event.Drawn = true;
+        if (++column_ >= Columns) {
+          column_ = 0;
+          ++row_;
+        }
       }
-      changed.Include(text.Note(character, machine));
+      event.CursorColumn = static_cast<std::int16_t>(column_);
+      event.CursorRow = static_cast<std::int16_t>(row_);
+      text.Note(event, 15);
     }
-    return changed;
   }
 
-  pc::Machine machine{4096};
+  static constexpr int Columns = 80;
+  int column_ = 0;
+  int row_ = 0;
   GraphicsText text;
 };
 
 TEST_F(GraphicsTextTest, KeepsTheLastMessageAndWhereItStarts) {
   SetCursor(8, 23);
-  const Area changed = Write("Generating altitudes...");
+  Write("Generating altitudes...");
   EXPECT_EQ(text.Message(), "Generating altitudes...");
   EXPECT_EQ(text.Column(), 8);
-  // Its cells' pixel rows, across the picture.
-  EXPECT_EQ(changed.Top, 184);
-  EXPECT_EQ(changed.Bottom, 200);
   EXPECT_TRUE(text.TakeChange());
   EXPECT_FALSE(text.TakeChange());
 
@@ -58,28 +68,72 @@ TEST_F(GraphicsTextTest, KeepsTheLastMessageAndWhereItStarts) {
   EXPECT_FALSE(text.EndsInBreakMark());
 }
 
+// The copy shows a character for as long as its cell keeps most of its
+// glyph: points plotted over it take it away, one character at a time.
+TEST_F(GraphicsTextTest, ShownWhileThePictureShowsIt) {
+  pc::Machine machine{4096};
+  SetCursor(8, 23);
+  for (const char character : std::string_view(" Generating shadows... ")) {
+    // Drawn as the console draws it: glyph pixels in colour 15, the rest black.
+    const pc::Glyph &glyph = pc::GlyphFor(static_cast<unsigned char>(character));
+    for (int line = 0; line < 8; ++line) {
+      for (int bit = 0; bit < 8; ++bit) {
+        const int x = column_ * 8 + bit;
+        const int y = row_ * 8 + line;
+        const bool set = ((glyph[static_cast<std::size_t>(line)] >> (7 - bit)) & 1U) != 0;
+        machine.Video[static_cast<std::size_t>(y * pc::VideoWidth + x)] = set ? 15 : 0;
+      }
+    }
+    Write(std::string_view(&character, 1));
+  }
+  EXPECT_EQ(text.Shown(machine), " Generating shadows...");
+  const auto plot = [&machine](int x, int y) {
+    machine.Video[static_cast<std::size_t>(y * pc::VideoWidth + x)] = 130;
+  };
+  // Cover the cell of the 'G' (column 9) wholly, one pixel column of the
+  // 'e', and most of the 'n' (column 11), though not all.
+  for (int y = 184; y < 192; ++y) {
+    for (int x = 72; x < 80; ++x) {
+      plot(x, y);
+    }
+    plot(81, y);
+    for (int x = 88; x < 94; ++x) {
+      plot(x, y);
+    }
+  }
+  EXPECT_EQ(text.Shown(machine), "  e erating shadows...");
+  // Shading passes over every column of the message: nothing is left.
+  for (int y = 184; y < 192; ++y) {
+    for (int x = 64; x < 248; ++x) {
+      plot(x, y);
+    }
+  }
+  EXPECT_EQ(text.Shown(machine), "");
+}
+
 TEST_F(GraphicsTextTest, BreakMarkFollowsTheMessage) {
   SetCursor(8, 23);
-  Write("Generating altitudes...^C\r\n");
+  Write("Generating altitudes...");
+  Write("^C\r\n", true);
   EXPECT_EQ(text.Message(), "Generating altitudes...^C");
   EXPECT_TRUE(text.EndsInBreakMark());
   Write("x");
   EXPECT_FALSE(text.EndsInBreakMark());
 }
 
-TEST_F(GraphicsTextTest, ClearForgetsEverything) {
+TEST_F(GraphicsTextTest, TypedCaretCIsNoBreakMark) {
   SetCursor(0, 0);
   Write("^C\r\n");
+  EXPECT_FALSE(text.EndsInBreakMark());
+}
+
+TEST_F(GraphicsTextTest, ClearForgetsEverything) {
+  SetCursor(0, 0);
+  Write("^C\r\n", true);
   text.Clear();
   EXPECT_EQ(text.Message(), "");
   EXPECT_FALSE(text.EndsInBreakMark());
   EXPECT_TRUE(text.TakeChange());
-}
-
-TEST_F(GraphicsTextTest, LineEndAtTheBottomMayScrollThePicture) {
-  SetCursor(0, machine.WindowRows - 2);
-  const Area changed = Write("\n");
-  EXPECT_EQ(changed, (Area{0, 0, pc::VideoWidth, pc::VideoHeight}));
 }
 
 }  // namespace

@@ -65,6 +65,8 @@ const std::vector<Case> &Cases() {
       {"alt-x", "\x1bx", true, 2, K(0, 0x2D)},
       {"alt-1", "\x1b\x31", true, 2, K(0, 0x78)},
       {"alt-0", "\x1b\x30", true, 2, K(0, 0x81)},
+      {"alt-! is alt with the 1 key", "\x1b!", true, 2, K(0, 0x78)},
+      {"alt-;", "\x1b;", true, 2, K(0, 0x27)},
       {"alt-[ alone", "\x1b[", false, 2, K(0, 0x1A)},
       {"csi waits", "\x1b[", true, 0, std::nullopt},
       // Cursor and editing keys.
@@ -103,15 +105,26 @@ const std::vector<Case> &Cases() {
       {"linux f5", "\x1b[[E", true, 4, K(0, 0x3F)},
       {"f1 waits after ss3", "\x1bO", true, 0, std::nullopt},
       {"f5 waits for its tilde", "\x1b[15", true, 0, std::nullopt},
-      // Sequences that are no key are dropped whole.
-      {"unknown tilde", "\x1b[99~", true, 5, std::nullopt},
-      {"bracketed paste", "\x1b[200~", true, 6, std::nullopt},
+      // The console's Shift-F3..F10 and keypad 5.
+      {"console shift-f3", "\x1b[25~", true, 5, K(0, 0x56)},
+      {"console shift-f5", "\x1b[28~", true, 5, K(0, 0x58)},
+      {"console shift-f10", "\x1b[34~", true, 5, K(0, 0x5D)},
+      {"keypad 5", "\x1b[E", true, 3, K(0, 0x4C)},
+      {"console keypad 5", "\x1b[G", true, 3, K(0, 0x4C)},
+      {"application keypad 5", "\x1bOE", true, 3, K(0, 0x4C)},
+      // Any other sequence is a key all the same: every key ends the wait.
+      {"unknown tilde", "\x1b[99~", true, 5, K(0, 0xFF)},
+      {"unknown final", "\x1b[2q", true, 4, K(0, 0xFF)},
+      {"unknown after ss3", "\x1bOz", true, 3, K(0, 0xFF)},
+      {"bracketed paste", "\x1b[200~", true, 6, K(0, 0xFF)},
+      {"linux unknown", "\x1b[[Z", true, 4, K(0, 0xFF)},
+      {"cut off sequence", "\x1b[15", false, 4, K(0, 0xFF)},
+      {"broken by a control", "\x1b[1\x03", true, 3, K(0, 0xFF)},
+      {"endless parameters", std::string(20, '1').insert(0, "\x1b["), false, 22, K(0, 0xFF)},
+      // The terminal's answers to questions are no key and are dropped whole.
       {"mouse report", "\x1b[<0;10;5M", true, 10, std::nullopt},
-      {"keypad begin", "\x1b[E", true, 3, std::nullopt},
-      {"linux unknown", "\x1b[[Z", true, 4, std::nullopt},
-      {"cut off sequence", "\x1b[15", false, 4, std::nullopt},
-      {"broken by a control", "\x1b[1\x03", true, 3, std::nullopt},
-      {"endless parameters", std::string(20, '1').insert(0, "\x1b["), true, 22, std::nullopt},
+      {"device attributes", "\x1b[?64;1;9c", true, 10, std::nullopt},
+      {"status report", "\x1b[0n", true, 4, std::nullopt},
       // UTF-8 characters are one keystroke.
       {"e acute", "\xc3\xa9", true, 2, K(0xE9, 0)},
       {"latin-1 top", "\xc3\xbf", true, 2, K(0xFF, 0)},
@@ -138,6 +151,25 @@ TEST(KeyDecoder, DecodesEachKindOfKey) {
     const std::optional<KeyStroke> key = DecodeKey(bytes, c.Bytes.size(), consumed, c.MoreMayCome);
     EXPECT_EQ(consumed, c.Consumed);
     EXPECT_EQ(Show(key), Show(c.Key));
+  }
+}
+
+// The answer to a status report request is told apart from everything else,
+// keys that end in n included.
+TEST(KeyDecoder, TellsTheStatusReportAnswer) {
+  for (const auto &[bytes, reply] : {std::pair<std::string, bool>{"\x1b[0n", true},
+                                     {"\x1b[3n", true},
+                                     {"n", false},
+                                     {"\x1bn", false},
+                                     {"\x1b[?0n", false},
+                                     {"\x1b[A", false}}) {
+    SCOPED_TRACE(bytes);
+    std::size_t consumed = 0;
+    bool statusReply = !reply;
+    DecodeKey(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(), consumed, true,
+              &statusReply);
+    EXPECT_EQ(consumed, bytes.size());
+    EXPECT_EQ(statusReply, reply);
   }
 }
 

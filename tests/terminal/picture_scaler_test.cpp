@@ -99,23 +99,23 @@ TEST_F(PictureScalerTest, ReachedCoversEveryPixelAChangeTouches) {
   }
 }
 
-TEST_F(PictureScalerTest, CellsAreEightByEightHalfBlocks) {
+// For a fixed set of colours: the index that covers most of the box, never a
+// blend; at full size or larger, the pixel itself.
+TEST_F(PictureScalerTest, DominantIsTheIndexCoveringMostOfTheBox) {
+  std::fill(video.begin(), video.end(), 9);
+  video[0] = 4;  // one of the four pixels of the top-left box at half size
+  video[1] = 4;
+  video[static_cast<std::size_t>(pc::VideoWidth)] = 4;
+  video[2] = 5;  // two of four in the next box: the first met wins a tie
+  video[3] = 5;
   PictureScaler scaler;
-  scaler.Resize(20, 14);
-  std::vector<std::uint8_t> rgb;
-  const Area cells{3, 2, 5, 4};  // 2 x 2 cells
-  scaler.FillCells(video.data(), palette, cells, rgb);
-  ASSERT_EQ(rgb.size(), 16U * 16U * 3U);
-  for (int y = 0; y < 16; ++y) {
-    for (int x = 0; x < 16; ++x) {
-      const std::uint32_t expected =
-          scaler.Pixel(video.data(), palette, cells.Left + x / 8, cells.Top * 2 + y / 4);
-      const std::size_t at = static_cast<std::size_t>((y * 16 + x) * 3);
-      const std::uint32_t got =
-          (std::uint32_t{rgb[at]} << 16) | (std::uint32_t{rgb[at + 1]} << 8) | rgb[at + 2];
-      ASSERT_EQ(got, expected) << x << "," << y;
-    }
-  }
+  scaler.Resize(pc::VideoWidth / 2, pc::VideoHeight / 2);
+  EXPECT_EQ(scaler.Dominant(video.data(), 0, 0), 4);
+  EXPECT_EQ(scaler.Dominant(video.data(), 1, 0), 5);
+  EXPECT_EQ(scaler.Dominant(video.data(), 2, 0), 9);
+  scaler.Resize(400, 300);
+  EXPECT_EQ(scaler.Dominant(video.data(), 0, 0), 4);
+  EXPECT_EQ(scaler.Dominant(video.data(), 399, 299), 9);
 }
 
 }  // namespace

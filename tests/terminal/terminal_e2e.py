@@ -26,43 +26,130 @@ from e2e.tmux import Tmux  # noqa: E402
 
 HALF_BLOCK = "\u2584"
 ESCAPE = re.compile(r"\x1b\[[0-9;:]*[A-Za-z]")
+SGR = re.compile(r"\x1b\[([0-9;:]*)m")
 TRUE_COLOUR = re.compile(r"\x1b\[[0-9;]*(38;2;\d+;\d+;\d+)[0-9;]*m")
 # A paced run takes about five seconds; fast, well under one.
 PACED_RUN_SECONDS = 5.0
+STATUS_TEXT = "Generating shadows"
 
 
-def picture_extent(screen_text):
-    """Rows and columns of the half-block cells on a plain capture."""
-    rows = []
-    for number, line in enumerate(screen_text.split("\n")):
-        if HALF_BLOCK in line:
-            rows.append((number, line.index(HALF_BLOCK), line.rindex(HALF_BLOCK)))
+def colours_after(fields, colours):
+    """The (foreground, background) after one SGR sequence's fields."""
+    foreground, background = colours
+    i = 0
+    while i < len(fields):
+        field = fields[i]
+        if field in ("0", ""):
+            foreground = background = None
+        elif field == "39":
+            foreground = None
+        elif field == "49":
+            background = None
+        elif field in ("38", "48") and i + 1 < len(fields):
+            size = 4 if fields[i + 1] == "2" else 2
+            value = ";".join(fields[i:i + size + 1])
+            if field == "38":
+                foreground = value
+            else:
+                background = value
+            i += size
+        elif (len(field) == 2 and field[0] in "34") or (len(field) == 3 and field[:2] in "910"):
+            if field[0] in "39":
+                foreground = field
+            else:
+                background = field
+        i += 1
+    return foreground, background
+
+
+def cells_of(coloured):
+    """For each line of a capture with escapes, every cell as (column,
+    character, foreground, background). tmux carries colours over from one
+    line to the next."""
+    rows, colours = [], (None, None)
+    for line in coloured.split("\n"):
+        cells, column, at = [], 0, 0
+        while at < len(line):
+            match = SGR.match(line, at)
+            if match:
+                colours = colours_after(match.group(1).split(";"), colours)
+                at = match.end()
+                continue
+            match = ESCAPE.match(line, at)
+            if match:
+                at = match.end()
+                continue
+            cells.append((column, line[at]) + colours)
+            column += 1
+            at += 1
+        rows.append(cells)
     return rows
 
 
-def wait_for_finished_picture(tmux, timeout):
-    """Waits until the shading message is up and the screen has not changed
-    for a while (many frames' time)."""
+def coloured_rows(coloured):
+    """For each line of a capture with escapes, its cells that have a
+    background colour of their own: (column, character, background)."""
+    return [[(column, character, background)
+             for column, character, _, background in cells if background is not None]
+            for cells in cells_of(coloured)]
+
+
+def looks(coloured):
+    """What a capture shows: each cell's character and background, and its
+    foreground where the character has ink (a blank's does not show)."""
+    return [[(character, background, foreground if character != " " else None)
+             for _, character, foreground, background in cells]
+            for cells in cells_of(coloured)]
+
+
+def picture_extent(coloured):
+    """Rows and columns of the picture's cells (those with a background
+    colour) on a capture with escapes: (row, first column, last column)."""
+    return [(number, cells[0][0], cells[-1][0])
+            for number, cells in enumerate(coloured_rows(coloured)) if cells]
+
+
+def coloured_screen(tmux):
+    """The pane with its colours, trailing cells kept (a blank on a colour of
+    its own is part of the picture)."""
+    return tmux.run("capture-pane", "-p", "-e", "-N", "-t", tmux.target)
+
+
+def wait_for_settled_screen(tmux, timeout, what, quiet=0.5):
+    """Waits until the screen shows a picture that has not changed for a
+    while (many frames' time): the finished picture of a --fast run."""
     last = [None, 0.0]
 
     def settled():
-        text = tmux.screen(escapes=True)
-        plain = ESCAPE.sub("", text)
+        text = coloured_screen(tmux)
         now = time.monotonic()
-        if text != last[0] or "Generating shadows" not in plain or HALF_BLOCK not in plain:
+        if text != last[0] or not picture_extent(text):
             last[0], last[1] = text, now
             return None
-        return text if now - last[1] >= 0.3 else None
-    return wait_for(settled, timeout, "the finished picture")
+        return text if now - last[1] >= quiet else None
+    return wait_for(settled, timeout, what)
 
 
-def check_layout(tmux, columns, rows):
-    """The picture is half blocks in 24-bit colour, 4:3, centred, with the
-    console's message on the line under it."""
+def wait_for_finished_picture(tmux, timeout):
+    return wait_for_settled_screen(tmux, timeout, "the finished picture")
+
+
+def status_line(tmux, coloured):
+    """The plain text of the line under the picture."""
+    last_row = picture_extent(coloured)[-1][0]
+    lines = ESCAPE.sub("", coloured).split("\n")
+    return lines[last_row + 1] if last_row + 1 < len(lines) else ""
+
+
+def check_layout(tmux, columns, rows, depth="24-bit"):
+    """The picture is half blocks in colour (24-bit by default), 4:3,
+    centred, with the line under it kept for the console's message, which the
+    finished picture has covered."""
     coloured = wait_for_finished_picture(tmux, 30)
     plain = ESCAPE.sub("", coloured)
-    extent = picture_extent(plain)
-    check(extent, "no half-block cells on the screen")
+    extent = picture_extent(coloured)
+    check(extent, "no picture on the screen")
+    check(HALF_BLOCK in plain, "no half-block cells on the screen")
     first_row, last_row = extent[0][0], extent[-1][0]
     height = last_row - first_row + 1
     check(len(extent) == height, f"the picture has gaps: rows {[r for r, _, _ in extent]}")
@@ -79,14 +166,18 @@ def check_layout(tmux, columns, rows):
     lines = coloured.split("\n")
     picture_lines = lines[first_row:last_row + 1]
     colours = set()
-    for line in picture_lines:
-        colours.update(TRUE_COLOUR.findall(line))
-    check(all("38;2;" in line and "48;2;" in line for line in picture_lines),
-          "a picture row without 24-bit colours")
-    check(len(colours) > 30, f"only {len(colours)} colours: no landscape drawn")
+    for cells in coloured_rows(coloured)[first_row:last_row + 1]:
+        colours.update(background for _, _, background in cells)
+    if depth == "24-bit":
+        check(all("48;2;" in line for line in picture_lines),
+              "a picture row without 24-bit colours")
+        check(len(colours) > 30, f"only {len(colours)} colours: no landscape drawn")
+    else:
+        check(not any("38;2;" in line or "48;2;" in line for line in picture_lines),
+              "24-bit colours sent to a terminal without them")
+        check(len(colours) > 10, f"only {len(colours)} colours: no landscape drawn")
     status = plain.split("\n")[last_row + 1]
-    check("Generating shadows" in status[:columns],
-          f"no status text under the picture: {status!r}")
+    check(status.strip() == "", f"the status text outlived its message: {status!r}")
     return width, height
 
 
@@ -109,7 +200,8 @@ def stty_flags(text):
 # The cases.
 
 def case_picture(program, tmux):
-    tmux.start(f"{program} --fast --terminal")
+    # tmux with no client attached passes on what COLORTERM says.
+    tmux.start(f"{program} --fast --terminal", env={"COLORTERM": "truecolor"})
     width, height = check_layout(tmux, 200, 60)
     check((width, height) == (157, 59), f"picture {width} x {height}, expected 157 x 59")
     tmux.keys("x")
@@ -151,14 +243,24 @@ def run_from_shell(tmux, program, options="--fast --terminal"):
     tmux.keys("Enter")
 
 
+# Keys as tmux names them, or as the bytes a terminal sends.
+KEYS = ("F1", "Left", "F12", "DC", "Escape", "\u00e9",
+        ("the console's Shift-F3", "1b 5b 32 35 7e"), ("keypad 5", "1b 5b 45"),
+        ("a sequence no key table has", "1b 5b 39 39 71"))
+
+
 def case_extended_keys(program, tmux):
-    # Each key's codes are all taken: nothing of it reaches the shell. Ctrl-Z
-    # is a key like the others, and a UTF-8 character is one keystroke.
-    for key in ("F1", "Left", "F12", "DC", "Escape", "C-z", "\u00e9"):
+    # Each key's codes are all taken: nothing of it reaches the shell; a
+    # UTF-8 character is one keystroke, and so is a sequence nothing knows.
+    for key in KEYS:
         shell(tmux)
         run_from_shell(tmux, program)
         wait_for_finished_picture(tmux, 30)
-        tmux.keys(key)
+        if isinstance(key, tuple):
+            key, sequence = key
+            tmux.keys("-H", *sequence.split())
+        else:
+            tmux.keys(key)
         code = tmux.shell_line("rc", 10, f"the run to end after {key}")
         check(code == "0", f"{key}: exit code {code}")
         tmux.keys("Enter")
@@ -227,7 +329,7 @@ SIGNAL_STAGES = {
                    lambda tmux, pid: wait_for(lambda: "Generating altitudes" in tmux.screen(),
                                               20, "the picture to grow")),
     "shading": ("--terminal",
-                lambda tmux, pid: wait_for(lambda: "Generating shadows" in tmux.screen(), 30,
+                lambda tmux, pid: wait_for(lambda: STATUS_TEXT in tmux.screen(), 30,
                                            "the shading")),
     "final_wait": ("--fast --terminal",
                    lambda tmux, pid: (wait_for_finished_picture(tmux, 30),
@@ -281,7 +383,7 @@ RESIZES = ((120, 40), (1, 1), (200, 60), (2, 1), (80, 24), (1, 2), (300, 90), (3
 
 def case_resize(program, tmux):
     # 50 resizes while the picture grows; the finished picture fits the last size.
-    tmux.start(f"exec {program} --terminal")
+    tmux.start(f"exec {program} --terminal", env={"COLORTERM": "truecolor"})
     wait_for(lambda: HALF_BLOCK in tmux.screen(), 20, "the picture to grow")
     started = time.monotonic()
     for i in range(49):
@@ -296,11 +398,11 @@ def case_resize(program, tmux):
     check((width, height) == (104, 39), f"after the resizes {width} x {height}, expected 104 x 39")
     # What was drawn bit by bit through the resizes is what a fresh drawing
     # at this size shows.
-    drawn = tmux.screen(escapes=True)
+    drawn = coloured_screen(tmux)
     tmux.resize(120, 41)
     check_layout(tmux, 120, 41)
     tmux.resize(120, 40)
-    check(wait_for_finished_picture(tmux, 10) == drawn,
+    check(looks(wait_for_finished_picture(tmux, 10)) == looks(drawn),
           "the picture drawn afresh differs from the one drawn through the resizes")
     tmux.keys("x")
     check(tmux.exit_status(10) == 0, "the run did not end with 0")
@@ -349,14 +451,201 @@ def case_tiny_terminals(program, tmux):
 def case_small_terminal(program, tmux):
     tmux.resize(20, 10)
     tmux.start(f"{program} --fast --terminal")
-    text = wait_for(lambda: (lambda s: s if HALF_BLOCK in s and "Generating shad" in s else None)(
-        tmux.screen()), 30, "the picture")
-    extent = picture_extent(text)
+    extent = picture_extent(wait_for_finished_picture(tmux, 30))
     check(len(extent) == 7 and all(left == 0 and right == 19 for _, left, right in extent),
           f"20 x 10 terminal: picture rows {extent}")
     tmux.keys("x")
     check(tmux.exit_status(10) == 0, "the run did not end with 0")
     check("Landform" in tmux.screen(history=True).replace("\n", ""), "no notice")
+
+
+def sgr_fields(coloured):
+    """Every SGR parameter a capture with escapes holds."""
+    fields = set()
+    for match in SGR.finditer(coloured):
+        fields.update(match.group(1).split(";"))
+    return fields
+
+
+def case_status_text_follows_the_picture(program, tmux):
+    # Paced: the message is there while shading begins, and gone once the
+    # shading has passed over its cells, before the run waits for its key.
+    tmux.start(f"exec {program} --terminal")
+    pid = tmux.pane_pid()
+    tmux.watch(pid, program)
+    wait_for(lambda: STATUS_TEXT in tmux.screen(), 30, "the shading's message")
+    wait_for(lambda: STATUS_TEXT not in tmux.screen(), 10, "the message to be covered")
+    check(processes.runs(pid, program), "the program ended")
+    coloured = wait_for_settled_screen(tmux, 20, "the finished picture", quiet=1.0)
+    check(status_line(tmux, coloured).strip() == "",
+          f"status text after shading: {status_line(tmux, coloured)!r}")
+    tmux.keys("x")
+    check(tmux.exit_status(10) == 0, "the run did not end with 0")
+
+
+def no_alternate_screen(tmux):
+    tmux.run("set-option", "-g", "alternate-screen", "off")
+    shell(tmux)
+    tmux.type("echo earlier output; echo more of it")
+    tmux.keys("Enter")
+    wait_for(lambda: "more of it\n" in tmux.screen(), 10, "the shell's output")
+
+
+def check_clean_end(tmux, what):
+    """After a run on a terminal with no alternate screen: what the shell
+    wrote before is still there, the notice stands on lines of its own from
+    column 1 in the terminal's own colours, after the picture."""
+    text = wait_for(lambda: (lambda t: t if "rc=" in t else None)(
+        tmux.screen(escapes=True, history=True)), 10, f"the end of the run ({what})")
+    lines = text.split("\n")
+    plain = [ESCAPE.sub("", line) for line in lines]
+    check(any(line.startswith("earlier output") for line in plain),
+          f"{what}: the earlier output was wiped")
+    first = next((i for i, line in enumerate(plain) if line.startswith("Landform")), None)
+    check(first is not None, f"{what}: no notice at column 1: {plain[-6:]}")
+    notice = lines[first:first + 3]
+    rows = coloured_rows(text)
+    check(all(ESCAPE.sub("", line).strip() and not rows[first + i]
+              for i, line in enumerate(notice)),
+          f"{what}: notice lines not in the terminal's own colours: {notice}")
+    check(any(rows[:first]), f"{what}: no picture above the notice")
+    return text
+
+
+def case_alternate_screen_off(program, tmux):
+    no_alternate_screen(tmux)
+    run_from_shell(tmux, program, "--fast --terminal")
+    wait_for_finished_picture(tmux, 30)
+    tmux.keys("x")
+    check(tmux.shell_line("rc", 10, "the run to end") == "0", "exit code")
+    check_clean_end(tmux, "tmux without an alternate screen")
+
+
+def case_key_keeps_the_status_text(program, tmux):
+    # A run cut short keeps its picture and, with it, the message on it: the
+    # picture stays on a terminal without an alternate screen.
+    no_alternate_screen(tmux)
+    run_from_shell(tmux, program, "--terminal")
+    wait_for(lambda: STATUS_TEXT in tmux.screen(), 30, "the shading's message")
+    tmux.keys("x")
+    check(tmux.shell_line("rc", 10, "the run to end") == "0", "exit code")
+    text = check_clean_end(tmux, "a key during the shading")
+    check(STATUS_TEXT in ESCAPE.sub("", text), "the message went with the key")
+
+
+def case_gnu_screen(program, tmux):
+    # Inside GNU screen (TERM=screen.xterm-256color, no alternate screen by
+    # default): 256 colours, never 24-bit, even when COLORTERM says so.
+    session = f"landform-e2e-{os.getpid()}"
+    no_alternate_screen(tmux)
+    tmux.type(f"env TERM=xterm-256color COLORTERM=truecolor screen -q -S {session} sh -c "
+              f"'echo inner=$TERM; {program} --fast --terminal; echo rc=$?; sleep 1'")
+    tmux.keys("Enter")
+    wait_for(lambda: "inner=" in tmux.screen() or picture_extent(coloured_screen(tmux)), 10,
+             "screen to start")
+    coloured = wait_for_finished_picture(tmux, 30)
+    check(not TRUE_COLOUR.search(coloured) and "48;2;" not in coloured,
+          "24-bit colour inside screen")
+    check(picture_extent(coloured), "no picture inside screen")
+    tmux.keys("x")
+    text = wait_for(lambda: (lambda t: t if "rc=0" in t else None)(tmux.screen()), 10,
+                    "the run inside screen to end")
+    lines = text.split("\n")
+    check(any(line.startswith("Landform") for line in lines),
+          f"the notice does not start at column 1 inside screen: {lines[-6:]}")
+
+
+def case_linux_console(program, tmux):
+    # TERM=linux: the console's 16 colours, bright ones as bold foregrounds
+    # only; no 256- or 24-bit colours, no bright backgrounds.
+    tmux.start(f"exec {program} --fast --terminal", env={"TERM": "linux"})
+    coloured = wait_for_finished_picture(tmux, 30)
+    check(picture_extent(coloured), "no picture")
+    fields = sgr_fields(coloured) - {"", "0", "1", "22", "39", "49"}
+    allowed = {str(n) for n in list(range(30, 38)) + list(range(40, 48))}
+    check(fields <= allowed, f"codes the console lacks: {sorted(fields - allowed)}")
+    check(len(fields) > 4, f"hardly any colours: {sorted(fields)}")
+    tmux.keys("x")
+    check(tmux.exit_status(10) == 0, "the run did not end with 0")
+
+
+def case_lang_c(program, tmux):
+    # A locale without UTF-8: no block characters, coloured blanks instead.
+    tmux.start(f"exec {program} --fast --terminal", env={"LANG": "C", "LC_ALL": "C"})
+    coloured = wait_for_finished_picture(tmux, 30)
+    plain = ESCAPE.sub("", coloured)
+    check(all(ord(character) < 128 for character in plain), "non-ASCII characters under LANG=C")
+    check(len(picture_extent(coloured)) > 40, "no picture of coloured cells")
+    tmux.keys("x")
+    check(tmux.exit_status(10) == 0, "the run did not end with 0")
+
+
+def case_no_colour(program, tmux):
+    # A terminal with no colour (vt100): characters of growing ink.
+    tmux.start(f"exec {program} --fast --terminal", env={"TERM": "vt100"})
+    ink = ".:-=+*#%@"
+    settled = wait_for(lambda: (lambda t: t if sum(t.count(c) for c in ink) > 2000 else None)(
+        tmux.screen()), 30, "a shaded picture")
+    coloured = coloured_screen(tmux)
+    check(not ({"38", "48"} & sgr_fields(coloured)) and not picture_extent(coloured),
+          "colours sent to a terminal without them")
+    check(len(set(settled) & set(ink)) >= 4, "too few shades")
+    tmux.keys("x")
+    check(tmux.exit_status(10) == 0, "the run did not end with 0")
+
+
+def case_slow_link(program, tmux):
+    # The program's terminal read at 20 KB/s (script's pty, then pv): frames
+    # do not queue behind the link, so a key's result shows at once; before,
+    # it took about five seconds.
+    tmux.start(f"bash -c 'script -qfec \"{program} --terminal\" /dev/null | pv -qL 20k; "
+               "echo rc=${PIPESTATUS[0]}; sleep 600'")
+    wait_for(lambda: picture_extent(coloured_screen(tmux)), 20, "the picture to grow")
+    time.sleep(1.5)
+    pressed = time.monotonic()
+    tmux.keys("x")
+    wait_for(lambda: "Landform" in tmux.screen(history=True), 10, "the notice")
+    taken = time.monotonic() - pressed
+    print(f"key to notice over 20 KB/s: {1000 * taken:.0f} ms")
+    check(taken < 1.5, f"the notice came {taken:.2f} s after the key")
+    check(tmux.shell_line("rc", 10, "the run to end") == "0", "exit code")
+
+
+def job_shell(tmux):
+    tmux.start("env PS1='$ ' bash --norc --noprofile -i")
+    wait_for(lambda: tmux.screen().startswith("$"), 10, "the shell's prompt")
+
+
+def case_ctrl_z_and_ctrl_backslash(program, tmux):
+    # Ctrl-Z suspends with the terminal given back (the shell sees a stopped
+    # job, 148); fg redraws the picture and the run goes on; Ctrl-\ quits
+    # with the terminal given back.
+    job_shell(tmux)
+    tmux.type(f"{program} --terminal")
+    tmux.keys("Enter")
+    wait_for(lambda: tmux.value("alternate_on") == "1", 10, "the picture screen")
+    tmux.keys("C-z")
+    wait_for(lambda: "Stopped" in tmux.screen(), 10, "the job to stop")
+    tmux.type('echo "status=$?"; stty -a')
+    tmux.keys("Enter")
+    check(tmux.shell_line("status", 10, "the stopped job's status") == "148",
+          "Ctrl-Z did not stop the job as SIGTSTP does")
+    check_restored(tmux, "Ctrl-Z")
+    tmux.type("clear; fg")
+    tmux.keys("Enter")
+    wait_for(lambda: tmux.value("alternate_on") == "1", 10, "the picture back after fg")
+    wait_for(lambda: picture_extent(coloured_screen(tmux)), 10, "the picture redrawn")
+    tmux.keys("x")
+    wait_for(lambda: "Landform" in tmux.screen(), 10, "the notice")
+    tmux.type("clear; ulimit -c 0; " + program + " --terminal")
+    tmux.keys("Enter")
+    wait_for(lambda: tmux.value("alternate_on") == "1", 10, "the picture screen")
+    tmux.keys("C-\\")
+    tmux.type('echo "status=$?"; stty -a')
+    tmux.keys("Enter")
+    check(tmux.shell_line("status", 10, "the status after Ctrl-\\") == str(128 + signal.SIGQUIT),
+          "Ctrl-\\ did not quit")
+    check_restored(tmux, "Ctrl-\\")
 
 
 def case_no_terminal(program, tmux):

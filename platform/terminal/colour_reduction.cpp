@@ -1,0 +1,233 @@
+#include "colour_reduction.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+#include <vector>
+
+namespace pc {
+
+namespace {
+
+// The picture's palette: entry 15 x band + shade, 15 shades a band; the land
+// runs from band 8 at the shore to band 16 on the peaks.
+constexpr int Shades = 15;
+constexpr int FirstLandBand = 8;
+constexpr int LastLandBand = 16;
+
+constexpr std::array<Rgb8, 16> XtermColours = {{{0, 0, 0},
+                                                {205, 0, 0},
+                                                {0, 205, 0},
+                                                {205, 205, 0},
+                                                {0, 0, 238},
+                                                {205, 0, 205},
+                                                {0, 205, 205},
+                                                {229, 229, 229},
+                                                {127, 127, 127},
+                                                {255, 0, 0},
+                                                {0, 255, 0},
+                                                {255, 255, 0},
+                                                {92, 92, 255},
+                                                {255, 0, 255},
+                                                {0, 255, 255},
+                                                {255, 255, 255}}};
+
+// The Linux console's default colours (those of the VGA text modes).
+constexpr std::array<Rgb8, 16> ConsoleColours = {{{0, 0, 0},
+                                                  {170, 0, 0},
+                                                  {0, 170, 0},
+                                                  {170, 85, 0},
+                                                  {0, 0, 170},
+                                                  {170, 0, 170},
+                                                  {0, 170, 170},
+                                                  {170, 170, 170},
+                                                  {85, 85, 85},
+                                                  {255, 85, 85},
+                                                  {85, 255, 85},
+                                                  {255, 255, 85},
+                                                  {85, 85, 255},
+                                                  {255, 85, 255},
+                                                  {85, 255, 255},
+                                                  {255, 255, 255}}};
+
+constexpr std::array<std::uint8_t, 6> CubeLevels = {0, 95, 135, 175, 215, 255};
+
+long double Linear(std::uint8_t component) {
+  const long double c = static_cast<long double>(component) / 255.0L;
+  return c <= 0.04045L ? c / 12.92L : std::pow((c + 0.055L) / 1.055L, 2.4L);
+}
+
+// Terminal palettes are far more saturated than the landscape's muted
+// colours: with only 16 or 8 to choose from, the picture's colour is weighed
+// this many times over, so that hue wins over grey. With 240 there is no need.
+float ChromaWeight(ColourDepth depth) { return depth == ColourDepth::Indexed256 ? 1.0F : 3.0F; }
+
+float Distance(const Oklab &from, float chromaWeight, const Oklab &to) {
+  const long double dl = static_cast<long double>(from.L) - to.L;
+  const long double da = static_cast<long double>(chromaWeight) * from.A - to.A;
+  const long double db = static_cast<long double>(chromaWeight) * from.B - to.B;
+  return static_cast<float>(dl * dl + da * da + db * db);
+}
+
+// Blue as OKLab has it: a hue between about -130 and -50 degrees with some
+// colour to it.
+bool IsBlue(const Oklab &colour) {
+  const long double chroma = std::hypot(static_cast<long double>(colour.A), colour.B);
+  if (chroma < 0.05L) {
+    return false;
+  }
+  const long double degrees =
+      std::atan2(static_cast<long double>(colour.B), colour.A) * 180.0L / 3.14159265358979323846L;
+  return degrees > -130.0L && degrees < -50.0L;
+}
+
+struct Candidate {
+  std::uint8_t Number;
+  Oklab Colour;
+  bool Blue;
+};
+
+std::vector<Candidate> Candidates(ColourDepth depth, bool console) {
+  const ColourRange range = UsableColours(depth);
+  std::vector<Candidate> candidates;
+  for (int n = range.First; n < range.First + range.Count; ++n) {
+    const Oklab colour = ToOklab(TerminalColour(n, console));
+    candidates.push_back(Candidate{static_cast<std::uint8_t>(n), colour, IsBlue(colour)});
+  }
+  return candidates;
+}
+
+std::uint8_t Nearest(const Oklab &colour, float chromaWeight,
+                     const std::vector<Candidate> &candidates) {
+  // A blue stays a blue where the terminal has one.
+  const bool blue = IsBlue(colour);
+  const bool haveBlue = blue && std::any_of(candidates.begin(), candidates.end(),
+                                            [](const Candidate &c) { return c.Blue; });
+  float best = std::numeric_limits<float>::max();
+  std::uint8_t number = candidates.front().Number;
+  for (const Candidate &candidate : candidates) {
+    if (haveBlue && !candidate.Blue) {
+      continue;
+    }
+    const float distance = Distance(colour, chromaWeight, candidate.Colour);
+    if (distance < best) {
+      best = distance;
+      number = candidate.Number;
+    }
+  }
+  return number;
+}
+
+std::size_t EntryOf(int band, int shade) {
+  return static_cast<std::size_t>(Shades) * static_cast<std::size_t>(band) +
+         static_cast<std::size_t>(shade);
+}
+
+// For one shade, the land bands onto candidates with the least total distance
+// such that a higher band is never darker than a lower one: a shortest path
+// through bands x candidates (sorted by lightness), one prefix minimum a band.
+void MapLandShade(const PaletteColours &palette, int shade, float chromaWeight,
+                  const std::vector<Candidate> &candidates, ColourMap &map) {
+  std::vector<std::size_t> order(candidates.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&candidates](std::size_t a, std::size_t b) {
+    return candidates[a].Colour.L < candidates[b].Colour.L;
+  });
+  constexpr int Bands = LastLandBand - FirstLandBand + 1;
+  const std::size_t count = order.size();
+  std::vector<float> cost(count);
+  std::vector<std::vector<std::size_t>> from(Bands, std::vector<std::size_t>(count));
+  for (int band = 0; band < Bands; ++band) {
+    const Oklab colour = ToOklab(palette[EntryOf(FirstLandBand + band, shade)]);
+    float runningBest = std::numeric_limits<float>::max();
+    std::size_t runningFrom = 0;
+    for (std::size_t position = 0; position < count; ++position) {
+      // The cheapest way to have reached any candidate no lighter than this.
+      if (band > 0 && cost[position] < runningBest) {
+        runningBest = cost[position];
+        runningFrom = position;
+      }
+      const float here = Distance(colour, chromaWeight, candidates[order[position]].Colour);
+      cost[position] = band == 0 ? here
+                                 : static_cast<float>(static_cast<long double>(here) +
+                                                      static_cast<long double>(runningBest));
+      from[static_cast<std::size_t>(band)][position] = runningFrom;
+    }
+  }
+  std::size_t position =
+      static_cast<std::size_t>(std::min_element(cost.begin(), cost.end()) - cost.begin());
+  for (int band = Bands - 1; band >= 0; --band) {
+    map[EntryOf(FirstLandBand + band, shade)] = candidates[order[position]].Number;
+    position = from[static_cast<std::size_t>(band)][position];
+  }
+}
+
+}  // namespace
+
+Oklab ToOklab(Rgb8 colour) {
+  const long double r = Linear(colour.Red);
+  const long double g = Linear(colour.Green);
+  const long double b = Linear(colour.Blue);
+  const long double l = std::cbrt(0.4122214708L * r + 0.5363325363L * g + 0.0514459929L * b);
+  const long double m = std::cbrt(0.2119034982L * r + 0.6806995451L * g + 0.1073969566L * b);
+  const long double s = std::cbrt(0.0883024619L * r + 0.2817188376L * g + 0.6299787005L * b);
+  return Oklab{static_cast<float>(0.2104542553L * l + 0.7936177850L * m - 0.0040720468L * s),
+               static_cast<float>(1.9779984951L * l - 2.4285922050L * m + 0.4505937099L * s),
+               static_cast<float>(0.0259040371L * l + 0.7827717662L * m - 0.8086757660L * s)};
+}
+
+Rgb8 TerminalColour(int number, bool console) {
+  if (number < 16) {
+    return (console ? ConsoleColours : XtermColours)[static_cast<std::size_t>(std::max(0, number))];
+  }
+  if (number < 232) {
+    const int cube = number - 16;
+    return Rgb8{CubeLevels[static_cast<std::size_t>(cube / 36)],
+                CubeLevels[static_cast<std::size_t>(cube / 6 % 6)],
+                CubeLevels[static_cast<std::size_t>(cube % 6)]};
+  }
+  const auto grey = static_cast<std::uint8_t>(8 + 10 * (std::min(number, 255) - 232));
+  return Rgb8{grey, grey, grey};
+}
+
+ColourRange UsableColours(ColourDepth depth) {
+  switch (depth) {
+    case ColourDepth::Indexed256:
+      return ColourRange{16, 240};
+    case ColourDepth::Indexed16:
+      return ColourRange{0, 16};
+    case ColourDepth::Indexed8:
+      return ColourRange{0, 8};
+    case ColourDepth::Direct:
+    case ColourDepth::None:
+      break;
+  }
+  return ColourRange{0, 0};
+}
+
+ColourMap ReduceColours(const PaletteColours &palette, ColourDepth depth, bool console) {
+  ColourMap map{};
+  const std::vector<Candidate> candidates = Candidates(depth, console);
+  if (candidates.empty()) {
+    return map;
+  }
+  const float weight = ChromaWeight(depth);
+  for (std::size_t i = 0; i < palette.size(); ++i) {
+    map[i] = Nearest(ToOklab(palette[i]), weight, candidates);
+  }
+  for (int shade = 1; shade <= Shades; ++shade) {
+    MapLandShade(palette, shade, weight, candidates, map);
+  }
+  return map;
+}
+
+std::uint8_t DarkCounterpart(std::uint8_t colour, bool console) {
+  if (colour < 8) {
+    return colour;
+  }
+  return Nearest(ToOklab(TerminalColour(colour, console)), 1.0F,
+                 Candidates(ColourDepth::Indexed8, console));
+}
+
+}  // namespace pc

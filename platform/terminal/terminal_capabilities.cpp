@@ -1,0 +1,160 @@
+#include "terminal_capabilities.h"
+
+#include <cstdlib>
+#include <string_view>
+
+namespace pc {
+
+namespace {
+
+bool Set(const char *value) { return value != nullptr && *value != '\0'; }
+
+bool StartsWith(const char *text, std::string_view start) {
+  return text != nullptr && std::string_view(text).substr(0, start.size()) == start;
+}
+
+bool Equals(const char *text, std::string_view other) {
+  return text != nullptr && std::string_view(text) == other;
+}
+
+bool Contains(const char *text, std::string_view part) {
+  return text != nullptr && std::string_view(text).find(part) != std::string_view::npos;
+}
+
+// Terminals that draw 24-bit colour whatever their terminfo entry says, known
+// by what they put in the environment of their programs.
+bool DirectColourHinted(const EnvironmentFacts &environment) {
+  if (Equals(environment.ColorTerm, "truecolor") || Equals(environment.ColorTerm, "24bit")) {
+    return true;
+  }
+  if (Set(environment.KittyWindowId) || Set(environment.WeztermPane)) {
+    return true;
+  }
+  for (const std::string_view program : {"iTerm.app", "WezTerm", "vscode", "ghostty", "Hyper"}) {
+    if (Equals(environment.TermProgram, program)) {
+      return true;
+    }
+  }
+  // VTE (GNOME Terminal and its kin) has drawn 24-bit colour since 0.36.
+  if (Set(environment.VteVersion) && std::atoi(environment.VteVersion) >= 3600) {
+    return true;
+  }
+  return Equals(environment.Term, "xterm-kitty") || Equals(environment.Term, "xterm-ghostty") ||
+         Equals(environment.Term, "wezterm");
+}
+
+ColourDepth DepthOf(int colours, bool rgb) {
+  if (rgb || colours >= (1 << 24)) {
+    return ColourDepth::Direct;
+  }
+  if (colours >= 256) {
+    return ColourDepth::Indexed256;
+  }
+  if (colours >= 16) {
+    return ColourDepth::Indexed16;
+  }
+  if (colours >= 8) {
+    return ColourDepth::Indexed8;
+  }
+  return ColourDepth::None;
+}
+
+// Fewer colours of two.
+ColourDepth AtMost(ColourDepth depth, ColourDepth limit) {
+  return static_cast<int>(depth) < static_cast<int>(limit) ? limit : depth;
+}
+
+}  // namespace
+
+TerminalChoice ChooseTerminalOutput(const TerminalFacts &facts) {
+  const EnvironmentFacts &environment = facts.Environment;
+  const char *term = environment.Term;
+  const bool inTmux = Set(environment.Tmux);
+  const bool inScreen = !inTmux && (Set(environment.Sty) || StartsWith(term, "screen"));
+  const bool multiplexer = inTmux || inScreen || StartsWith(term, "tmux");
+
+  TerminalChoice choice;
+  // A multiplexer passes no pixel protocol through.
+  if (!multiplexer) {
+    if (facts.Graphics.Kitty) {
+      choice.Kind = PictureKind::Kitty;
+    } else if (facts.Graphics.Iterm2) {
+      choice.Kind = PictureKind::Iterm2;
+    } else if (facts.Graphics.Sixels) {
+      choice.Kind = PictureKind::Sixels;
+    }
+  }
+
+  // An entry the machine does not have: 256 colours where the name says so,
+  // else the 8 that nearly every colour terminal has.
+  const TerminfoFacts &terminfo = facts.Terminfo;
+  const int colours = terminfo.Found ? terminfo.Colours : (Contains(term, "256color") ? 256 : 8);
+  ColourDepth depth = DepthOf(colours, terminfo.Found && terminfo.Rgb);
+  // The Linux console's entry says 8, but it has bright foregrounds as well.
+  if (StartsWith(term, "linux") && depth == ColourDepth::Indexed8) {
+    depth = ColourDepth::Indexed16;
+    choice.Bright = BrightColours::ConsoleBold;
+    choice.ConsolePalette = true;
+  }
+  // A terminal whose entry has no colour at all is taken at its word; the
+  // others may be told better by their environment.
+  if (depth != ColourDepth::None) {
+    if (inScreen) {
+      // GNU screen has no 24-bit colour, whatever the terminal outside it has.
+      depth = AtMost(depth, ColourDepth::Indexed256);
+    } else if (inTmux && facts.Tmux.Asked && facts.Tmux.HasClient) {
+      if (facts.Tmux.Rgb) {
+        depth = ColourDepth::Direct;
+      }
+    } else if (DirectColourHinted(environment)) {
+      depth = ColourDepth::Direct;
+    }
+  }
+  choice.Depth = depth;
+
+  if (depth == ColourDepth::None) {
+    choice.Style = CellStyle::Shades;
+  } else {
+    choice.Style = facts.Utf8 ? CellStyle::HalfBlocks : CellStyle::ColourSpaces;
+  }
+  return choice;
+}
+
+std::string Describe(const TerminalChoice &choice) {
+  switch (choice.Kind) {
+    case PictureKind::Kitty:
+      return "kitty graphics";
+    case PictureKind::Iterm2:
+      return "iTerm2 images";
+    case PictureKind::Sixels:
+      return "sixels";
+    case PictureKind::Cells:
+      break;
+  }
+  std::string text;
+  switch (choice.Style) {
+    case CellStyle::HalfBlocks:
+      text = "half blocks";
+      break;
+    case CellStyle::ColourSpaces:
+      text = "coloured blanks";
+      break;
+    case CellStyle::Shades:
+      return "shaded characters";
+  }
+  switch (choice.Depth) {
+    case ColourDepth::Direct:
+      return text + ", 24-bit colour";
+    case ColourDepth::Indexed256:
+      return text + ", 256 colours";
+    case ColourDepth::Indexed16:
+      return text + (choice.ConsolePalette ? ", 16 console colours" : ", 16 colours");
+    case ColourDepth::Indexed8:
+      return text + ", 8 colours";
+    case ColourDepth::None:
+      break;
+  }
+  return text;
+}
+
+}  // namespace pc

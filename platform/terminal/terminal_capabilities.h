@@ -1,0 +1,89 @@
+// What the terminal can show, decided from what it says about itself: its
+// terminfo entry, the environment it gives its programs, the multiplexer it
+// runs under, and the locale's character set.
+#pragma once
+
+#include <string>
+
+namespace pc {
+
+enum class PictureKind { Cells, Sixels, Kitty, Iterm2 };
+
+enum class ColourDepth {
+  Direct,      // 24-bit RGB
+  Indexed256,  // the xterm 256-colour palette
+  Indexed16,   // the 8 ANSI colours and their bright forms
+  Indexed8,    // the 8 ANSI colours
+  None,        // no colour at all
+};
+
+// How 16 colours are asked for.
+enum class BrightColours {
+  Aixterm,      // 90..97 and 100..107
+  ConsoleBold,  // the Linux console: bright foregrounds only (90..97), no bright backgrounds
+};
+
+// What the terminal's terminfo entry says; Found false when there is none.
+struct TerminfoFacts {
+  bool Found = false;
+  int Colours = 0;         // colors, 0 when absent
+  bool Rgb = false;        // the RGB or Tc flag
+  bool Alternate = false;  // smcup: an alternate screen
+};
+
+// What the environment says, each null where unset.
+struct EnvironmentFacts {
+  const char *Term = nullptr;
+  const char *ColorTerm = nullptr;
+  const char *Tmux = nullptr;
+  const char *Sty = nullptr;  // GNU screen
+  const char *KittyWindowId = nullptr;
+  const char *WeztermPane = nullptr;
+  const char *TermProgram = nullptr;
+  const char *VteVersion = nullptr;
+};
+
+// Inside tmux: what tmux says of the client terminal it draws on.
+struct TmuxFacts {
+  bool Asked = false;      // tmux answered
+  bool HasClient = false;  // a client is attached
+  bool Rgb = false;        // its terminal features include RGB
+};
+
+// Pixel protocols the terminal database knows for this terminal.
+struct GraphicsFacts {
+  bool Kitty = false;
+  bool Iterm2 = false;
+  bool Sixels = false;
+};
+
+struct TerminalFacts {
+  EnvironmentFacts Environment;
+  TerminfoFacts Terminfo;
+  TmuxFacts Tmux;
+  GraphicsFacts Graphics;
+  bool Utf8 = false;  // the locale's character set is UTF-8
+};
+
+// How the picture is drawn.
+enum class CellStyle {
+  HalfBlocks,    // U+2584 with two colours: two picture rows a cell
+  ColourSpaces,  // a blank on a background colour: one row a cell (no UTF-8)
+  Shades,        // characters of growing ink for lightness (no colour)
+};
+
+struct TerminalChoice {
+  PictureKind Kind = PictureKind::Cells;
+  ColourDepth Depth = ColourDepth::Indexed8;
+  BrightColours Bright = BrightColours::Aixterm;
+  CellStyle Style = CellStyle::HalfBlocks;
+  bool ConsolePalette = false;  // the Linux console's own 16 colours, not xterm's
+};
+
+// The decision, from the facts alone.
+TerminalChoice ChooseTerminalOutput(const TerminalFacts &facts);
+
+// A readable name of the choice, for messages and tests.
+std::string Describe(const TerminalChoice &choice);
+
+}  // namespace pc

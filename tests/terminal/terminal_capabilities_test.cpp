@@ -1,0 +1,219 @@
+#include "terminal_capabilities.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "terminal_facts.h"
+
+namespace {
+
+using pc::BrightColours;
+using pc::CellStyle;
+using pc::ColourDepth;
+using pc::PictureKind;
+using pc::TerminalChoice;
+using pc::TerminalFacts;
+
+// Terminfo as Debian 12's entries have it.
+pc::TerminfoFacts Entry(int colours, bool rgb = false) { return {true, colours, rgb, true}; }
+const pc::TerminfoFacts NoEntry{};
+
+struct Case {
+  const char *Name;
+  TerminalFacts Facts;
+  PictureKind Kind;
+  ColourDepth Depth;
+  CellStyle Style;
+};
+
+TerminalFacts Facts(const char *term, pc::TerminfoFacts terminfo, bool utf8 = true) {
+  TerminalFacts facts;
+  facts.Environment.Term = term;
+  facts.Terminfo = terminfo;
+  facts.Utf8 = utf8;
+  return facts;
+}
+
+template <typename Change>
+TerminalFacts With(TerminalFacts facts, Change change) {
+  change(facts);
+  return facts;
+}
+
+const std::vector<Case> &Cases() {
+  const auto half = CellStyle::HalfBlocks;
+  const auto cells = PictureKind::Cells;
+  static const std::vector<Case> cases = {
+      // The entry alone.
+      {"xterm-256color", Facts("xterm-256color", Entry(256)), cells, ColourDepth::Indexed256, half},
+      {"xterm-direct", Facts("xterm-direct", Entry(1 << 24, true)), cells, ColourDepth::Direct,
+       half},
+      {"RGB flag", Facts("konsole-direct", Entry(256, true)), cells, ColourDepth::Direct, half},
+      {"xterm-color", Facts("xterm-color", Entry(8)), cells, ColourDepth::Indexed8, half},
+      {"ansi", Facts("ansi", Entry(8)), cells, ColourDepth::Indexed8, half},
+      {"xterm-16color", Facts("xterm-16color", Entry(16)), cells, ColourDepth::Indexed16, half},
+      {"vt220 has no colour", Facts("vt220", Entry(0)), cells, ColourDepth::None,
+       CellStyle::Shades},
+      {"vt100 with COLORTERM still has none",
+       With(Facts("vt100", Entry(0)), [](auto &f) { f.Environment.ColorTerm = "truecolor"; }),
+       cells, ColourDepth::None, CellStyle::Shades},
+      {"unknown entry", Facts("frobterm", NoEntry), cells, ColourDepth::Indexed8, half},
+      {"unknown 256color entry", Facts("frob-256color", NoEntry), cells, ColourDepth::Indexed256,
+       half},
+      // The Linux console: 16 colours, bright foregrounds only.
+      {"linux", Facts("linux", Entry(8)), cells, ColourDepth::Indexed16, half},
+      // What the terminal tells its programs.
+      {"COLORTERM truecolor",
+       With(Facts("xterm-256color", Entry(256)),
+            [](auto &f) { f.Environment.ColorTerm = "truecolor"; }),
+       cells, ColourDepth::Direct, half},
+      {"COLORTERM 24bit",
+       With(Facts("xterm-256color", Entry(256)),
+            [](auto &f) { f.Environment.ColorTerm = "24bit"; }),
+       cells, ColourDepth::Direct, half},
+      {"COLORTERM other",
+       With(Facts("xterm-256color", Entry(256)), [](auto &f) { f.Environment.ColorTerm = "yes"; }),
+       cells, ColourDepth::Indexed256, half},
+      {"kitty's window",
+       With(Facts("xterm-256color", Entry(256)),
+            [](auto &f) { f.Environment.KittyWindowId = "1"; }),
+       cells, ColourDepth::Direct, half},
+      {"wezterm's pane",
+       With(Facts("xterm-256color", Entry(256)), [](auto &f) { f.Environment.WeztermPane = "0"; }),
+       cells, ColourDepth::Direct, half},
+      {"iTerm2",
+       With(Facts("xterm-256color", Entry(256)),
+            [](auto &f) { f.Environment.TermProgram = "iTerm.app"; }),
+       cells, ColourDepth::Direct, half},
+      {"Apple's Terminal has no direct colour",
+       With(Facts("xterm-256color", Entry(256)),
+            [](auto &f) { f.Environment.TermProgram = "Apple_Terminal"; }),
+       cells, ColourDepth::Indexed256, half},
+      {"VTE 0.36",
+       With(Facts("xterm-256color", Entry(256)),
+            [](auto &f) { f.Environment.VteVersion = "3600"; }),
+       cells, ColourDepth::Direct, half},
+      {"VTE 0.34",
+       With(Facts("xterm-256color", Entry(256)),
+            [](auto &f) { f.Environment.VteVersion = "3405"; }),
+       cells, ColourDepth::Indexed256, half},
+      // GNU screen: at most 256 colours, whatever the terminal outside says.
+      {"screen.xterm-256color",
+       With(Facts("screen.xterm-256color", Entry(256)),
+            [](auto &f) {
+              f.Environment.Sty = "1234.pts-0.host";
+              f.Environment.ColorTerm = "truecolor";
+              f.Environment.KittyWindowId = "1";
+            }),
+       cells, ColourDepth::Indexed256, half},
+      {"screen-256color without STY", Facts("screen-256color", Entry(256)), cells,
+       ColourDepth::Indexed256, half},
+      {"plain screen", With(Facts("screen", Entry(8)), [](auto &f) { f.Environment.Sty = "1.a"; }),
+       cells, ColourDepth::Indexed8, half},
+      // tmux: what its client can do.
+      {"tmux, client with RGB",
+       With(Facts("tmux-256color", Entry(256)),
+            [](auto &f) {
+              f.Environment.Tmux = "/tmp/tmux-0/default,1,0";
+              f.Tmux = {true, true, true};
+            }),
+       cells, ColourDepth::Direct, half},
+      {"tmux, client without RGB, COLORTERM inherited",
+       With(Facts("tmux-256color", Entry(256)),
+            [](auto &f) {
+              f.Environment.Tmux = "/tmp/tmux-0/default,1,0";
+              f.Environment.ColorTerm = "truecolor";
+              f.Tmux = {true, true, false};
+            }),
+       cells, ColourDepth::Indexed256, half},
+      {"tmux without a client goes by COLORTERM",
+       With(Facts("tmux-256color", Entry(256)),
+            [](auto &f) {
+              f.Environment.Tmux = "/tmp/tmux-0/default,1,0";
+              f.Environment.ColorTerm = "truecolor";
+              f.Tmux = {true, false, false};
+            }),
+       cells, ColourDepth::Direct, half},
+      {"tmux not answering",
+       With(Facts("screen-256color", Entry(256)),
+            [](auto &f) { f.Environment.Tmux = "/tmp/tmux-0/default,1,0"; }),
+       cells, ColourDepth::Indexed256, half},
+      // Pixel protocols where the terminal has them, never through a multiplexer.
+      {"kitty graphics",
+       With(Facts("xterm-kitty", NoEntry), [](auto &f) { f.Graphics.Kitty = true; }),
+       PictureKind::Kitty, ColourDepth::Direct, half},
+      {"sixels", With(Facts("foot", Entry(256)), [](auto &f) { f.Graphics.Sixels = true; }),
+       PictureKind::Sixels, ColourDepth::Indexed256, half},
+      {"iterm2 images",
+       With(Facts("xterm-256color", Entry(256)), [](auto &f) { f.Graphics.Iterm2 = true; }),
+       PictureKind::Iterm2, ColourDepth::Indexed256, half},
+      {"no sixels through tmux",
+       With(Facts("tmux-256color", Entry(256)),
+            [](auto &f) {
+              f.Environment.Tmux = "x,1,0";
+              f.Graphics.Sixels = true;
+            }),
+       cells, ColourDepth::Indexed256, half},
+      {"no kitty through screen",
+       With(Facts("xterm-kitty", NoEntry),
+            [](auto &f) {
+              f.Environment.Sty = "1.a";
+              f.Graphics.Kitty = true;
+            }),
+       cells, ColourDepth::Indexed8, half},
+      // The locale: without UTF-8 blanks on colours, or shades without colour.
+      {"LANG=C", Facts("xterm-256color", Entry(256), false), cells, ColourDepth::Indexed256,
+       CellStyle::ColourSpaces},
+      {"LANG=C on the console", Facts("linux", Entry(8), false), cells, ColourDepth::Indexed16,
+       CellStyle::ColourSpaces},
+      {"LANG=C, no colour", Facts("vt100", Entry(0), false), cells, ColourDepth::None,
+       CellStyle::Shades},
+  };
+  return cases;
+}
+
+TEST(TerminalCapabilities, EnvironmentChoosesTheMode) {
+  for (const Case &c : Cases()) {
+    SCOPED_TRACE(c.Name);
+    const TerminalChoice choice = pc::ChooseTerminalOutput(c.Facts);
+    EXPECT_EQ(static_cast<int>(choice.Kind), static_cast<int>(c.Kind));
+    EXPECT_EQ(static_cast<int>(choice.Depth), static_cast<int>(c.Depth)) << Describe(choice);
+    EXPECT_EQ(static_cast<int>(choice.Style), static_cast<int>(c.Style)) << Describe(choice);
+  }
+}
+
+TEST(TerminalCapabilities, TheConsoleHasNoBrightBackgrounds) {
+  const TerminalChoice console = pc::ChooseTerminalOutput(Facts("linux", Entry(8)));
+  EXPECT_EQ(console.Bright, BrightColours::ConsoleBold);
+  EXPECT_TRUE(console.ConsolePalette);
+  const TerminalChoice xterm = pc::ChooseTerminalOutput(Facts("xterm-16color", Entry(16)));
+  EXPECT_EQ(xterm.Bright, BrightColours::Aixterm);
+  EXPECT_FALSE(xterm.ConsolePalette);
+}
+
+// The real entries of this machine's terminfo database, as the choice reads them.
+TEST(TerminalCapabilities, ReadsTheTerminfoEntries) {
+  struct Expected {
+    const char *Term;
+    int Colours;
+    bool Rgb;
+    bool Alternate;
+  };
+  for (const Expected &e :
+       {Expected{"xterm-256color", 256, false, true}, Expected{"xterm-direct", 1 << 24, true, true},
+        Expected{"linux", 8, false, false}, Expected{"vt100", 0, false, false},
+        Expected{"screen.xterm-256color", 256, false, true}}) {
+    SCOPED_TRACE(e.Term);
+    const pc::TerminfoEntry entry = pc::ReadTerminfo(e.Term);
+    ASSERT_TRUE(entry.Facts.Found);
+    EXPECT_EQ(entry.Facts.Colours, e.Colours);
+    EXPECT_EQ(entry.Facts.Rgb, e.Rgb);
+    EXPECT_EQ(entry.Facts.Alternate, e.Alternate);
+  }
+  EXPECT_FALSE(pc::ReadTerminfo("no-such-terminal-anywhere").Facts.Found);
+  EXPECT_FALSE(pc::ReadTerminfo("").Facts.Found);
+}
+
+}  // namespace
