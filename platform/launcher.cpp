@@ -105,6 +105,16 @@ void WatchCtrlBreakFromTheStart() {
 
 }  // namespace
 
+void EndShortOfMemory() {
+  constexpr int HeapOverflow = 203;
+  if (shown) {
+    shown->Close(HeapOverflow);
+  }
+  constexpr char Message[] = "landform: out of memory\n";
+  static_cast<void>(write(STDERR_FILENO, Message, sizeof Message - 1));
+  _exit(HeapOverflow);
+}
+
 void StartPlatform(int argc, char **argv) {
   KeepStandardDescriptorsOpen();
   ScreenOptions options;

@@ -1,6 +1,7 @@
 #include "pc_model.h"
 
 #include <memory>
+#include <new>
 
 namespace pc {
 
@@ -34,6 +35,45 @@ std::uint32_t Pcg32::Next() {
   const auto xorshifted = static_cast<std::uint32_t>(((old >> 18U) ^ old) >> 27U);
   const auto rotation = static_cast<std::uint32_t>(old >> 59U);
   return (xorshifted >> rotation) | (xorshifted << ((32U - rotation) & 31U));
+}
+
+namespace {
+
+// Whether a block of this size can be had now; it is given back at once.
+bool CanHave(std::size_t size) {
+  try {
+    const std::vector<std::byte> block(size);
+    return true;
+  } catch (const std::bad_alloc &) {
+    return false;
+  }
+}
+
+}  // namespace
+
+Heap::Heap(std::size_t size) {
+  // Short of memory, the largest block that can be had, to a kilobyte: halve
+  // the gap between what failed and what worked, then take it (or, should it
+  // be gone meanwhile, a kilobyte less, and so on).
+  constexpr std::size_t Step = 1024;
+  std::size_t worked = 0;
+  std::size_t failed = size + Step;
+  std::size_t trying = size;
+  while (failed - worked > Step) {
+    if (CanHave(trying)) {
+      worked = trying;
+    } else {
+      failed = trying;
+    }
+    trying = worked + (failed - worked) / 2 / Step * Step;
+  }
+  for (;; worked = worked > Step ? worked - Step : 0) {
+    try {
+      memory_.resize(worked);
+      return;
+    } catch (const std::bad_alloc &) {
+    }
+  }
 }
 
 void *Heap::Take(std::size_t size) {
