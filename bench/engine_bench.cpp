@@ -13,7 +13,8 @@ namespace {
 
 class NullScreen : public pc::Screen {
  public:
-  void WaitForKey() override { throw std::logic_error("no keys here"); }
+  void Present(const pc::Frame & /*frame*/) override {}
+  void WaitForInput() override { throw std::logic_error("no keys here"); }
   void WriteStandardOutput(const char *, std::size_t) override {}
   [[noreturn]] void Exit(int code) override { throw code; }
 };
@@ -24,8 +25,8 @@ void WholeLandscape(benchmark::State &state) {
   for (auto _ : state) {
     pc::Boot(screen);
     pc::Machine &m = pc::TheMachine();
-    m.ClockFixed = true;
-    m.FixedClock = ClockReading{12, 0, 0, hundredths++};
+    m.ForTests.ClockFixed = true;
+    m.ForTests.FixedClock = ClockReading{12, 0, 0, hundredths++};
     SetupPalette();
     SetConsoleThroughBios(true);
     SetTextAttribute(15);
