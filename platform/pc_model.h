@@ -85,12 +85,18 @@ class Pcg32 {
 class Heap {
  public:
   explicit Heap(std::size_t size = ConventionalMemory);
+  Heap(const Heap &) = delete;
+  Heap &operator=(const Heap &) = delete;
+  ~Heap();
   // Null when the request does not fit.
   void *Take(std::size_t size);
   [[nodiscard]] std::size_t Used() const { return used_; }
 
  private:
-  std::vector<std::byte> memory_;
+  // Mapped from the system directly, so that what can be had does not depend
+  // on what the C library's allocator happens to hold.
+  std::byte *memory_ = nullptr;
+  std::size_t size_ = 0;
   std::size_t used_ = 0;
 };
 
