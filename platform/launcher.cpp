@@ -1,4 +1,8 @@
 // Options, the choice of screen, and the machine's start.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +42,43 @@ constexpr const char *Help =
     "Alt+Enter toggles full screen and PrtSc saves a PNG screenshot.\n";
 
 std::unique_ptr<Screen> shown;
+bool outputWasClosed = false;
+
+// A descriptor 0, 1 or 2 closed by whoever started us would be taken by the
+// next file or socket opened (the X connection, say), and text meant for the
+// user would go into it: put /dev/null there first.
+void KeepStandardDescriptorsOpen() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) {
+      continue;
+    }
+    if (fd == STDOUT_FILENO) {
+      outputWasClosed = true;
+    }
+    const int opened = open("/dev/null", O_RDWR | O_NOCTTY);
+    if (opened == -1) {
+      _exit(1);  // nothing can be said anywhere
+    }
+    if (opened != fd) {
+      dup2(opened, fd);
+      close(opened);
+    }
+  }
+}
+
+// --help and --version: the text, or a message when it cannot be written
+// (a full disk, a closed pipe).
+[[noreturn]] void PrintAndExit(const char *text) {
+  std::signal(SIGPIPE, SIG_IGN);  // a closed pipe is an error to report, not a death
+  errno = 0;
+  if (outputWasClosed || std::fputs(text, stdout) == EOF || std::fflush(stdout) != 0) {
+    const int error = outputWasClosed ? EBADF : errno;
+    std::fprintf(stderr, "landform: cannot write to standard output: %s\n",
+                 error != 0 ? std::strerror(error) : "write error");
+    std::_Exit(1);
+  }
+  std::exit(0);
+}
 
 void OnEarlyInterrupt(int signal) {
   static_cast<void>(signal);
@@ -60,7 +101,18 @@ void WatchCtrlBreakFromTheStart() {
 
 }  // namespace
 
+void EndShortOfMemory() {
+  constexpr int HeapOverflow = 203;
+  if (shown) {
+    shown->Close(HeapOverflow);
+  }
+  constexpr char Message[] = "landform: out of memory\n";
+  static_cast<void>(write(STDERR_FILENO, Message, sizeof Message - 1));
+  _exit(HeapOverflow);
+}
+
 void StartPlatform(int argc, char **argv) {
+  KeepStandardDescriptorsOpen();
   ScreenOptions options;
   bool wantWindow = false;
   bool wantTerminal = false;
@@ -73,13 +125,9 @@ void StartPlatform(int argc, char **argv) {
     } else if (std::strcmp(arg, "--terminal") == 0) {
       wantTerminal = true;
     } else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
-      std::fputs(Usage, stdout);
-      std::fputs("\n", stdout);
-      std::fputs(Help, stdout);
-      std::exit(0);
+      PrintAndExit((std::string(Usage) + "\n" + Help).c_str());
     } else if (std::strcmp(arg, "--version") == 0) {
-      std::fputs("landform " LANDFORM_VERSION "\n", stdout);
-      std::exit(0);
+      PrintAndExit("landform " LANDFORM_VERSION "\n");
     } else {
       std::fprintf(stderr, "landform: unknown option '%s'\n", arg);
       std::fputs(Usage, stderr);

@@ -1,6 +1,8 @@
 #include "pc_model.h"
 
 #include <memory>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace pc {
 
@@ -36,13 +38,56 @@ std::uint32_t Pcg32::Next() {
   return (xorshifted >> rotation) | (xorshifted << ((32U - rotation) & 31U));
 }
 
+namespace {
+
+// Zeroed memory of this size from the system, or null.
+std::byte *Map(std::size_t size) {
+  void *block = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return block == MAP_FAILED ? nullptr : static_cast<std::byte *>(block);
+}
+
+}  // namespace
+
+Heap::Heap(std::size_t size) {
+  if (size == 0) {
+    return;
+  }
+  memory_ = Map(size);
+  if (memory_ != nullptr) {
+    size_ = size;
+    return;
+  }
+  // Short of memory: the largest block that can be had, to a page, found by
+  // halving the gap between what failed and what worked.
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  std::size_t worked = 0;
+  std::size_t failed = size;
+  while (failed - worked > page) {
+    const std::size_t trying = worked + (failed - worked) / 2 / page * page;
+    if (std::byte *block = Map(trying); block != nullptr) {
+      munmap(memory_, worked);
+      memory_ = block;
+      worked = trying;
+    } else {
+      failed = trying;
+    }
+  }
+  size_ = memory_ != nullptr ? worked : 0;
+}
+
+Heap::~Heap() {
+  if (memory_ != nullptr) {
+    munmap(memory_, size_);
+  }
+}
+
 void *Heap::Take(std::size_t size) {
   // Blocks are 8-byte aligned, as a real-mode heap's were.
   const std::size_t rounded = (size + 7U) & ~static_cast<std::size_t>(7U);
-  if (rounded > memory_.size() - used_) {
+  if (rounded > size_ - used_) {
     return nullptr;
   }
-  void *block = memory_.data() + used_;
+  void *block = memory_ + used_;
   used_ += rounded;
   return block;
 }

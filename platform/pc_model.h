@@ -79,16 +79,24 @@ class Pcg32 {
 };
 
 // A bump allocator over a block of conventional memory. Nothing is freed
-// before the run ends.
+// before the run ends. Like the memory a PC gives a program, it is whatever
+// can be had up to the size asked for: a process short of memory gets a
+// smaller heap, and the shortage shows when a block does not fit.
 class Heap {
  public:
-  explicit Heap(std::size_t size = ConventionalMemory) : memory_(size) {}
+  explicit Heap(std::size_t size = ConventionalMemory);
+  Heap(const Heap &) = delete;
+  Heap &operator=(const Heap &) = delete;
+  ~Heap();
   // Null when the request does not fit.
   void *Take(std::size_t size);
   [[nodiscard]] std::size_t Used() const { return used_; }
 
  private:
-  std::vector<std::byte> memory_;
+  // Mapped from the system directly, so that what can be had does not depend
+  // on what the C library's allocator happens to hold.
+  std::byte *memory_ = nullptr;
+  std::size_t size_ = 0;
   std::size_t used_ = 0;
 };
 

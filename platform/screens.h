@@ -22,5 +22,8 @@ std::unique_ptr<Screen> OpenTerminalScreen(const ScreenOptions &options, std::st
 // Read the options, choose and open a screen and boot the machine on it.
 // Ends the process itself for --help, --version, a bad option or no screen.
 void StartPlatform(int argc, char **argv);
+// Memory ran out outside the machine's heap (a library, the screen): give the
+// screen back, say so and end with the heap's exit code.
+[[noreturn]] void EndShortOfMemory();
 
 }  // namespace pc
