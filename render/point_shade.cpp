@@ -1,0 +1,113 @@
+#include "point_shade.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+#include "relief_shading.h"
+#include "terrain_grids.h"
+
+namespace {
+
+long double H(std::int16_t x, std::int16_t y) { return static_cast<long double>(HeightAt(x, y)); }
+
+// Heights whose sums are exact in double: zero, or of magnitude 2^-26 .. 1.
+// Each is then a multiple of 2^-49, and every sum of the normal's six terms
+// (halves included), a multiple of 2^-50 no larger than 4, needs at most 53
+// bits. Such a sum is the exact one in double as in extended precision, in
+// any order of the terms.
+bool SumsExactly(const float *heights) {
+  constexpr std::uint32_t Smallest = 0x32800000U;  // 2^-26
+  constexpr std::uint32_t Largest = 0x3F800000U;   // 1
+  std::uint32_t outside = 0;
+  for (int i = 0; i < GridHeight; ++i) {
+    const std::uint32_t magnitude = std::bit_cast<std::uint32_t>(heights[i]) & 0x7FFFFFFFU;
+    outside |= static_cast<std::uint32_t>(magnitude != 0) &
+               static_cast<std::uint32_t>(magnitude - Smallest > Largest - Smallest);
+  }
+  return outside == 0;
+}
+
+// Shade from t = 15 d: trunc(d x 15 + 1) = 1 + floor(t) for d >= 0, at most 15,
+// and 1 for d < 0.
+std::uint8_t ShadeOfScaled(double t) {
+  return static_cast<std::uint8_t>(1 + static_cast<int>(std::clamp(t, 0.0, 14.0)));
+}
+
+// How far t = 15 D, with D the cosine in double below, can lie from 15 d, d
+// the definition's float. Let n = (Nx, Ny, Nz), the floats, N = |n|, l the
+// light (|l| <= 1 + 2^-22 after Normalize3), and c = n . l / N the true cosine.
+// The definition rounds the length to a float (relative error 2^-24, and
+// 2^-63 before), each quotient to extended and then to a float (2^-64, 2^-24):
+// each normalized component is n_i / N (1 + a_i), |a_i| <= 2^-23 + 2^-46. So
+// its sum of products lies within max |a_i| |n| |l| / N <= (2^-23 + 2^-46) |l|
+// of c (Cauchy-Schwarz), the extended sum adds 2^-62, and rounding d to a float
+// 2^-24 |d|: in all |d - c| <= 1.5 x 2^-23 (1 + 2^-20) < 1.79e-7. In double,
+// with u = 2^-53, the products are exact and the numerator's two roundings,
+// the square sum's two, the root and the quotient give |D - c| <= 6u. So
+// |15 d - 15 D| < 2.69e-6; t = 15 D and t -+ 2^-18 add 2^-49 each. Every value
+// in between has one shade when t - 2^-18 and t + 2^-18 have the same, the
+// shade being monotone in t: then it is the definition's. Otherwise, when a
+// step 15 d = 1..14 lies within 2^-18 of t (about 1 point in 150,000 on
+// land), the definition decides.
+constexpr double ScaledCosineBound = 0x1p-18;
+
+}  // namespace
+
+std::uint8_t PointShade(std::int16_t x, std::int16_t y) {
+  const auto l = static_cast<std::int16_t>(x - 1);
+  const auto r = static_cast<std::int16_t>(x + 1);
+  const auto u = static_cast<std::int16_t>(y - 1);
+  const auto d = static_cast<std::int16_t>(y + 1);
+  auto nx = static_cast<float>(H(l, u) / 2.0L + H(l, y) + H(l, d) / 2.0L - H(r, u) / 2.0L -
+                               H(r, y) - H(r, d) / 2.0L);
+  auto ny = static_cast<float>(H(l, u) / 2.0L + H(x, u) + H(r, u) / 2.0L - H(l, d) / 2.0L -
+                               H(x, d) - H(r, d) / 2.0L);
+  float nz = NormalUp;
+  Normalize3(nx, ny, nz);
+  return ShadeForCosine(static_cast<float>(static_cast<long double>(nx) * LightVector[0] +
+                                           static_cast<long double>(ny) * LightVector[1] +
+                                           static_cast<long double>(nz) * LightVector[2]));
+}
+
+void ColumnShades(std::int16_t x, std::uint8_t *shades) {
+  const float *left = HeightGrid[x - 2];
+  const float *middle = HeightGrid[x - 1];
+  const float *right = HeightGrid[x];
+  if (!(SumsExactly(left) && SumsExactly(middle) && SumsExactly(right))) {
+    for (std::int16_t y = 2; y < GridHeight; ++y) {
+      shades[y - 1] = PointShade(x, y);
+    }
+    return;
+  }
+  // Nx = across(y - 1) / 2 + across(y) + across(y + 1) / 2, Ny = down(y - 1) - down(y + 1).
+  double across[GridHeight];
+  double down[GridHeight];
+  for (int i = 0; i < GridHeight; ++i) {
+    const auto l = static_cast<double>(left[i]);
+    const auto r = static_cast<double>(right[i]);
+    across[i] = l - r;
+    down[i] = (l + r) * 0.5 + static_cast<double>(middle[i]);
+  }
+  const auto lx = static_cast<double>(LightVector[0]);
+  const auto ly = static_cast<double>(LightVector[1]);
+  const auto nz = static_cast<double>(NormalUp);
+  const double upLight = nz * static_cast<double>(LightVector[2]);  // exact: 48 bits
+  const double upSquare = nz * nz;                                  // exact
+  // The shades at either end of each cosine's bound, then the definition
+  // wherever they differ.
+  std::uint8_t low[GridHeight];
+  std::uint8_t high[GridHeight];
+  for (int i = 1; i < GridHeight - 1; ++i) {
+    const auto nx =
+        static_cast<double>(static_cast<float>((across[i - 1] + across[i + 1]) * 0.5 + across[i]));
+    const auto ny = static_cast<double>(static_cast<float>(down[i - 1] - down[i + 1]));
+    const double cosine = (nx * lx + ny * ly + upLight) / std::sqrt(nx * nx + ny * ny + upSquare);
+    const double t = 15.0 * cosine;
+    low[i] = ShadeOfScaled(t - ScaledCosineBound);
+    high[i] = ShadeOfScaled(t + ScaledCosineBound);
+  }
+  for (int i = 1; i < GridHeight - 1; ++i) {
+    shades[i] = low[i] == high[i] ? low[i] : PointShade(x, static_cast<std::int16_t>(i + 1));
+  }
+}
