@@ -14,7 +14,8 @@ namespace {
 
 class NullScreen : public pc::Screen {
  public:
-  void WaitForKey() override { throw std::logic_error("no keys here"); }
+  void Present(const pc::Frame & /*frame*/) override {}
+  void WaitForInput() override { throw std::logic_error("no keys here"); }
   void WriteStandardOutput(const char *, std::size_t) override {}
   [[noreturn]] void Exit(int code) override { throw code; }
 };
@@ -22,8 +23,8 @@ class NullScreen : public pc::Screen {
 void StartMachine(NullScreen &screen, std::uint8_t hundredths) {
   pc::Boot(screen);
   pc::Machine &m = pc::TheMachine();
-  m.ClockFixed = true;
-  m.FixedClock = ClockReading{12, 0, 0, hundredths};
+  m.ForTests.ClockFixed = true;
+  m.ForTests.FixedClock = ClockReading{12, 0, 0, hundredths};
 }
 
 void WholeLandscape(benchmark::State &state) {

@@ -67,10 +67,11 @@ int main(int argc, char **argv) {
       for (int sy = y * SourceHeight / IconSize; sy < (y + 1) * SourceHeight / IconSize; ++sy) {
         for (int sx = SourceLeft + x * SourceWidth / IconSize;
              sx < SourceLeft + (x + 1) * SourceWidth / IconSize; ++sx) {
-          const pc::Rgb6 &c = m.Dac[m.Video[static_cast<std::size_t>(sy * pc::VideoWidth + sx)]];
-          sum[0] += pc::Expand6To8(c.Red);
-          sum[1] += pc::Expand6To8(c.Green);
-          sum[2] += pc::Expand6To8(c.Blue);
+          const pc::Srgb c =
+              pc::ToSrgb(m.Dac[m.Video[static_cast<std::size_t>(sy * pc::VideoWidth + sx)]]);
+          sum[0] += c.Red;
+          sum[1] += c.Green;
+          sum[2] += c.Blue;
           ++count;
         }
       }

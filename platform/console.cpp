@@ -18,14 +18,17 @@ void DrawGlyph(Machine &m, char character) {
   const Glyph &glyph = GlyphFor(static_cast<unsigned char>(character));
   const int base = m.CursorRow * RowBytes + m.CursorColumn * CellSize;
   for (int line = 0; line < CellSize; ++line) {
-    for (int bit = 0; bit < CellSize; ++bit) {
-      const int offset = base + line * VideoWidth + bit;
-      if (offset >= VideoBytes) {
-        continue;
-      }
-      const bool set = ((glyph[static_cast<std::size_t>(line)] >> (7 - bit)) & 1U) != 0;
-      m.Video[static_cast<std::size_t>(offset)] = set ? m.Attribute : 0;
+    // A cell's line never crosses the end of a pixel row: 320 is a multiple of 8.
+    const int start = base + line * VideoWidth;
+    if (start >= VideoBytes) {
+      break;
     }
+    for (int bit = 0; bit < CellSize; ++bit) {
+      const bool set = ((glyph[static_cast<std::size_t>(line)] >> (7 - bit)) & 1U) != 0;
+      m.Video[static_cast<std::size_t>(start) + static_cast<std::size_t>(bit)] =
+          set ? m.Attribute : 0;
+    }
+    m.Changes.NoteRun(start / VideoWidth, start % VideoWidth, CellSize);
   }
 }
 
@@ -45,6 +48,7 @@ void ScrollUp(Machine &m) {
     // In graphics modes the BIOS fills the new row with the attribute as a colour.
     std::memmove(m.Video.data(), m.Video.data() + RowBytes, VideoBytes - RowBytes);
     std::fill(m.Video.begin() + (VideoBytes - RowBytes), m.Video.begin() + VideoBytes, m.Attribute);
+    m.Changes.NoteWholePicture();
     return;
   }
   const auto rowCells = static_cast<std::ptrdiff_t>(TextColumns);
@@ -64,8 +68,15 @@ void NextRow(Machine &m) {
 
 }  // namespace
 
-void ConsoleOut(char character) {
+void ConsoleOut(char character, bool breakMark) {
   Machine &m = TheMachine();
+  ConsoleEvent event{character,
+                     false,
+                     breakMark,
+                     static_cast<std::int16_t>(m.CursorColumn),
+                     static_cast<std::int16_t>(m.CursorRow),
+                     0,
+                     0};
   switch (character) {
     case '\r':
       m.CursorColumn = 0;
@@ -82,14 +93,20 @@ void ConsoleOut(char character) {
       break;  // the bell has no picture; a screen may ring it
     default:
       DrawCharacter(m, character);
+      event.Drawn = true;
       if (++m.CursorColumn >= m.WindowColumns) {
         m.CursorColumn = 0;
         NextRow(m);
       }
       break;
   }
+  event.CursorColumn = static_cast<std::int16_t>(m.CursorColumn);
+  event.CursorRow = static_cast<std::int16_t>(m.CursorRow);
+  m.Changes.NoteConsole(event);
   ++m.Count.ConsoleCharacters;
-  TheScreen().ConsoleCharacter(character);
+  if (m.ForTests.Moments != nullptr) {
+    m.ForTests.Moments->ConsoleWritten(m.Count.ConsoleCharacters, character);
+  }
 }
 
 void CtrlBreakCheck() {
@@ -102,7 +119,7 @@ void CtrlBreakCheck() {
   m.Keys.Clear();
   m.SecondCodeOwed = false;
   for (const char character : {'^', 'C', '\r', '\n'}) {
-    ConsoleOut(character);
+    ConsoleOut(character, true);
   }
   EndProgram(255);
 }

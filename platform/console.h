@@ -4,8 +4,9 @@
 
 namespace pc {
 
-// One character through the console path, controls included.
-void ConsoleOut(char character);
+// One character through the console path, controls included; breakMark for
+// the mark that Ctrl-Break writes.
+void ConsoleOut(char character, bool breakMark = false);
 // If Ctrl-Break was noted: empty the key buffer, write "^C" and a line end
 // at the cursor and end the run with exit code 255.
 void CtrlBreakCheck();

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "posix_support.h"
 #include "screens.h"
 
 #ifndef LANDFORM_VERSION
@@ -46,15 +47,10 @@ void OnEarlyInterrupt(int signal) {
 // Ctrl-Break is watched from the start, before a screen takes the signals
 // over; a SIGINT ignored by whoever started us stays ignored.
 void WatchCtrlBreakFromTheStart() {
-  struct sigaction previous {};
-  if (sigaction(SIGINT, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) {
-    return;
-  }
   struct sigaction action {};
   action.sa_handler = OnEarlyInterrupt;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &action, nullptr);
+  TakeOverSignal(SIGINT, action);
 }
 
 [[noreturn]] void NoScreen(const std::string &reason) {

@@ -1,5 +1,6 @@
 #include "pacer.h"
 
+#include <limits>
 #include <thread>
 
 namespace pc {
@@ -9,42 +10,101 @@ namespace {
 // How far the pace may fall behind (a slow frame, a stopped process) before it
 // stops trying to catch up and starts again from now.
 constexpr auto MaximumLag = std::chrono::milliseconds(100);
-// In fast mode, how many pixels go by between looks at the clock.
-constexpr std::uint32_t FastCheckInterval = 1024;
+// Fast, how many pixels go by between looks at the clock.
+constexpr std::uint32_t FastPixelsPerLook = 1024;
+// How many key checks go by between looks at the clock.
+constexpr std::uint32_t KeyChecksPerLook = 16;
+// Input is taken in at most this often between frames.
+constexpr auto InputInterval = std::chrono::milliseconds(1);
+// On demand the counts never run out in a run.
+constexpr std::uint32_t Never = std::numeric_limits<std::uint32_t>::max();
 
 Pacer::Clock::duration Seconds(double seconds) {
   return std::chrono::duration_cast<Pacer::Clock::duration>(std::chrono::duration<double>(seconds));
 }
 
+std::uint32_t PixelsPerCount(const FramePace &pace) {
+  switch (pace.Mode) {
+    case FramePace::Kind::Paced:
+      return static_cast<std::uint32_t>(pace.PixelsPerSecond / pace.FramesPerSecond);
+    case FramePace::Kind::Fast:
+      return FastPixelsPerLook;
+    case FramePace::Kind::OnDemand:
+      break;
+  }
+  return Never;
+}
+
 }  // namespace
 
-Pacer::Pacer(bool fast, double pixelsPerSecond, double framesPerSecond)
-    : fast_(fast),
-      frameInterval_(Seconds(1.0 / framesPerSecond)),
-      pixelsPerFrame_(fast ? FastCheckInterval
-                           : static_cast<std::uint32_t>(pixelsPerSecond / framesPerSecond)),
-      lastFrame_(Clock::now()) {}
+Pacer::Pacer(const FramePace &pace)
+    : kind_(pace.Mode),
+      frameInterval_(Seconds(1.0 / pace.FramesPerSecond)),
+      pixelsPerCount_(PixelsPerCount(pace)),
+      pixelsLeft_(pixelsPerCount_),
+      keyChecksLeft_(kind_ == FramePace::Kind::OnDemand ? Never : KeyChecksPerLook) {}
 
-bool Pacer::PixelWritten() {
-  if (++pixelsThisFrame_ < pixelsPerFrame_) {
-    return false;
+Pacer::Clock::time_point Pacer::Now() {
+  ++clockReads_;
+  return Clock::now();
+}
+
+bool Pacer::PixelsCounted() {
+  pixelsLeft_ = pixelsPerCount_;
+  switch (kind_) {
+    case FramePace::Kind::OnDemand:
+      return false;
+    case FramePace::Kind::Fast: {
+      const Clock::time_point now = Now();
+      if (now - lastFrame_ < frameInterval_) {
+        return false;
+      }
+      lastFrame_ = now;
+      return true;
+    }
+    case FramePace::Kind::Paced:
+      break;
   }
-  pixelsThisFrame_ = 0;
-  if (fast_) {
-    return FrameDue();
-  }
-  const Clock::time_point now = Clock::now();
+  const Clock::time_point now = Now();
   if (!started_ || now > due_ + MaximumLag) {
     started_ = true;
     due_ = now;
   }
   due_ += frameInterval_;
   std::this_thread::sleep_until(due_);
+  lastFrame_ = due_;
   return true;
 }
 
-bool Pacer::FrameDue() const { return Clock::now() - lastFrame_ >= frameInterval_; }
+Pacer::Look Pacer::KeyChecksCounted() {
+  if (kind_ == FramePace::Kind::OnDemand) {
+    keyChecksLeft_ = Never;
+    return Look::Nothing;
+  }
+  keyChecksLeft_ = KeyChecksPerLook;
+  if (inputAfterFrame_) {
+    inputAfterFrame_ = false;
+    return Look::Input;
+  }
+  const Clock::time_point now = Now();
+  if (now - lastFrame_ >= frameInterval_) {
+    lastFrame_ = now;
+    lastInput_ = now;
+    return Look::Frame;
+  }
+  if (now - lastInput_ >= InputInterval) {
+    lastInput_ = now;
+    return Look::Input;
+  }
+  return Look::Nothing;
+}
 
-void Pacer::FramePresented() { lastFrame_ = Clock::now(); }
+void Pacer::FrameShown(bool inputTaken) {
+  if (kind_ == FramePace::Kind::OnDemand || inputTaken) {
+    return;
+  }
+  inputAfterFrame_ = true;
+  keyChecksLeft_ = 1;
+}
 
 }  // namespace pc

@@ -1,11 +1,16 @@
-// Keeps the pace at which the picture grows, and says when a frame is due.
-// Paced, the machine draws about as fast as a fast PC of its day (24,000
-// points a second) and sleeps between frames; fast, it never sleeps and a
-// frame is shown at most once per refresh.
+// Keeps the pace at which the picture grows and says when a frame or a look
+// at the input is due. Paced, the machine draws about as fast as a fast PC of
+// its day (24,000 points a second) and sleeps between frames; fast, it never
+// sleeps and a frame is shown at most once per refresh.
+//
+// Pixels and key checks are counted; only when a count runs out is the clock
+// read, once.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+
+#include "frame.h"
 
 namespace pc {
 
@@ -13,27 +18,49 @@ class Pacer {
  public:
   using Clock = std::chrono::steady_clock;
 
-  explicit Pacer(bool fast, double pixelsPerSecond = 24000.0, double framesPerSecond = 60.0);
+  // What a key check is to do.
+  enum class Look {
+    Nothing,
+    Input,  // take in the input
+    Frame,  // take in the input and show a frame
+  };
 
-  // After every pixel write. True when a frame is due now; paced, it has
-  // already slept so that the pixels keep their pace.
-  bool PixelWritten();
-  // For changes other than pixels (text, palette, polling): true when a frame
-  // is due by the clock alone.
-  [[nodiscard]] bool FrameDue() const;
-  // The screen presented a frame now.
-  void FramePresented();
+  explicit Pacer(const FramePace &pace = {});
 
-  [[nodiscard]] bool Fast() const { return fast_; }
+  // After every pixel write: true when the pixels of a frame are counted and
+  // PixelsCounted is to be asked.
+  bool CountPixel() { return --pixelsLeft_ == 0; }
+  // True when a frame is due; paced, it has already slept so that the pixels
+  // keep their pace.
+  bool PixelsCounted();
+
+  // After every key check: true when KeyChecksCounted is to be asked.
+  bool CountKeyCheck() { return --keyChecksLeft_ == 0; }
+  Look KeyChecksCounted();
+
+  // A frame was shown; unless the input was taken in with it, the next key
+  // check takes it in.
+  void FrameShown(bool inputTaken);
+
+  [[nodiscard]] bool Fast() const { return kind_ == FramePace::Kind::Fast; }
+  [[nodiscard]] Clock::duration FrameInterval() const { return frameInterval_; }
+  // How many times the clock was read.
+  [[nodiscard]] std::uint64_t ClockReads() const { return clockReads_; }
 
  private:
-  bool fast_;
+  Clock::time_point Now();
+
+  FramePace::Kind kind_;
   Clock::duration frameInterval_;
-  std::uint32_t pixelsPerFrame_;
-  std::uint32_t pixelsThisFrame_ = 0;
+  std::uint32_t pixelsPerCount_;
+  std::uint32_t pixelsLeft_;
+  std::uint32_t keyChecksLeft_;
+  bool inputAfterFrame_ = false;
   bool started_ = false;
-  Clock::time_point due_{};  // when the pixels drawn so far should be done
+  Clock::time_point due_{};  // paced: when the pixels drawn so far should be done
   Clock::time_point lastFrame_{};
+  Clock::time_point lastInput_{};
+  std::uint64_t clockReads_ = 0;
 };
 
 }  // namespace pc

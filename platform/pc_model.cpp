@@ -60,8 +60,36 @@ Screen &TheScreen() { return *attachedScreen; }
 
 void Boot(Screen &screen, std::size_t memory) {
   machine = std::make_unique<Machine>(memory);
+  machine->Pace = Pacer(screen.Pace());
   attachedScreen = &screen;
   breakSignalled = 0;
+}
+
+void ShowFrame(bool inputTaken) {
+  Machine &m = *machine;
+  attachedScreen->Present(m.Changes.Make(m.Mode));
+  m.Changes.Clear();
+  m.Pace.FrameShown(inputTaken);
+}
+
+void PixelsCounted() {
+  if (machine->Pace.PixelsCounted()) {
+    ShowFrame();
+  }
+}
+
+void KeyChecksCounted() {
+  switch (machine->Pace.KeyChecksCounted()) {
+    case Pacer::Look::Nothing:
+      break;
+    case Pacer::Look::Input:
+      attachedScreen->TakeInput();
+      break;
+    case Pacer::Look::Frame:
+      attachedScreen->TakeInput();
+      ShowFrame(true);
+      break;
+  }
 }
 
 bool PressKey(KeyStroke key) { return machine->Keys.Push(key); }
@@ -80,10 +108,6 @@ void AbsorbCtrlBreakSignal() {
     breakSignalled = 0;
     PressCtrlBreak();
   }
-}
-
-std::uint8_t Expand6To8(std::uint8_t value) {
-  return static_cast<std::uint8_t>((static_cast<unsigned>(value) * 255U + 31U) / 63U);
 }
 
 }  // namespace pc

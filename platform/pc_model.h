@@ -1,7 +1,8 @@
 // The PC the program runs on, as plain state: video memory, text memory, the
 // palette (DAC), the BIOS cursor and text window, the keyboard buffer, the
 // Ctrl-Break flag, the heap and the random source. It knows no screen backend:
-// a Screen shows this state and feeds it keys.
+// it keeps the pace and what changed, and hands a Screen one frame at a time;
+// the screen shows it and feeds the machine keys.
 #pragma once
 
 #include <array>
@@ -10,6 +11,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "dac_colours.h"
+#include "frame_changes.h"
+#include "pacer.h"
+#include "pc_keyboard.h"
 #include "pc_services.h"
 
 namespace pc {
@@ -24,21 +29,11 @@ inline constexpr int CellSize = 8;                             // mode 13h chara
 inline constexpr int GraphicsColumns = VideoWidth / CellSize;  // 40
 inline constexpr int KeyBufferSize = 15;
 inline constexpr std::size_t ConventionalMemory = 655360;
-
-struct KeyStroke {
-  std::uint8_t Character;
-  std::uint8_t Scan;
-};
+static_assert(FrameChanges::Width == VideoWidth && FrameChanges::Height == VideoHeight);
 
 struct TextCell {
   char Character;
   std::uint8_t Attribute;
-};
-
-struct Rgb6 {
-  std::uint8_t Red;
-  std::uint8_t Green;
-  std::uint8_t Blue;
 };
 
 // The BIOS keyboard buffer: 15 keystrokes, first in first out; a full buffer
@@ -91,11 +86,49 @@ class Heap {
   // Null when the request does not fit.
   void *Take(std::size_t size);
   [[nodiscard]] std::size_t Used() const { return used_; }
-  [[nodiscard]] std::size_t Size() const { return memory_.size(); }
 
  private:
   std::vector<std::byte> memory_;
   std::size_t used_ = 0;
+};
+
+// The exact moments of a run that a script can put input at.
+enum class Moment {
+  KeyCheck,    // during the N-th KeyWaiting call (1-based), before it answers
+  VideoWrite,  // right after the N-th video write (1-based)
+  Console,     // right after the N-th character through the console (1-based)
+  Palette,     // right after the N-th DAC component write (1-based)
+  Wait,        // when the run blocks for a key; N is ignored, in order
+};
+
+// Told of every moment but the waits, with its count: how the scripted screen
+// sees them. The real screens see frames only.
+class MomentHook {
+ public:
+  MomentHook() = default;
+  MomentHook(const MomentHook &) = delete;
+  MomentHook &operator=(const MomentHook &) = delete;
+  virtual ~MomentHook() = default;
+
+  virtual void VideoWritten(std::uint64_t count, std::uint16_t offset) = 0;
+  virtual void PaletteWritten(std::uint64_t count) = 0;
+  virtual void ConsoleWritten(std::uint64_t count, char character) = 0;
+  virtual void KeyChecked(std::uint64_t count) = 0;
+};
+
+// What only tests, benchmarks and the icon's maker set, through the scripted
+// screen. The program itself never touches any of it.
+struct TestSettings {
+  // A fixed time of day instead of the clock.
+  bool ClockFixed = false;
+  ClockReading FixedClock{};
+  // Every fresh block filled with signalling NaNs, so that reading a height
+  // before it is made traps.
+  bool PoisonFreshBlocks = false;
+  // A random source of the test's own instead of the machine's.
+  long double (*Random)(void *context) = nullptr;
+  void *RandomContext = nullptr;
+  MomentHook *Moments = nullptr;
 };
 
 struct Machine {
@@ -125,25 +158,20 @@ struct Machine {
   std::uint8_t SecondCode = 0;
   bool BreakNoted = false;  // the console layer's Ctrl-Break flag
 
-  // Clock: a test may fix the time of day.
-  bool ClockFixed = false;
-  ClockReading FixedClock{};
-
   // Heap, random source.
   Heap Memory;
-  // Tests fill every fresh block with signalling NaNs, so that reading a
-  // height before it is made traps; the program leaves blocks as they are.
-  bool PoisonFreshBlocks = false;
   Pcg32 Random;
-  // A test may replace the random source with its own.
-  long double (*ScriptedRandom)(void *context) = nullptr;
-  void *ScriptedRandomContext = nullptr;
+
+  // What the screen has not been shown yet, and the pace of its frames.
+  FrameChanges Changes;
+  Pacer Pace;
 
   Counters Count;
+  TestSettings ForTests;
 };
 
 // Shows the machine and feeds it keys. Each backend (window, terminal,
-// scripted) implements these; the services call them.
+// scripted) implements these; the machine calls them.
 class Screen {
  public:
   Screen() = default;
@@ -151,19 +179,15 @@ class Screen {
   Screen &operator=(const Screen &) = delete;
   virtual ~Screen() = default;
 
-  // The mode changed; its memory has been cleared.
-  virtual void ModeSet() {}
-  // One byte of video memory was written, at this offset (after the write).
-  virtual void PixelWritten(std::uint16_t offset) { static_cast<void>(offset); }
-  // One DAC component was written (after the write).
-  virtual void PaletteWritten() {}
-  // A character went through the console path, after the machine drew it.
-  // Controls (CR, LF, BS, BEL) come here too.
-  virtual void ConsoleCharacter(char character) { static_cast<void>(character); }
-  // A chance to show the picture and take in keys; KeyWaiting calls it.
-  virtual void Poll() {}
-  // Block until a keystroke is in the buffer or Ctrl-Break is signalled.
-  virtual void WaitForKey() = 0;
+  // How often the screen wants frames while the picture is drawn.
+  [[nodiscard]] virtual FramePace Pace() const { return {}; }
+  // Show the machine as it is now; frame says what changed since the last one.
+  virtual void Present(const Frame &frame) = 0;
+  // Take in keys (and whatever else came) now, without waiting.
+  virtual void TakeInput() {}
+  // Wait until input may have come (a key, a signal, or a while) and take it
+  // in. The machine asks again while no keystroke is in the buffer.
+  virtual void WaitForInput() = 0;
   // The run ends with this code: give back what the screen took (window,
   // terminal modes). The picture is left as it is on the machine.
   virtual void Close(int code) { static_cast<void>(code); }
@@ -176,8 +200,16 @@ class Screen {
 // The one machine and the screen that shows it.
 Machine &TheMachine();
 Screen &TheScreen();
-// Start a fresh machine (text mode, empty buffer, given memory) shown by screen.
+// Start a fresh machine (text mode, empty buffer, given memory) shown by
+// screen at its pace.
 void Boot(Screen &screen, std::size_t memory = ConventionalMemory);
+
+// Hand the screen a frame of everything not shown yet, and start the next.
+void ShowFrame(bool inputTaken = false);
+// The pixel count of a frame ran out: show one if it is due.
+void PixelsCounted();
+// The key check count ran out: take in input or show a frame if due.
+void KeyChecksCounted();
 
 // Feed a keystroke as the keyboard interrupt would; false when the buffer is full.
 bool PressKey(KeyStroke key);
@@ -189,8 +221,5 @@ void SignalCtrlBreak();
 [[nodiscard]] bool CtrlBreakSignalled();
 // Take a pending signalled Ctrl-Break into the machine.
 void AbsorbCtrlBreakSignal();
-
-// Colour of a DAC entry as 8-bit sRGB components: round(v x 255 / 63).
-std::uint8_t Expand6To8(std::uint8_t value);
 
 }  // namespace pc

@@ -18,6 +18,9 @@ using pc::TheScreen;
 namespace {
 
 [[noreturn]] void RuntimeError(int code, std::uint32_t place) {
+  if (TheMachine().Changes.Pending()) {
+    pc::ShowFrame();
+  }
   TheScreen().Close(code);
   // The place is the number of the failing request, not an address.
   char report[64];
@@ -32,6 +35,10 @@ namespace {
 
 void SetVideoMode(std::uint8_t mode) {
   Machine &m = TheMachine();
+  // What the old mode still owes the screen goes first: a frame shows one mode.
+  if (m.Changes.Pending()) {
+    pc::ShowFrame();
+  }
   m.Mode = mode;
   if (mode == GraphicsMode) {
     m.Video.fill(0);
@@ -41,7 +48,9 @@ void SetVideoMode(std::uint8_t mode) {
   m.CursorColumn = 0;
   m.CursorRow = 0;
   ++m.Count.ModeSets;
-  TheScreen().ModeSet();
+  m.Changes.NoteModeSet();
+  m.Changes.NoteWholePicture();
+  pc::ShowFrame();
 }
 
 void SetDacWriteIndex(std::uint8_t index) {
@@ -71,14 +80,23 @@ void WriteDacComponent(std::uint8_t value) {
     m.DacIndex = (m.DacIndex + 1) & 0xFF;
   }
   ++m.Count.DacComponentWrites;
-  TheScreen().PaletteWritten();
+  m.Changes.NotePalette();
+  if (m.ForTests.Moments != nullptr) {
+    m.ForTests.Moments->PaletteWritten(m.Count.DacComponentWrites);
+  }
 }
 
 void WriteVideoByte(std::uint16_t offset, std::uint8_t value) {
   Machine &m = TheMachine();
   m.Video[offset] = value;
   ++m.Count.VideoWrites;
-  TheScreen().PixelWritten(offset);
+  m.Changes.NotePixel(offset);
+  if (m.ForTests.Moments != nullptr) {
+    m.ForTests.Moments->VideoWritten(m.Count.VideoWrites, offset);
+  }
+  if (m.Pace.CountPixel()) {
+    pc::PixelsCounted();
+  }
 }
 
 void SetConsoleThroughBios(bool throughBios) { TheMachine().ThroughBios = throughBios; }
@@ -95,10 +113,13 @@ void SetTextCursor(std::int16_t column, std::int16_t row) {
   m.CursorRow = row - 1;
 }
 
+// The whole text is on the screen when the operation returns; then the
+// Ctrl-Break check runs.
 void WriteConsoleText(std::string_view text) {
   for (const char character : text) {
     pc::ConsoleOut(character);
   }
+  pc::ShowFrame();
   pc::CtrlBreakCheck();
 }
 
@@ -108,13 +129,19 @@ void WriteConsoleLine(std::string_view text) {
   }
   pc::ConsoleOut('\r');
   pc::ConsoleOut('\n');
+  pc::ShowFrame();
   pc::CtrlBreakCheck();
 }
 
 bool KeyWaiting() {
   Machine &m = TheMachine();
   ++m.Count.KeyWaitingCalls;
-  TheScreen().Poll();
+  if (m.ForTests.Moments != nullptr) {
+    m.ForTests.Moments->KeyChecked(m.Count.KeyWaitingCalls);
+  }
+  if (m.Pace.CountKeyCheck()) {
+    pc::KeyChecksCounted();
+  }
   pc::AbsorbCtrlBreakSignal();
   return m.SecondCodeOwed || !m.Keys.Empty();
 }
@@ -129,7 +156,8 @@ std::uint8_t ReadKeyCode() {
   } else {
     pc::AbsorbCtrlBreakSignal();
     while (m.Keys.Empty()) {
-      TheScreen().WaitForKey();
+      pc::ShowFrame();  // all that is drawn is shown before the run waits
+      TheScreen().WaitForInput();
       pc::AbsorbCtrlBreakSignal();
     }
     const pc::KeyStroke key = m.Keys.Pop();
@@ -148,8 +176,8 @@ std::uint8_t ReadKeyCode() {
 
 ClockReading TimeOfDay() {
   Machine &m = TheMachine();
-  if (m.ClockFixed) {
-    return m.FixedClock;
+  if (m.ForTests.ClockFixed) {
+    return m.ForTests.FixedClock;
   }
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
@@ -168,7 +196,7 @@ void *AllocateBlock(std::uint16_t size) {
   if (block == nullptr) {
     RuntimeError(203, static_cast<std::uint32_t>(m.Count.Allocations));
   }
-  if (m.PoisonFreshBlocks) {
+  if (m.ForTests.PoisonFreshBlocks) {
     constexpr std::uint32_t SignallingNan = 0x7FA00000U;
     for (std::size_t i = 0; i + sizeof SignallingNan <= size; i += sizeof SignallingNan) {
       std::memcpy(static_cast<std::byte *>(block) + i, &SignallingNan, sizeof SignallingNan);
@@ -178,6 +206,9 @@ void *AllocateBlock(std::uint16_t size) {
 }
 
 void EndProgram(std::uint8_t code) {
+  if (TheMachine().Changes.Pending()) {
+    pc::ShowFrame();
+  }
   TheScreen().Close(code);
   TheScreen().Exit(code);
   std::abort();  // Exit never comes back
@@ -186,8 +217,8 @@ void EndProgram(std::uint8_t code) {
 long double RandomUnit() {
   Machine &m = TheMachine();
   ++m.Count.RandomDraws;
-  if (m.ScriptedRandom != nullptr) {
-    return m.ScriptedRandom(m.ScriptedRandomContext);
+  if (m.ForTests.Random != nullptr) {
+    return m.ForTests.Random(m.ForTests.RandomContext);
   }
   // A 32-bit output over 2^32 - 1, so that both 0 and 1 can occur.
   return static_cast<long double>(m.Random.Next()) / 4294967295.0L;

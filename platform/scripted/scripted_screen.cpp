@@ -16,14 +16,15 @@ void ScriptedScreen::Start() {
   exitCode_ = -1;
   closeCalls_ = 0;
   Boot(*this, Memory);
-  Machine &m = TheMachine();
-  m.ClockFixed = true;
-  m.FixedClock = Clock;
-  m.PoisonFreshBlocks = PoisonFreshBlocks;
+  TestSettings &settings = TheMachine().ForTests;
+  settings.ClockFixed = true;
+  settings.FixedClock = Clock;
+  settings.PoisonFreshBlocks = PoisonFreshBlocks;
   if (!RandomStream.empty()) {
-    m.ScriptedRandom = &ScriptedScreen::NextRandom;
-    m.ScriptedRandomContext = this;
+    settings.Random = &ScriptedScreen::NextRandom;
+    settings.RandomContext = this;
   }
+  settings.Moments = this;
 }
 
 int ScriptedScreen::Run() {
@@ -66,26 +67,26 @@ void ScriptedScreen::DeliverDue(Moment when, std::uint64_t n) {
   }
 }
 
-void ScriptedScreen::PixelWritten(std::uint16_t offset) {
+void ScriptedScreen::VideoWritten(std::uint64_t count, std::uint16_t offset) {
   if (RecordVideoWrites) {
     offsets_.push_back(offset);
   }
-  DeliverDue(Moment::VideoWrite, TheMachine().Count.VideoWrites);
+  DeliverDue(Moment::VideoWrite, count);
 }
 
-void ScriptedScreen::PaletteWritten() {
-  DeliverDue(Moment::Palette, TheMachine().Count.DacComponentWrites);
-}
+void ScriptedScreen::PaletteWritten(std::uint64_t count) { DeliverDue(Moment::Palette, count); }
 
-void ScriptedScreen::ConsoleCharacter(char character) {
+void ScriptedScreen::ConsoleWritten(std::uint64_t count, char character) {
   console_.push_back(character);
   writesAtConsole_.push_back(TheMachine().Count.VideoWrites);
-  DeliverDue(Moment::Console, TheMachine().Count.ConsoleCharacters);
+  DeliverDue(Moment::Console, count);
 }
 
-void ScriptedScreen::Poll() { DeliverDue(Moment::KeyCheck, TheMachine().Count.KeyWaitingCalls); }
+void ScriptedScreen::KeyChecked(std::uint64_t count) { DeliverDue(Moment::KeyCheck, count); }
 
-void ScriptedScreen::WaitForKey() {
+void ScriptedScreen::Present(const Frame & /*frame*/) {}
+
+void ScriptedScreen::WaitForInput() {
   std::size_t seen = 0;
   for (const ScriptedInput &input : inputs_) {
     if (input.When != Moment::Wait) {

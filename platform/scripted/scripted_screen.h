@@ -12,15 +12,6 @@
 
 namespace pc {
 
-// When a scripted input arrives.
-enum class Moment {
-  KeyCheck,    // during the N-th KeyWaiting call (1-based), before it answers
-  VideoWrite,  // right after the N-th video write (1-based)
-  Console,     // right after the N-th character through the console (1-based)
-  Palette,     // right after the N-th DAC component write (1-based)
-  Wait,        // when the run blocks for a key; N is ignored, in order
-};
-
 struct ScriptedInput {
   Moment When;
   std::uint64_t N;
@@ -33,7 +24,9 @@ struct ProgramEnded {
   int Code;
 };
 
-class ScriptedScreen : public Screen {
+// Frames come only when the run needs one; inputs come at their exact
+// moments (Moment, in pc_model.h), through the machine's moment hook.
+class ScriptedScreen : public Screen, private MomentHook {
  public:
   // Setting up, before Run or Start.
   std::size_t Memory = ConventionalMemory;
@@ -65,16 +58,18 @@ class ScriptedScreen : public Screen {
     return writesAtConsole_;
   }
 
-  void PixelWritten(std::uint16_t offset) override;
-  void PaletteWritten() override;
-  void ConsoleCharacter(char character) override;
-  void Poll() override;
-  void WaitForKey() override;
+  void Present(const Frame &frame) override;
+  void WaitForInput() override;
   void Close(int code) override;
   void WriteStandardOutput(const char *text, std::size_t length) override;
   [[noreturn]] void Exit(int code) override;
 
  private:
+  void VideoWritten(std::uint64_t count, std::uint16_t offset) override;
+  void PaletteWritten(std::uint64_t count) override;
+  void ConsoleWritten(std::uint64_t count, char character) override;
+  void KeyChecked(std::uint64_t count) override;
+
   static long double NextRandom(void *context);
   void DeliverDue(Moment when, std::uint64_t n);
 

@@ -34,8 +34,6 @@ class CellFrame {
  public:
   // A new size: nothing is known to be on the terminal.
   void Resize(int columns, int rows);
-  [[nodiscard]] int Columns() const { return columns_; }
-  [[nodiscard]] int Rows() const { return rows_; }
 
   // The cell the next Compose is to show.
   void Set(int column, int row, const Cell &cell);

@@ -1,56 +1,28 @@
 #include "graphics_text.h"
 
-#include <algorithm>
-#include <string_view>
-
-#include "pc_model.h"
-
 namespace pc {
-
-namespace {
-
-constexpr std::string_view BreakMark = "^C\r\n";
-
-}  // namespace
 
 void GraphicsText::Clear() {
   message_.clear();
   column_ = 0;
   changed_ = true;
   expectedColumn_ = expectedRow_ = -1;
-  tail_.clear();
+  endsInBreakMark_ = false;
 }
 
-Area GraphicsText::Note(char character, const Machine &machine) {
-  Area changed;
-  tail_.push_back(character);
-  if (tail_.size() > BreakMark.size()) {
-    tail_.erase(0, tail_.size() - BreakMark.size());
-  }
-  const auto code = static_cast<unsigned char>(character);
-  if (code >= 0x20 && code < 0x7F) {
-    // It was drawn in the cell just before the cursor.
-    int column = machine.CursorColumn - 1;
-    int row = machine.CursorRow;
-    if (column < 0) {
-      column = machine.WindowColumns - 1;
-      row = row > 0 ? row - 1 : row;
-    }
-    if (column != expectedColumn_ || row != expectedRow_) {
+void GraphicsText::Note(const ConsoleEvent &event) {
+  endsInBreakMark_ = event.BreakMark && event.Character == '\n';
+  const auto code = static_cast<unsigned char>(event.Character);
+  if (event.Drawn && code >= 0x20 && code < 0x7F) {
+    if (event.Column != expectedColumn_ || event.Row != expectedRow_) {
       message_.clear();  // the cursor was set: a new message
-      column_ = column;
+      column_ = event.Column;
     }
-    message_.push_back(character);
+    message_.push_back(event.Character);
     changed_ = true;
-    // A cell past the 40th column runs on into the next pixel rows.
-    const int top = (row * CellSize * VideoWidth + column * CellSize) / VideoWidth;
-    changed = Area{0, top, VideoWidth, std::min(VideoHeight, top + 2 * CellSize)};
-  } else if (character == '\n' && machine.CursorRow == machine.WindowRows - 1) {
-    changed = Area{0, 0, VideoWidth, VideoHeight};  // it may have scrolled the picture
   }
-  expectedColumn_ = machine.CursorColumn;
-  expectedRow_ = machine.CursorRow;
-  return changed;
+  expectedColumn_ = event.CursorColumn;
+  expectedRow_ = event.CursorRow;
 }
 
 bool GraphicsText::TakeChange() {
@@ -58,7 +30,5 @@ bool GraphicsText::TakeChange() {
   changed_ = false;
   return changed;
 }
-
-bool GraphicsText::EndsInBreakMark() const { return tail_ == BreakMark; }
 
 }  // namespace pc

@@ -1,6 +1,5 @@
 #include "key_decoder.h"
 
-#include <array>
 #include <cstdint>
 
 namespace pc {
@@ -11,110 +10,52 @@ constexpr unsigned char Escape = 0x1B;
 // Longest escape sequence waited for; anything longer is noise and dropped.
 constexpr std::size_t MaximumSequence = 16;
 
-// Scan codes of the US keys that make each printable ASCII character.
-constexpr std::array<std::uint8_t, 128> PrintableScans = [] {
-  std::array<std::uint8_t, 128> scans{};
-  const auto row = [&scans](const char *keys, const char *shifted, std::uint8_t first) {
-    for (std::uint8_t i = 0; keys[i] != '\0'; ++i) {
-      scans[static_cast<unsigned char>(keys[i])] = static_cast<std::uint8_t>(first + i);
-      scans[static_cast<unsigned char>(shifted[i])] = static_cast<std::uint8_t>(first + i);
-    }
-  };
-  row("1234567890-=", "!@#$%^&*()_+", 0x02);
-  row("qwertyuiop[]", "QWERTYUIOP{}", 0x10);
-  row("asdfghjkl;'`", "ASDFGHJKL:\"~", 0x1E);
-  row("\\zxcvbnm,./", "|ZXCVBNM<>?", 0x2B);
-  scans[' '] = 0x39;
-  return scans;
-}();
-
-constexpr KeyStroke Extended(std::uint8_t scan) { return KeyStroke{0, scan}; }
-
-constexpr std::uint8_t F1 = 0x3B;  // F1..F10 are 0x3B..0x44
-constexpr std::uint8_t F11 = 0x85;
-constexpr std::uint8_t F12 = 0x86;
-constexpr std::uint8_t Up = 0x48, Down = 0x50, Left = 0x4B, Right = 0x4D;
-constexpr std::uint8_t Home = 0x47, End = 0x4F, PageUp = 0x49, PageDown = 0x51;
-constexpr std::uint8_t Insert = 0x52, Delete = 0x53;
+constexpr KeyStroke Plain(PcKey key) { return CodesOf(key).Plain; }
+constexpr KeyStroke Function(int number) { return Plain(KeyAfter(PcKey::F1, number - 1)); }
 
 std::optional<KeyStroke> ControlKey(unsigned char byte) {
-  switch (byte) {
-    case 0x00:
-      return Extended(0x03);  // Ctrl-@ is Ctrl-2
-    case 0x08:
-    case 0x7F:
-      return KeyStroke{8, 0x0E};
-    case 0x09:
-      return KeyStroke{9, 0x0F};
-    case 0x0A:
-      return KeyStroke{10, 0x24};  // Ctrl-J
-    case 0x0D:
-      return KeyStroke{13, 0x1C};
-    case 0x1B:
-      return KeyStroke{27, 0x01};
-    case 0x1C:
-      return KeyStroke{0x1C, 0x2B};
-    case 0x1D:
-      return KeyStroke{0x1D, 0x1B};
-    case 0x1E:
-      return KeyStroke{0x1E, 0x07};
-    case 0x1F:
-      return KeyStroke{0x1F, 0x0C};
-    default:
-      // Ctrl-A .. Ctrl-Z carry the scan code of their letter.
-      return KeyStroke{byte, PrintableScans[static_cast<std::size_t>('a' + byte - 1)]};
+  if (byte == 0x7F) {
+    return Plain(PcKey::Backspace);  // what terminals send for it
   }
+  // Backspace, Tab, Enter and Esc for their own codes, else Ctrl with the key
+  // (Ctrl-J for a line feed, Ctrl-2 for NUL).
+  return KeyTyping[byte];
 }
 
 // Alt with a printable key, as an enhanced keyboard BIOS reports it.
-KeyStroke AltKey(unsigned char byte) {
-  if (byte >= '1' && byte <= '9') {
-    return Extended(static_cast<std::uint8_t>(0x78 + (byte - '1')));
-  }
-  switch (byte) {
-    case '0':
-      return Extended(0x81);
-    case '-':
-      return Extended(0x82);
-    case '=':
-      return Extended(0x83);
-    default:
-      return Extended(PrintableScans[byte]);
-  }
-}
+KeyStroke AltKey(unsigned char byte) { return AltTyping[byte]; }
 
 std::optional<KeyStroke> TildeKey(unsigned number) {
   switch (number) {
     case 1:
     case 7:
-      return Extended(Home);
+      return Plain(PcKey::Home);
     case 2:
-      return Extended(Insert);
+      return Plain(PcKey::Insert);
     case 3:
-      return Extended(Delete);
+      return Plain(PcKey::Delete);
     case 4:
     case 8:
-      return Extended(End);
+      return Plain(PcKey::End);
     case 5:
-      return Extended(PageUp);
+      return Plain(PcKey::PageUp);
     case 6:
-      return Extended(PageDown);
+      return Plain(PcKey::PageDown);
     case 11:
     case 12:
     case 13:
     case 14:
     case 15:
-      return Extended(static_cast<std::uint8_t>(F1 + (number - 11)));
+      return Function(static_cast<int>(number) - 10);
     case 17:
     case 18:
     case 19:
     case 20:
     case 21:
-      return Extended(static_cast<std::uint8_t>(F1 + 5 + (number - 17)));
+      return Function(static_cast<int>(number) - 11);
     case 23:
-      return Extended(F11);
     case 24:
-      return Extended(F12);
+      return Function(static_cast<int>(number) - 12);
     default:
       return std::nullopt;
   }
@@ -124,24 +65,24 @@ std::optional<KeyStroke> TildeKey(unsigned number) {
 std::optional<KeyStroke> FinalKey(unsigned char final) {
   switch (final) {
     case 'A':
-      return Extended(Up);
+      return Plain(PcKey::Up);
     case 'B':
-      return Extended(Down);
+      return Plain(PcKey::Down);
     case 'C':
-      return Extended(Right);
+      return Plain(PcKey::Right);
     case 'D':
-      return Extended(Left);
+      return Plain(PcKey::Left);
     case 'H':
-      return Extended(Home);
+      return Plain(PcKey::Home);
     case 'F':
-      return Extended(End);
+      return Plain(PcKey::End);
     case 'P':
     case 'Q':
     case 'R':
     case 'S':
-      return Extended(static_cast<std::uint8_t>(F1 + (final - 'P')));
+      return Function(1 + (final - 'P'));
     case 'Z':
-      return Extended(0x0F);  // Shift-Tab
+      return CodesOf(PcKey::Tab).Shifted;
     default:
       return std::nullopt;
   }
@@ -183,7 +124,7 @@ std::optional<KeyStroke> DecodeCsi(const unsigned char *bytes, std::size_t lengt
     }
     consumed = 4;
     if (bytes[3] >= 'A' && bytes[3] <= 'E') {
-      return Extended(static_cast<std::uint8_t>(F1 + (bytes[3] - 'A')));
+      return Function(1 + (bytes[3] - 'A'));
     }
     return std::nullopt;
   }
@@ -232,7 +173,7 @@ std::optional<KeyStroke> DecodeSs3(const unsigned char *bytes, std::size_t lengt
     if (IsFinal(byte)) {
       consumed = i + 1;
       if (byte == 'M') {
-        return KeyStroke{13, 0x1C};  // keypad Enter
+        return Plain(PcKey::KeypadEnter);
       }
       return FinalKey(byte);
     }
@@ -334,7 +275,7 @@ std::optional<KeyStroke> DecodeKey(const unsigned char *bytes, std::size_t lengt
   }
   if (first < 0x7F) {
     consumed = 1;
-    return KeyStroke{first, PrintableScans[first]};
+    return KeyTyping[first];
   }
   return DecodeUtf8(bytes, length, consumed, moreMayCome);
 }

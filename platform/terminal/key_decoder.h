@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <optional>
 
-#include "pc_model.h"
+#include "pc_keyboard.h"
 
 namespace pc {
 

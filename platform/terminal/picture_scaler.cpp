@@ -6,20 +6,6 @@
 
 namespace pc {
 
-void Area::Include(const Area &other) {
-  if (other.Empty()) {
-    return;
-  }
-  if (Empty()) {
-    *this = other;
-    return;
-  }
-  Left = std::min(Left, other.Left);
-  Top = std::min(Top, other.Top);
-  Right = std::max(Right, other.Right);
-  Bottom = std::max(Bottom, other.Bottom);
-}
-
 void PictureScaler::MakeTaps(int sourceSize, int targetSize, std::vector<Tap> &taps,
                              std::vector<Span> &spans) {
   taps.clear();

@@ -3,33 +3,18 @@
 // result of a region depends only on the picture under it.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <vector>
 
+#include "dac_colours.h"
+#include "frame.h"
+
 namespace pc {
-
-// Packed 0xRRGGBB for each colour index.
-using PackedPalette = std::array<std::uint32_t, 256>;
-
-// A rectangle of pixels or cells, half-open: [Left, Right) x [Top, Bottom).
-struct Area {
-  int Left = 0;
-  int Top = 0;
-  int Right = 0;
-  int Bottom = 0;
-
-  [[nodiscard]] bool Empty() const { return Left >= Right || Top >= Bottom; }
-  void Include(const Area &other);
-  bool operator==(const Area &) const = default;
-};
 
 class PictureScaler {
  public:
   // Target size in pixels.
   void Resize(int width, int height);
-  [[nodiscard]] int Width() const { return width_; }
-  [[nodiscard]] int Height() const { return height_; }
 
   // The target pixels that a rectangle of picture pixels reaches.
   [[nodiscard]] Area Reached(const Area &picture) const;

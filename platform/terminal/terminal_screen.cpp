@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +19,7 @@
 #include "pc_model.h"
 #include "picture_layout.h"
 #include "picture_scaler.h"
+#include "posix_support.h"
 #include "screens.h"
 #include "terminal_keyboard.h"
 #include "terminal_output.h"
@@ -47,9 +47,9 @@ constexpr int ScaledImageHeight = 240;
 // Cell size taken for sixels when the terminal does not say.
 constexpr int DefaultCellWidth = 10;
 constexpr int DefaultCellHeight = 20;
-// Poll looks at the terminal at most this often.
-constexpr auto LookInterval = std::chrono::milliseconds(1);
 constexpr int WaitMilliseconds = 100;
+// How long a terminal may take nothing before the runtime's report is given up.
+constexpr int TextStallMilliseconds = 5000;
 
 constexpr Area WholePicture{0, 0, VideoWidth, VideoHeight};
 
@@ -59,9 +59,9 @@ class TerminalScreen final : public Screen {
                  std::unique_ptr<ChafaPainter> painter)
       : painter_(std::move(painter)),
         symbols_(painter_->Choice().Kind == PictureKind::Symbols),
+        fast_(options.Fast),
         frameInterval_(std::chrono::duration_cast<Pacer::Clock::duration>(
             std::chrono::duration<double>(1.0 / (symbols_ ? SymbolFrameRate : ImageFrameRate)))),
-        pacer_(options.Fast, PixelsPerSecond, symbols_ ? SymbolFrameRate : ImageFrameRate),
         output_(outputFd, nonBlocking),
         keyboard_(STDIN_FILENO) {}
 
@@ -72,69 +72,46 @@ class TerminalScreen final : public Screen {
     }
   }
 
-  void ModeSet() override {
-    if (TheMachine().Mode == GraphicsMode) {
-      if (!picture_) {
-        EnterPictureScreen();
-        picture_ = true;
-      }
-      sizeStale_ = true;
-      redrawAll_ = true;
+  [[nodiscard]] FramePace Pace() const override {
+    return FramePace{fast_ ? FramePace::Kind::Fast : FramePace::Kind::Paced,
+                     symbols_ ? SymbolFrameRate : ImageFrameRate, PixelsPerSecond};
+  }
+
+  void Present(const Frame &frame) override {
+    if (frame.ModeSet) {
+      ModeSet(frame.Mode);
+    }
+    if (frame.PaletteChanged) {
       paletteStale_ = true;
-      text_.Clear();
-    } else if (picture_) {
-      output_.Drop();
-      LeavePictureScreen();
-      picture_ = false;
     }
-  }
-
-  void PixelWritten(std::uint16_t offset) override {
-    if (!picture_ || offset >= VideoBytes) {
-      return;
+    for (const ConsoleEvent &event : frame.Console) {
+      if (picture_) {
+        text_.Note(event);
+      } else {
+        output_.WriteText(&event.Character, 1);
+      }
     }
-    const int x = offset % VideoWidth;
-    const int y = offset / VideoWidth;
-    dirty_.Include(Area{x, y, x + 1, y + 1});
-    if (pacer_.PixelWritten()) {
-      PresentFrame();
-    }
-  }
-
-  void PaletteWritten() override { paletteStale_ = true; }
-
-  void ConsoleCharacter(char character) override {
     if (!picture_) {
-      output_.WriteText(&character, 1);
       return;
     }
-    dirty_.Include(text_.Note(character, TheMachine()));
-    if (pacer_.FrameDue()) {
+    dirty_.Include(frame.Changed);
+    // A new picture screen waits for its first drawing.
+    if (!frame.ModeSet) {
+      TakeRequests();
       PresentFrame();
     }
   }
 
-  void Poll() override {
-    const auto now = Pacer::Clock::now();
-    if (now - lastLook_ < LookInterval) {
-      return;
-    }
-    lastLook_ = now;
+  void TakeInput() override {
     TakeRequests();
     Machine &m = TheMachine();
     if (m.Keys.Empty() && !m.SecondCodeOwed) {
       keyboard_.TakeKeystroke();
     }
-    if (picture_ && pacer_.FrameDue()) {
-      PresentFrame();
-    }
   }
 
-  void WaitForKey() override {
+  void WaitForInput() override {
     TakeRequests();
-    if (picture_) {
-      PresentFrame();  // all that is drawn, now
-    }
     if (keyboard_.Buffered() && keyboard_.TakeKeystroke()) {
       return;
     }
@@ -174,22 +151,29 @@ class TerminalScreen final : public Screen {
   }
 
   void WriteStandardOutput(const char *text, std::size_t length) override {
-    while (length > 0) {
-      const ssize_t written = write(STDOUT_FILENO, text, length);
-      if (written < 0 && errno == EINTR) {
-        continue;
-      }
-      if (written <= 0) {
-        return;
-      }
-      text += written;
-      length -= static_cast<std::size_t>(written);
-    }
+    WriteAll(STDOUT_FILENO, text, length, TextStallMilliseconds);
   }
 
   [[noreturn]] void Exit(int code) override { std::exit(code); }
 
  private:
+  void ModeSet(std::uint8_t mode) {
+    if (mode == GraphicsMode) {
+      if (!picture_) {
+        EnterPictureScreen();
+        picture_ = true;
+      }
+      sizeStale_ = true;
+      redrawAll_ = true;
+      paletteStale_ = true;
+      text_.Clear();
+    } else if (picture_) {
+      output_.Drop();
+      LeavePictureScreen();
+      picture_ = false;
+    }
+  }
+
   void TakeRequests() {
     if (TakeResizeRequest()) {
       sizeStale_ = true;
@@ -220,17 +204,11 @@ class TerminalScreen final : public Screen {
   }
 
   void RebuildPalette() {
-    const Machine &m = TheMachine();
-    for (std::size_t i = 0; i < palette_.size(); ++i) {
-      const Rgb6 entry = m.Dac[i];
-      palette_[i] = (std::uint32_t{Expand6To8(entry.Red)} << 16) |
-                    (std::uint32_t{Expand6To8(entry.Green)} << 8) | Expand6To8(entry.Blue);
-    }
+    palette_ = PackDac(TheMachine().Dac);
     paletteStale_ = false;
   }
 
   void PresentFrame() {
-    pacer_.FramePresented();
     if (!output_.Idle() && !output_.Continue()) {
       return;  // the last frame is still on its way: the next one shows the newest picture
     }
@@ -262,7 +240,7 @@ class TerminalScreen final : public Screen {
     }
     frame_ += EndFrame;
     output_.Send(frame_);
-    if (!pacer_.Fast() && !output_.Idle()) {
+    if (!fast_ && !output_.Idle()) {
       // Paced, the machine would only sleep until the next frame: spend half
       // of that on getting this one out.
       output_.ContinueUntil(Pacer::Clock::now() + frameInterval_ / 2, keyboard_.Fd());
@@ -331,11 +309,10 @@ class TerminalScreen final : public Screen {
 
   std::unique_ptr<ChafaPainter> painter_;
   bool symbols_;
+  bool fast_;
   Pacer::Clock::duration frameInterval_;
-  Pacer pacer_;
   TerminalOutput output_;
   TerminalKeyboard keyboard_;
-  Pacer::Clock::time_point lastLook_{};
   bool picture_ = false;
   bool closed_ = false;
 

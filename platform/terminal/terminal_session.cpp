@@ -1,6 +1,5 @@
 #include "terminal_session.h"
 
-#include <poll.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -10,6 +9,7 @@
 #include <cstring>
 
 #include "pc_model.h"
+#include "posix_support.h"
 
 namespace pc {
 
@@ -57,35 +57,15 @@ class SignalsHeld {
   sigset_t saved_;
 };
 
-// Async-signal-safe: write all of it, waiting a little when the terminal is
-// full; a terminal that takes nothing for a few seconds gets no more.
-void WriteFully(const char *text, std::size_t length) {
-  int stalls = 0;
-  while (length > 0 && outputFd >= 0) {
-    const ssize_t written = write(outputFd, text, length);
-    if (written > 0) {
-      text += written;
-      length -= static_cast<std::size_t>(written);
-      stalls = 0;
-      continue;
-    }
-    if (written < 0 && errno == EINTR) {
-      continue;
-    }
-    if (written < 0 && errno == EAGAIN && stalls < 20) {
-      pollfd out{outputFd, POLLOUT, 0};
-      if (poll(&out, 1, 200) <= 0) {
-        ++stalls;
-      }
-      continue;
-    }
-    return;
-  }
-}
+// A terminal that takes nothing for this long gets no more.
+constexpr int StallMilliseconds = 4000;
 
+// Async-signal-safe.
 template <std::size_t N>
 void WriteText(const char (&text)[N]) {
-  WriteFully(text, N - 1);
+  if (outputFd >= 0) {
+    WriteAll(outputFd, text, N - 1, StallMilliseconds);
+  }
 }
 
 // Ends a frame cut off mid-way and leaves the picture's screen. Async-signal-safe.
@@ -139,8 +119,7 @@ void OnInterrupt(int /*number*/) { SignalCtrlBreak(); }
 
 void OnFatal(int number) {
   FinalRelease();
-  signal(number, SIG_DFL);
-  raise(number);  // delivered, with its default action, when the handler returns
+  EndBySignal(number);
 }
 
 void OnResize(int /*number*/) { resizeRequested = 1; }
@@ -160,19 +139,15 @@ void OnContinue(int /*number*/) { ResumeTerminal(); }
 
 void AtExit() { FinalRelease(); }
 
+// A signal ignored at start stays ignored.
 void Install(int number, void (*handler)(int)) {
-  struct sigaction previous {};
-  if (sigaction(number, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) {
-    return;  // a signal ignored at start stays ignored
-  }
   struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   for (const int other : HandledSignals) {
     sigaddset(&action.sa_mask, other);
   }
-  action.sa_flags = SA_RESTART;
-  sigaction(number, &action, nullptr);
+  TakeOverSignal(number, action);
 }
 
 void BlockHandled(bool block) {

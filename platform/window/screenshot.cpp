@@ -119,8 +119,8 @@ bool WriteScreenshotPng(int fd, const std::uint8_t *video, const std::array<Rgb6
   }
   std::array<png_color, 256> palette{};
   for (std::size_t i = 0; i < palette.size(); ++i) {
-    palette[i] =
-        png_color{Expand6To8(dac[i].Red), Expand6To8(dac[i].Green), Expand6To8(dac[i].Blue)};
+    const Srgb colour = ToSrgb(dac[i]);
+    palette[i] = png_color{colour.Red, colour.Green, colour.Blue};
   }
   std::vector<png_byte> row(ScreenshotWidth);
   PngErrors errors{};

@@ -101,11 +101,9 @@ void WindowPicture::Update(const Machine &machine) {
   if (texture_ == nullptr) {
     return;
   }
-  for (std::size_t i = 0; i < colours_.size(); ++i) {
-    const Rgb6 &entry = machine.Dac[i];
-    colours_[i] = 0xFF000000U | static_cast<std::uint32_t>(Expand6To8(entry.Red)) << 16U |
-                  static_cast<std::uint32_t>(Expand6To8(entry.Green)) << 8U |
-                  Expand6To8(entry.Blue);
+  colours_ = PackDac(machine.Dac);
+  for (std::uint32_t &colour : colours_) {
+    colour |= 0xFF000000U;  // opaque
   }
   void *pixels = nullptr;
   int pitch = 0;

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "key_translation.h"
+#include "posix_support.h"
 #include "screenshot.h"
 #include "window_signals.h"
 #include "x11_display.h"
@@ -98,9 +99,33 @@ bool WindowScreen::Open(std::string &reason) {
   return true;
 }
 
-void WindowScreen::ModeSet() {
+FramePace WindowScreen::Pace() const {
+  return FramePace{fast_ ? FramePace::Kind::Fast : FramePace::Kind::Paced};
+}
+
+void WindowScreen::Present(const Frame &frame) {
   CheckTermination();
-  if (TheMachine().Mode != GraphicsMode) {
+  if (frame.ModeSet) {
+    ModeSet(frame.Mode);
+  }
+  if (frame.Mode != GraphicsMode) {
+    for (const ConsoleEvent &event : frame.Console) {
+      Put(event.Character);  // text mode is the terminal
+    }
+    return;
+  }
+  if (frame.PaletteChanged || !frame.Changed.Empty()) {
+    pictureStale_ = true;
+  }
+  // A mode set shows the new window at once.
+  if (!frame.ModeSet) {
+    PumpEvents();
+  }
+  ShowPicture();
+}
+
+void WindowScreen::ModeSet(std::uint8_t mode) {
+  if (mode != GraphicsMode) {
     picture_.Destroy();  // text mode is the terminal
     return;
   }
@@ -111,85 +136,38 @@ void WindowScreen::ModeSet() {
   }
   pictureStale_ = true;
   picture_.Show();
-  Present();
 }
 
-void WindowScreen::PixelWritten(std::uint16_t offset) {
-  if (offset < VideoBytes) {
-    pictureStale_ = true;
-  }
-  if (pacer_.PixelWritten()) {
-    Frame();
-  }
+void WindowScreen::TakeInput() {
+  CheckTermination();
+  PumpEvents();
 }
 
-void WindowScreen::PaletteWritten() {
-  pictureStale_ = true;
-  if (pacer_.FrameDue()) {
-    Frame();
-  }
-}
-
-void WindowScreen::ConsoleCharacter(char character) {
-  if (TheMachine().Mode == GraphicsMode) {
-    pictureStale_ = true;
-    if (pacer_.FrameDue()) {
-      Frame();
-    }
+void WindowScreen::WaitForInput() {
+  const Machine &m = TheMachine();
+  CheckTermination();
+  PumpEvents();
+  ShowPicture();  // a redraw the window asked for
+  if (!m.Keys.Empty() || CtrlBreakSignalled()) {
     return;
   }
-  CheckTermination();
-  Put(character);
-}
-
-void WindowScreen::Poll() {
-  CheckTermination();
-  // A look at the events costs about 5 us: once a millisecond is plenty.
-  if (SDL_GetTicks() != lastPump_) {
+  // On X11 the wait ends only for input or a signal: no CPU at all.
+  if (SignalWakeFd() >= 0 && WaitForDisplayOrWake(picture_.Window(), SignalWakeFd())) {
+    ClearSignalWakes();
+    PumpEvents();
+    return;
+  }
+  // Elsewhere SDL's wait, which our signal handlers do not end: it wakes
+  // now and then to look at their flags.
+  SDL_Event event;
+  if (SDL_WaitEventTimeout(&event, WaitSliceMs) != 0) {
+    Handle(event);
     PumpEvents();
   }
-  if ((pictureStale_ || redrawWanted_) && pacer_.FrameDue()) {
-    Present();
-  }
 }
 
-void WindowScreen::WaitForKey() {
-  const Machine &m = TheMachine();
-  PumpEvents();
-  for (;;) {
-    CheckTermination();
-    if (pictureStale_ || redrawWanted_) {
-      Present();
-    }
-    if (!m.Keys.Empty() || CtrlBreakSignalled()) {
-      return;
-    }
-    // On X11 the wait ends only for input or a signal: no CPU at all.
-    if (SignalWakeFd() >= 0 && WaitForDisplayOrWake(picture_.Window(), SignalWakeFd())) {
-      ClearSignalWakes();
-      PumpEvents();
-      continue;
-    }
-    // Elsewhere SDL's wait, which our signal handlers do not end: it wakes
-    // now and then to look at their flags.
-    SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, WaitSliceMs) != 0) {
-      Handle(event);
-      PumpEvents();
-    }
-  }
-}
-
-void WindowScreen::Frame() {
-  CheckTermination();
-  PumpEvents();
-  if (pictureStale_ || redrawWanted_) {
-    Present();
-  }
-}
-
-void WindowScreen::Present() {
-  if (!picture_.Exists()) {
+void WindowScreen::ShowPicture() {
+  if (!picture_.Exists() || !(pictureStale_ || redrawWanted_)) {
     return;
   }
   if (pictureStale_) {
@@ -198,14 +176,12 @@ void WindowScreen::Present() {
   }
   redrawWanted_ = false;
   picture_.Present();
-  pacer_.FramePresented();
 }
 
 void WindowScreen::PumpEvents() {
   if (!started_) {
     return;
   }
-  lastPump_ = SDL_GetTicks();
   SDL_PumpEvents();
   SDL_Event event;
   while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
@@ -289,7 +265,7 @@ void WindowScreen::RequestClose() {
 void WindowScreen::CheckTermination() {
   if (const int signal = PendingTermination(); signal != 0) {
     Shutdown();
-    DieOfSignal(signal);
+    EndBySignal(signal);
   }
 }
 

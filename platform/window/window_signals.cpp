@@ -9,6 +9,7 @@
 #include <csignal>
 
 #include "pc_model.h"
+#include "posix_support.h"
 
 namespace pc {
 
@@ -40,16 +41,6 @@ void OnTermination(int signal) {
   Wake();
 }
 
-void TakeOver(int signal, struct sigaction &action) {
-  struct sigaction previous {};
-  if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) {
-    return;  // ignored by whoever started us: it stays ignored
-  }
-  sigemptyset(&action.sa_mask);
-  action.sa_flags |= SA_RESTART;
-  sigaction(signal, &action, nullptr);
-}
-
 }  // namespace
 
 void InstallWindowSignalHandlers() {
@@ -59,11 +50,13 @@ void InstallWindowSignalHandlers() {
   struct sigaction interrupt {};
   interrupt.sa_sigaction = OnInterrupt;
   interrupt.sa_flags = SA_SIGINFO;
-  TakeOver(SIGINT, interrupt);
+  sigemptyset(&interrupt.sa_mask);
+  TakeOverSignal(SIGINT, interrupt);
   struct sigaction termination {};
   termination.sa_handler = OnTermination;
-  TakeOver(SIGTERM, termination);
-  TakeOver(SIGHUP, termination);
+  sigemptyset(&termination.sa_mask);
+  TakeOverSignal(SIGTERM, termination);
+  TakeOverSignal(SIGHUP, termination);
 }
 
 bool TerminalShowedInterrupt() {
@@ -84,16 +77,6 @@ void ClearSignalWakes() {
   std::array<char, 64> bytes{};
   while (read(wakePipe[0], bytes.data(), bytes.size()) > 0) {
   }
-}
-
-void DieOfSignal(int signal) {
-  std::signal(signal, SIG_DFL);
-  sigset_t unblock;
-  sigemptyset(&unblock);
-  sigaddset(&unblock, signal);
-  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
-  raise(signal);
-  _exit(128 + signal);  // in case the default action did not end us
 }
 
 }  // namespace pc

@@ -18,7 +18,5 @@ void InstallWindowSignalHandlers();
 [[nodiscard]] int SignalWakeFd();
 // Empties it once the wait is over.
 void ClearSignalWakes();
-// Ends the process by the signal itself, so that its parent sees how it ended.
-[[noreturn]] void DieOfSignal(int signal);
 
 }  // namespace pc

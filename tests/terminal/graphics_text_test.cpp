@@ -4,50 +4,57 @@
 
 #include <string_view>
 
-#include "pc_model.h"
-
 namespace {
 
-using pc::Area;
+using pc::ConsoleEvent;
 using pc::GraphicsText;
 
-// Writes text as the console does: the character at the cursor, then the
-// cursor one cell on (to the next row past the window's edge).
+// Writes text as the console reports it: each character drawn at the cursor,
+// then the cursor one cell on (to the next row past the window's edge).
 class GraphicsTextTest : public ::testing::Test {
  protected:
   void SetCursor(int column, int row) {
-    machine.CursorColumn = column;
-    machine.CursorRow = row;
+    column_ = column;
+    row_ = row;
   }
 
-  Area Write(std::string_view characters) {
-    Area changed;
+  void Write(std::string_view characters, bool breakMark = false) {
     for (const char character : characters) {
+      ConsoleEvent event{character,
+                         false,
+                         breakMark,
+                         static_cast<std::int16_t>(column_),
+                         static_cast<std::int16_t>(row_),
+                         0,
+                         0};
       if (character == '\r') {
-        machine.CursorColumn = 0;
+        column_ = 0;
       } else if (character == '\n') {
-        ++machine.CursorRow;
-      } else if (++machine.CursorColumn >= machine.WindowColumns) {
-        machine.CursorColumn = 0;
-        ++machine.CursorRow;
+        ++row_;
+      } else {
+        event.Drawn = true;
+        if (++column_ >= Columns) {
+          column_ = 0;
+          ++row_;
+        }
       }
-      changed.Include(text.Note(character, machine));
+      event.CursorColumn = static_cast<std::int16_t>(column_);
+      event.CursorRow = static_cast<std::int16_t>(row_);
+      text.Note(event);
     }
-    return changed;
   }
 
-  pc::Machine machine{4096};
+  static constexpr int Columns = 80;
+  int column_ = 0;
+  int row_ = 0;
   GraphicsText text;
 };
 
 TEST_F(GraphicsTextTest, KeepsTheLastMessageAndWhereItStarts) {
   SetCursor(8, 23);
-  const Area changed = Write("Generating altitudes...");
+  Write("Generating altitudes...");
   EXPECT_EQ(text.Message(), "Generating altitudes...");
   EXPECT_EQ(text.Column(), 8);
-  // Its cells' pixel rows, across the picture.
-  EXPECT_EQ(changed.Top, 184);
-  EXPECT_EQ(changed.Bottom, 200);
   EXPECT_TRUE(text.TakeChange());
   EXPECT_FALSE(text.TakeChange());
 
@@ -60,26 +67,27 @@ TEST_F(GraphicsTextTest, KeepsTheLastMessageAndWhereItStarts) {
 
 TEST_F(GraphicsTextTest, BreakMarkFollowsTheMessage) {
   SetCursor(8, 23);
-  Write("Generating altitudes...^C\r\n");
+  Write("Generating altitudes...");
+  Write("^C\r\n", true);
   EXPECT_EQ(text.Message(), "Generating altitudes...^C");
   EXPECT_TRUE(text.EndsInBreakMark());
   Write("x");
   EXPECT_FALSE(text.EndsInBreakMark());
 }
 
-TEST_F(GraphicsTextTest, ClearForgetsEverything) {
+TEST_F(GraphicsTextTest, TypedCaretCIsNoBreakMark) {
   SetCursor(0, 0);
   Write("^C\r\n");
+  EXPECT_FALSE(text.EndsInBreakMark());
+}
+
+TEST_F(GraphicsTextTest, ClearForgetsEverything) {
+  SetCursor(0, 0);
+  Write("^C\r\n", true);
   text.Clear();
   EXPECT_EQ(text.Message(), "");
   EXPECT_FALSE(text.EndsInBreakMark());
   EXPECT_TRUE(text.TakeChange());
-}
-
-TEST_F(GraphicsTextTest, LineEndAtTheBottomMayScrollThePicture) {
-  SetCursor(0, machine.WindowRows - 2);
-  const Area changed = Write("\n");
-  EXPECT_EQ(changed, (Area{0, 0, pc::VideoWidth, pc::VideoHeight}));
 }
 
 }  // namespace

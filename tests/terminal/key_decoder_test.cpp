@@ -65,6 +65,8 @@ const std::vector<Case> &Cases() {
       {"alt-x", "\x1bx", true, 2, K(0, 0x2D)},
       {"alt-1", "\x1b\x31", true, 2, K(0, 0x78)},
       {"alt-0", "\x1b\x30", true, 2, K(0, 0x81)},
+      {"alt-! is alt with the 1 key", "\x1b!", true, 2, K(0, 0x78)},
+      {"alt-;", "\x1b;", true, 2, K(0, 0x27)},
       {"alt-[ alone", "\x1b[", false, 2, K(0, 0x1A)},
       {"csi waits", "\x1b[", true, 0, std::nullopt},
       // Cursor and editing keys.

@@ -51,6 +51,10 @@ INSTANTIATE_TEST_SUITE_P(
         StrokeCase{"Zero", SDL_SCANCODE_0, None, {'0', 0x0B}},
         StrokeCase{"ShiftTwo", SDL_SCANCODE_2, KMOD_LSHIFT, {'@', 0x03}},
         StrokeCase{"AltOne", SDL_SCANCODE_1, KMOD_LALT, {0, 0x78}},
+        StrokeCase{"AltShiftOneIsAltOne", SDL_SCANCODE_1, KMOD_LALT | KMOD_LSHIFT, {0, 0x78}},
+        StrokeCase{"AltSemicolon", SDL_SCANCODE_SEMICOLON, KMOD_LALT, {0, 0x27}},
+        StrokeCase{
+            "AltEscapeHasNoCodeSoCountsAsEscape", SDL_SCANCODE_ESCAPE, KMOD_LALT, {27, 0x01}},
         StrokeCase{"CtrlTwoIsNul", SDL_SCANCODE_2, KMOD_LCTRL, {0, 0x03}},
         StrokeCase{"CtrlOneHasNoCodeSoCountsAsOne", SDL_SCANCODE_1, KMOD_LCTRL, {'1', 0x02}},
         StrokeCase{"ShiftMinus", SDL_SCANCODE_MINUS, KMOD_LSHIFT, {'_', 0x0C}},

@@ -1,0 +1,55 @@
+#include "posix_support.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace pc {
+
+bool TakeOverSignal(int signal, struct sigaction action) {
+  struct sigaction previous {};
+  if (sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) {
+    return false;
+  }
+  action.sa_flags |= SA_RESTART;
+  return sigaction(signal, &action, nullptr) == 0;
+}
+
+bool WriteAll(int fd, const char *text, std::size_t length, int stallMilliseconds) {
+  while (length > 0) {
+    const ssize_t written = write(fd, text, length);
+    if (written > 0) {
+      text += written;
+      length -= static_cast<std::size_t>(written);
+      continue;
+    }
+    if (written < 0 && errno == EINTR) {
+      continue;
+    }
+    if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd out{fd, POLLOUT, 0};
+      int ready = -1;
+      do {
+        ready = poll(&out, 1, stallMilliseconds);
+      } while (ready < 0 && errno == EINTR);
+      if (ready > 0) {
+        continue;
+      }
+    }
+    return false;
+  }
+  return true;
+}
+
+void EndBySignal(int signal) {
+  std::signal(signal, SIG_DFL);
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  sigaddset(&unblock, signal);
+  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+  raise(signal);
+  _exit(128 + signal);  // in case the default action did not end us
+}
+
+}  // namespace pc
