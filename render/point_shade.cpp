@@ -30,27 +30,40 @@ bool SumsExactly(const float *heights) {
 
 // Shade from t = 15 d: trunc(d x 15 + 1) = 1 + floor(t) for d >= 0, at most 15,
 // and 1 for d < 0.
-std::uint8_t ShadeOfScaled(double t) {
-  return static_cast<std::uint8_t>(1 + static_cast<int>(std::clamp(t, 0.0, 14.0)));
+int ShadeOfScaled(float t) { return 1 + static_cast<int>(std::clamp(t, 0.0F, 14.0F)); }
+
+// The light as the cosine below takes it.
+struct Light {
+  float X;
+  float Y;
+  float Up;  // Nz Lz
+};
+
+// t = 15 D, D the cosine between the normal (nx, ny, 1/3) and the light,
+// evaluated in float.
+float ScaledCosine(float nx, float ny, const Light &light) {
+  constexpr float UpSquare = NormalUp * NormalUp;
+  return 15.0F *
+         ((nx * light.X + ny * light.Y + light.Up) / std::sqrt(nx * nx + ny * ny + UpSquare));
 }
 
-// How far t = 15 D, with D the cosine in double below, can lie from 15 d, d
-// the definition's float. Let n = (Nx, Ny, Nz), the floats, N = |n|, l the
-// light (|l| <= 1 + 2^-22 after Normalize3), and c = n . l / N the true cosine.
-// The definition rounds the length to a float (relative error 2^-24, and
-// 2^-63 before), each quotient to extended and then to a float (2^-64, 2^-24):
-// each normalized component is n_i / N (1 + a_i), |a_i| <= 2^-23 + 2^-46. So
-// its sum of products lies within max |a_i| |n| |l| / N <= (2^-23 + 2^-46) |l|
-// of c (Cauchy-Schwarz), the extended sum adds 2^-62, and rounding d to a float
-// 2^-24 |d|: in all |d - c| <= 1.5 x 2^-23 (1 + 2^-20) < 1.79e-7. In double,
-// with u = 2^-53, the products are exact and the numerator's two roundings,
-// the square sum's two, the root and the quotient give |D - c| <= 6u. So
-// |15 d - 15 D| < 2.69e-6; t = 15 D and t -+ 2^-18 add 2^-49 each. Every value
-// in between has one shade when t - 2^-18 and t + 2^-18 have the same, the
-// shade being monotone in t: then it is the definition's. Otherwise, when a
-// step 15 d = 1..14 lies within 2^-18 of t (about 1 point in 150,000 on
-// land), the definition decides.
-constexpr double ScaledCosineBound = 0x1p-18;
+// How far t = 15 D can lie from 15 d, d the definition's float. Let
+// n = (Nx, Ny, Nz), the floats, N = |n|, l the light (|l| <= 1 + 2^-22 after
+// Normalize3), and c = n . l / N the true cosine. The definition rounds the
+// length to a float (relative error 2^-24, and 2^-63 before), each quotient to
+// extended and then to a float (2^-64, 2^-24): each normalized component is
+// n_i / N (1 + a_i), |a_i| <= 2^-23 + 2^-46. So its sum of products lies within
+// max |a_i| |n| |l| / N <= (2^-23 + 2^-46) |l| of c (Cauchy-Schwarz), the
+// extended sum adds 2^-62 and rounding d to a float 2^-24 |d|: in all
+// |d - c| <= 1.5 x 2^-23 (1 + 2^-20) < 1.79e-7. In float, with v = 2^-24, the
+// numerator's three products and two sums are off by at most 3v N |l|, the
+// sum of squares by 3v relatively, its root by 2.5v, and the quotient adds
+// v: |D - c| <= 6.6v |l| < 3.94e-7. So |15 d - 15 D| < 8.6e-6; forming 15 D and
+// t -+ 2^-15 adds at most 2 x 16v < 1.91e-6. Every value in between has one
+// shade when t - 2^-15 and t + 2^-15 have the same, the shade being monotone
+// in t: then it is the definition's. Otherwise, when a step 15 d = 1..14 lies
+// within 2^-15 of t (about 1 point in 20,000 on land), the definition decides.
+constexpr float ScaledCosineBound = 0x1p-15F;
 
 }  // namespace
 
@@ -80,7 +93,8 @@ void ColumnShades(std::int16_t x, std::uint8_t *shades) {
     }
     return;
   }
-  // Nx = across(y - 1) / 2 + across(y) + across(y + 1) / 2, Ny = down(y - 1) - down(y + 1).
+  // Nx = across(y - 1) / 2 + across(y) + across(y + 1) / 2, Ny = down(y - 1) - down(y + 1),
+  // exact in double and then rounded to floats as the definition rounds them.
   double across[GridHeight];
   double down[GridHeight];
   for (int i = 0; i < GridHeight; ++i) {
@@ -89,25 +103,29 @@ void ColumnShades(std::int16_t x, std::uint8_t *shades) {
     across[i] = l - r;
     down[i] = (l + r) * 0.5 + static_cast<double>(middle[i]);
   }
-  const auto lx = static_cast<double>(LightVector[0]);
-  const auto ly = static_cast<double>(LightVector[1]);
-  const auto nz = static_cast<double>(NormalUp);
-  const double upLight = nz * static_cast<double>(LightVector[2]);  // exact: 48 bits
-  const double upSquare = nz * nz;                                  // exact
-  // The shades at either end of each cosine's bound, then the definition
-  // wherever they differ.
-  std::uint8_t low[GridHeight];
-  std::uint8_t high[GridHeight];
+  float nx[GridHeight];
+  float ny[GridHeight];
   for (int i = 1; i < GridHeight - 1; ++i) {
-    const auto nx =
-        static_cast<double>(static_cast<float>((across[i - 1] + across[i + 1]) * 0.5 + across[i]));
-    const auto ny = static_cast<double>(static_cast<float>(down[i - 1] - down[i + 1]));
-    const double cosine = (nx * lx + ny * ly + upLight) / std::sqrt(nx * nx + ny * ny + upSquare);
-    const double t = 15.0 * cosine;
-    low[i] = ShadeOfScaled(t - ScaledCosineBound);
-    high[i] = ShadeOfScaled(t + ScaledCosineBound);
+    nx[i] = static_cast<float>((across[i - 1] + across[i + 1]) * 0.5 + across[i]);
+    ny[i] = static_cast<float>(down[i - 1] - down[i + 1]);
+  }
+  const Light light{LightVector[0], LightVector[1], NormalUp * LightVector[2]};
+  // The shade at the low end of each cosine's bound; where the high end's
+  // differs, the definition decides.
+  int doubtful = 0;
+  for (int i = 1; i < GridHeight - 1; ++i) {
+    const float t = ScaledCosine(nx[i], ny[i], light);
+    const int low = ShadeOfScaled(t - ScaledCosineBound);
+    doubtful |= low ^ ShadeOfScaled(t + ScaledCosineBound);
+    shades[i] = static_cast<std::uint8_t>(low);
+  }
+  if (doubtful == 0) {
+    return;
   }
   for (int i = 1; i < GridHeight - 1; ++i) {
-    shades[i] = low[i] == high[i] ? low[i] : PointShade(x, static_cast<std::int16_t>(i + 1));
+    const float t = ScaledCosine(nx[i], ny[i], light);
+    if (ShadeOfScaled(t - ScaledCosineBound) != ShadeOfScaled(t + ScaledCosineBound)) {
+      shades[i] = PointShade(x, static_cast<std::int16_t>(i + 1));
+    }
   }
 }

@@ -17,6 +17,21 @@ struct NestingGuard {
 };
 
 template <typename Tally>
+void Subdivide(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2);
+
+// A call of the subdivision on a rectangle with no point inside does nothing
+// but ask whether a key waits: it is done here, without the call.
+template <typename Tally>
+void Visit(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2) {
+  if (x2 - x1 < 2 || y2 - y1 < 2) {
+    const NestingGuard<Tally> guard;
+    KeyWaiting();
+    return;
+  }
+  Subdivide<Tally>(x1, y1, x2, y2);
+}
+
+template <typename Tally>
 void Subdivide(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2) {
   const NestingGuard<Tally> guard;
   if (KeyWaiting()) {
@@ -29,13 +44,13 @@ void Subdivide(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y
   if (x2 - x1 > y2 - y1) {
     const auto xm = static_cast<std::int16_t>((x1 + x2 + 1) / 2);
     DisplaceColumn(y1, y2, xm);
-    Subdivide<Tally>(x1, y1, xm, y2);
-    Subdivide<Tally>(xm, y1, x2, y2);
+    Visit<Tally>(x1, y1, xm, y2);
+    Visit<Tally>(xm, y1, x2, y2);
   } else {
     const auto ym = static_cast<std::int16_t>((y1 + y2 + 1) / 2);
     DisplaceRow(x1, x2, ym);
-    Subdivide<Tally>(x1, y1, x2, ym);
-    Subdivide<Tally>(x1, ym, x2, y2);
+    Visit<Tally>(x1, y1, x2, ym);
+    Visit<Tally>(x1, ym, x2, y2);
   }
 }
 
