@@ -1,6 +1,7 @@
 #include "point_shade.h"
 
-#include <algorithm>
+#include <emmintrin.h>
+
 #include <bit>
 #include <cmath>
 
@@ -11,40 +12,27 @@ namespace {
 
 long double H(std::int16_t x, std::int16_t y) { return static_cast<long double>(HeightAt(x, y)); }
 
-// Heights whose sums are exact in double: zero, or of magnitude 2^-26 .. 1.
-// Each is then a multiple of 2^-49, and every sum of the normal's six terms
-// (halves included), a multiple of 2^-50 no larger than 4, needs at most 53
-// bits. Such a sum is the exact one in double as in extended precision, in
-// any order of the terms.
-bool SumsExactly(const float *heights) {
-  constexpr std::uint32_t Smallest = 0x32800000U;  // 2^-26
-  constexpr std::uint32_t Largest = 0x3F800000U;   // 1
-  std::uint32_t outside = 0;
-  for (int i = 0; i < GridHeight; ++i) {
-    const std::uint32_t magnitude = std::bit_cast<std::uint32_t>(heights[i]) & 0x7FFFFFFFU;
-    outside |= static_cast<std::uint32_t>(magnitude != 0) &
-               static_cast<std::uint32_t>(magnitude - Smallest > Largest - Smallest);
-  }
-  return outside == 0;
+// Four points at a time: the normals (nx, ny, 1/3) and the light.
+struct Light {
+  __m128 X;
+  __m128 Y;
+  __m128 Up;  // Nz Lz
+};
+
+// t = 15 D, D the cosine between normal and light, evaluated in float.
+__m128 ScaledCosines(__m128 nx, __m128 ny, const Light &light) {
+  const __m128 upSquare = _mm_set1_ps(NormalUp * NormalUp);
+  const __m128 dot =
+      _mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, light.X), _mm_mul_ps(ny, light.Y)), light.Up);
+  const __m128 square = _mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, nx), _mm_mul_ps(ny, ny)), upSquare);
+  return _mm_mul_ps(_mm_set1_ps(15.0F), _mm_div_ps(dot, _mm_sqrt_ps(square)));
 }
 
 // Shade from t = 15 d: trunc(d x 15 + 1) = 1 + floor(t) for d >= 0, at most 15,
 // and 1 for d < 0.
-int ShadeOfScaled(float t) { return 1 + static_cast<int>(std::clamp(t, 0.0F, 14.0F)); }
-
-// The light as the cosine below takes it.
-struct Light {
-  float X;
-  float Y;
-  float Up;  // Nz Lz
-};
-
-// t = 15 D, D the cosine between the normal (nx, ny, 1/3) and the light,
-// evaluated in float.
-float ScaledCosine(float nx, float ny, const Light &light) {
-  constexpr float UpSquare = NormalUp * NormalUp;
-  return 15.0F *
-         ((nx * light.X + ny * light.Y + light.Up) / std::sqrt(nx * nx + ny * ny + UpSquare));
+__m128i ShadesOfScaled(__m128 t) {
+  const __m128 clamped = _mm_min_ps(_mm_max_ps(t, _mm_setzero_ps()), _mm_set1_ps(14.0F));
+  return _mm_add_epi32(_mm_set1_epi32(1), _mm_cvttps_epi32(clamped));
 }
 
 // How far t = 15 D can lie from 15 d, d the definition's float. Let
@@ -67,6 +55,23 @@ constexpr float ScaledCosineBound = 0x1p-15F;
 
 }  // namespace
 
+// Heights whose sums are exact in double: zero, or of magnitude 2^-26 .. 1.
+// Each is then a multiple of 2^-49, and every sum of the normal's six terms
+// (halves included), a multiple of 2^-50 no larger than 4, needs at most 53
+// bits. Such a sum is the exact one in double as in extended precision, in
+// any order of the terms.
+bool SumsExactly(const float *heights) {
+  constexpr std::uint32_t Smallest = 0x32800000U;  // 2^-26
+  constexpr std::uint32_t Largest = 0x3F800000U;   // 1
+  std::uint32_t outside = 0;
+  for (int i = 0; i < GridHeight; ++i) {
+    const std::uint32_t magnitude = std::bit_cast<std::uint32_t>(heights[i]) & 0x7FFFFFFFU;
+    outside |= static_cast<std::uint32_t>(magnitude != 0) &
+               static_cast<std::uint32_t>(magnitude - Smallest > Largest - Smallest);
+  }
+  return outside == 0;
+}
+
 std::uint8_t PointShade(std::int16_t x, std::int16_t y) {
   const auto l = static_cast<std::int16_t>(x - 1);
   const auto r = static_cast<std::int16_t>(x + 1);
@@ -83,11 +88,11 @@ std::uint8_t PointShade(std::int16_t x, std::int16_t y) {
                                            static_cast<long double>(nz) * LightVector[2]));
 }
 
-void ColumnShades(std::int16_t x, std::uint8_t *shades) {
+void ColumnShades(std::int16_t x, bool exact, int *shades) {
   const float *left = HeightGrid[x - 2];
   const float *middle = HeightGrid[x - 1];
   const float *right = HeightGrid[x];
-  if (!(SumsExactly(left) && SumsExactly(middle) && SumsExactly(right))) {
+  if (!exact) {
     for (std::int16_t y = 2; y < GridHeight; ++y) {
       shades[y - 1] = PointShade(x, y);
     }
@@ -103,29 +108,32 @@ void ColumnShades(std::int16_t x, std::uint8_t *shades) {
     across[i] = l - r;
     down[i] = (l + r) * 0.5 + static_cast<double>(middle[i]);
   }
-  float nx[GridHeight];
-  float ny[GridHeight];
+  // Rows 0 and 199 are worked out too, from zero normals, and not used.
+  alignas(16) float nx[GridHeight] = {};
+  alignas(16) float ny[GridHeight] = {};
   for (int i = 1; i < GridHeight - 1; ++i) {
     nx[i] = static_cast<float>((across[i - 1] + across[i + 1]) * 0.5 + across[i]);
     ny[i] = static_cast<float>(down[i - 1] - down[i + 1]);
   }
-  const Light light{LightVector[0], LightVector[1], NormalUp * LightVector[2]};
+  const Light light{_mm_set1_ps(LightVector[0]), _mm_set1_ps(LightVector[1]),
+                    _mm_set1_ps(NormalUp * LightVector[2])};
+  const __m128 bound = _mm_set1_ps(ScaledCosineBound);
   // The shade at the low end of each cosine's bound; where the high end's
   // differs, the definition decides.
-  int doubtful = 0;
-  for (int i = 1; i < GridHeight - 1; ++i) {
-    const float t = ScaledCosine(nx[i], ny[i], light);
-    const int low = ShadeOfScaled(t - ScaledCosineBound);
-    doubtful |= low ^ ShadeOfScaled(t + ScaledCosineBound);
-    shades[i] = static_cast<std::uint8_t>(low);
-  }
-  if (doubtful == 0) {
-    return;
-  }
-  for (int i = 1; i < GridHeight - 1; ++i) {
-    const float t = ScaledCosine(nx[i], ny[i], light);
-    if (ShadeOfScaled(t - ScaledCosineBound) != ShadeOfScaled(t + ScaledCosineBound)) {
-      shades[i] = PointShade(x, static_cast<std::int16_t>(i + 1));
+  static_assert(GridHeight % 4 == 0);
+  for (int i = 0; i < GridHeight; i += 4) {
+    const __m128 t = ScaledCosines(_mm_load_ps(&nx[i]), _mm_load_ps(&ny[i]), light);
+    const __m128i low = ShadesOfScaled(_mm_sub_ps(t, bound));
+    const __m128i high = ShadesOfScaled(_mm_add_ps(t, bound));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(&shades[i]), low);
+    const int doubtful = ~_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(low, high))) & 0xF;
+    if (doubtful != 0) [[unlikely]] {
+      for (int lane = 0; lane < 4; ++lane) {
+        const int row = i + lane;
+        if ((doubtful >> lane & 1) != 0 && row >= 1 && row < GridHeight - 1) {
+          shades[row] = PointShade(x, static_cast<std::int16_t>(row + 1));
+        }
+      }
     }
   }
 }

@@ -9,6 +9,11 @@
 // d = N . LightVector rounded to a float, and ShadeForCosine(d).
 std::uint8_t PointShade(std::int16_t x, std::int16_t y);
 
+// Whether the normals that a column's heights enter are summed exactly in
+// double by ColumnShades.
+bool SumsExactly(const float *heights);
+
 // The shades of column x's interior points, y = 2..199, into shades[y - 1]:
 // the same as PointShade gives, for LightVector as Normalize3 leaves it.
-void ColumnShades(std::int16_t x, std::uint8_t *shades);
+// exact: SumsExactly holds for columns x - 1, x and x + 1.
+void ColumnShades(std::int16_t x, bool exact, int *shades);

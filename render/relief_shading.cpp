@@ -1,5 +1,7 @@
 #include "relief_shading.h"
 
+#include <array>
+
 #include "height_band.h"
 #include "palette.h"
 #include "pc_services.h"
@@ -8,6 +10,21 @@
 #include "terrain_grids.h"
 
 float LightVector[3];
+
+namespace {
+
+// Each shade is stored, then its point redrawn, from the top down.
+[[gnu::flatten]] void StoreAndDraw(std::int16_t x, const int *shades) {
+  const float *heights = HeightGrid[x - 1];
+  std::uint8_t *column = &ShadeAt(x, 1);
+  for (int i = 1; i < GridHeight - 1; ++i) {
+    const auto shade = static_cast<std::uint8_t>(shades[i]);
+    column[i] = shade;
+    WriteVideoByte(static_cast<std::uint16_t>(i * 320 + (x - 1)), PointColour(heights[i], shade));
+  }
+}
+
+}  // namespace
 
 std::uint8_t ShadeForCosine(float cosine) {
   if (cosine < 0.0F) {
@@ -37,19 +54,19 @@ void ShadeRelief() {
   LightVector[2] = 1.0F;
   Normalize3(LightVector[0], LightVector[1], LightVector[2]);
 
+  // Whether each column's sums are exact, found once for each column that a
+  // shaded column reads (1..known).
+  std::array<bool, GridWidth + 1> exact{};
+  int known = 0;
   for (std::int16_t x = 2; x < GridWidth; ++x) {
     if (KeyWaiting()) {
       continue;
     }
-    std::uint8_t shades[GridHeight];
-    ColumnShades(x, shades);
-    const float *heights = HeightGrid[x - 1];
-    std::uint8_t *column = &ShadeAt(x, 1);
-    // Each shade is stored, then its point redrawn, from the top down.
-    for (int i = 1; i < GridHeight - 1; ++i) {
-      column[i] = shades[i];
-      WriteVideoByte(static_cast<std::uint16_t>(i * 320 + (x - 1)),
-                     PointColour(heights[i], shades[i]));
+    for (; known < x + 1; ++known) {
+      exact[static_cast<std::size_t>(known + 1)] = SumsExactly(HeightGrid[known]);
     }
+    int shades[GridHeight];
+    ColumnShades(x, exact[x - 1] && exact[x] && exact[x + 1], shades);
+    StoreAndDraw(x, shades);
   }
 }

@@ -37,8 +37,30 @@ struct Column {
 // height. The segments still to do wait on a stack of their own (a line of
 // 319 steps leaves at most 9 at a time); their ends' heights go with them
 // rather than being read back from the grid, where they stand unchanged.
+// Point m of a segment of the given length with ends' heights first and last:
+// made, stored and drawn. Its height is returned.
+template <typename Line>
+float MakePoint(const Line &line, int m, int length, float first, float last) {
+  const long double r1 = RandomUnit();
+  const long double r2 = RandomUnit();
+  const float v = FastDisplacedMidpoint(first, last, static_cast<std::int16_t>(length), r1, r2);
+  line.Height(m) = v;
+  WriteVideoByte(line.Pixel(m), PointColour(v, line.Shade(m)));
+  return v;
+}
+
 template <typename Line>
 [[gnu::flatten]] void Fill(const Line &line, int a, int b, float first, float last) {
+  // Most lines are short: one point (a + 1), or two (a + 2, then a + 1).
+  if (b - a == 2) {
+    MakePoint(line, a + 1, 2, first, last);
+    return;
+  }
+  if (b - a == 3) {
+    const float v = MakePoint(line, a + 2, 3, first, last);
+    MakePoint(line, a + 1, 2, first, v);
+    return;
+  }
   struct Segment {
     int A;
     int B;
@@ -48,12 +70,8 @@ template <typename Line>
   std::array<Segment, 16> waiting;
   std::size_t count = 0;
   for (;;) {
-    const int m = (a + b + 1) / 2;
-    const long double r1 = RandomUnit();
-    const long double r2 = RandomUnit();
-    const float v = FastDisplacedMidpoint(first, last, static_cast<std::int16_t>(b - a), r1, r2);
-    line.Height(m) = v;
-    WriteVideoByte(line.Pixel(m), PointColour(v, line.Shade(m)));
+    const int m = (a + b + 1) >> 1;  // a and b are positive
+    const float v = MakePoint(line, m, b - a, first, last);
     if (b - m >= 2) {
       waiting[count++] = Segment{m, b, v, last};
     }

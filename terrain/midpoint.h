@@ -2,6 +2,9 @@
 // of its ends, an offset that scales with its length and a fixed one.
 #pragma once
 
+#include <xmmintrin.h>
+
+#include <array>
 #include <cstdint>
 
 #include "terrain_grids.h"
@@ -12,40 +15,56 @@
 float DisplacedMidpoint(float first, float last, std::int16_t length, long double r1,
                         long double r2);
 
+// The definition's sum, rearranged: (first + last) / 2 - (L + 4) / 125
+// + r1 2L / 125 + r2 8 / 125, with L the length. For each length its two
+// terms, rounded once to double.
+struct MidpointTerms {
+  double Offset;  // (L + 4) / 125
+  double Scale;   // 2L / 125
+};
+inline constexpr std::array<MidpointTerms, GridWidth> TermsOfLength = [] {
+  std::array<MidpointTerms, GridWidth> terms{};
+  for (int length = 0; length < GridWidth; ++length) {
+    terms[static_cast<std::size_t>(length)] = {(length + 4.0) / 125.0, 2.0 * length / 125.0};
+  }
+  return terms;
+}();
+
 // Bound on how far the double evaluation below can lie from the extended one,
-// for a segment of a grid line (length at most 319). Let u = 2^-53, the unit
-// roundoff of double, and L = length / 125 <= 2.552. The double evaluation
-// differs from the exact sum of its real inputs by at most
-//   u    for the mean (one rounding in first + last; halving is exact),
-//   5uL  for the scaled offset (r1 to double, 2 r1 - 1, times length, over 125),
-//   0.17u for the fixed offset (the same with 4 and a rounded 4 / 125),
-//   u(1 + L) and u(1.032 + L) for the two additions,
-// in all at most u(3.2 + 7.01 L) <= 21.1u. The extended evaluation does the same
-// with 2^-64 in place of u: at most 16 x 2^-64 < 0.01u. So the two lie within 22u
-// of each other; and forming v -+ 32u in double moves each end by at most 2u
-// more (|v| < 4). When both ends round to one float, so does everything between,
-// the extended value included: that float is the definition's. Only when a
-// float rounding boundary (halfway between two floats) lies within 32u of the
-// double value does the definition decide; the clamp acts on the float, the
-// same in both. It happens for about 1 point in 4 million.
-inline constexpr double MidpointErrorBound = 0x1p-48;  // 32u
+// for a segment of a grid line (length L at most 319). Let u = 2^-53, the unit
+// roundoff of double. Against the exact sum of its real inputs, the double
+// evaluation is off by at most
+//   u      for the mean (one rounding in first + last; halving is exact),
+//   2.58u  for (L + 4) / 125 (at most 2.584, rounded once),
+//   3.58u  for the mean less that (at most 3.584 in size),
+//   15.32u for r1 2L / 125 (r1 rounded to double, 2L / 125 rounded, the
+//          product rounded, each within u of a term of at most 5.104),
+//   0.2u   for r2 8 / 125 (the same with 0.064),
+//   3.65u and 3.6u for the last two additions (sums under 3.65 in size),
+// in all at most 30u. The extended evaluation does the same with 2^-64 in place
+// of u: at most 16 x 2^-64 < 0.01u. So the two lie within 31u of each other, and
+// forming v -+ 64u in double moves each end by at most 2u more (|v| < 4). When
+// both ends round to one float, so does everything between, the extended value
+// included: that float is the definition's. Only when a float rounding
+// boundary (halfway between two floats) lies within 64u of the double value
+// does the definition decide; the clamp acts on the float, the same in both. It
+// happens for about 1 point in 2 million.
+inline constexpr double MidpointErrorBound = 0x1p-47;  // 64u
 static_assert(GridWidth - 1 <= 319 && GridHeight - 1 <= 319, "the bound assumes lengths <= 319");
 
 // The definition's float, faster.
 inline float FastDisplacedMidpoint(float first, float last, std::int16_t length, long double r1,
                                    long double r2) {
+  const MidpointTerms terms = TermsOfLength[static_cast<std::size_t>(length)];
   const double mean = (static_cast<double>(first) + static_cast<double>(last)) * 0.5;
-  const double scaled =
-      (2.0 * static_cast<double>(r1) - 1.0) * (static_cast<double>(length) * (1.0 / 125.0));
-  const double fixed = (2.0 * static_cast<double>(r2) - 1.0) * (4.0 / 125.0);
-  const double v = mean + scaled + fixed;
+  const double v = mean - terms.Offset + static_cast<double>(r1) * terms.Scale +
+                   static_cast<double>(r2) * (8.0 / 125.0);
   const auto low = static_cast<float>(v - MidpointErrorBound);
   const auto high = static_cast<float>(v + MidpointErrorBound);
   if (low != high) [[unlikely]] {
     return DisplacedMidpoint(first, last, length, r1, r2);
   }
-  if (low < -1.0F) {
-    return -1.0F;
-  }
-  return low > 1.0F ? 1.0F : low;
+  // Clamped to [-1, 1]; maxss and minss, as low is never a NaN here.
+  return _mm_cvtss_f32(
+      _mm_min_ss(_mm_max_ss(_mm_set_ss(low), _mm_set_ss(-1.0F)), _mm_set_ss(1.0F)));
 }

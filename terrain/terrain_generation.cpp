@@ -32,7 +32,8 @@ void Visit(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2) {
 }
 
 template <typename Tally>
-void Subdivide(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2) {
+[[gnu::flatten]] void Subdivide(std::int16_t x1, std::int16_t y1, std::int16_t x2,
+                                std::int16_t y2) {
   const NestingGuard<Tally> guard;
   if (KeyWaiting()) {
     return;
@@ -65,11 +66,11 @@ void FloodSea() {
     if (KeyWaiting()) {
       continue;
     }
+    // Every height is written back, the unchanged ones as they were, so that
+    // the column is done four at a time.
     float *column = HeightGrid[x - 1];
     for (int i = 0; i < GridHeight; ++i) {
-      if (column[i] < 0.0F) {
-        column[i] = SeaHeight;
-      }
+      column[i] = column[i] < 0.0F ? SeaHeight : column[i];
     }
   }
 }
