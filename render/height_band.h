@@ -21,7 +21,9 @@ inline int FastHeightBand(float h) {
   return h > 0.0F ? land : WaterBand;
 }
 
-// Colour index 15 x band + shade, as a video byte.
+// Colour index 15 x band + shade, as a video byte (in unsigned arithmetic, so
+// that even a height beyond the band's range gives some byte).
 inline std::uint8_t PointColour(float h, std::uint8_t shade) {
-  return static_cast<std::uint8_t>((15 * FastHeightBand(h) + shade) & 0xFF);
+  return static_cast<std::uint8_t>((15U * static_cast<unsigned>(FastHeightBand(h)) + shade) &
+                                   0xFFU);
 }

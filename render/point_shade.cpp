@@ -35,39 +35,39 @@ __m128i ShadesOfScaled(__m128 t) {
   return _mm_add_epi32(_mm_set1_epi32(1), _mm_cvttps_epi32(clamped));
 }
 
-// How far t = 15 D can lie from 15 d, d the definition's float. Let
-// n = (Nx, Ny, Nz), the floats, N = |n|, l the light (|l| <= 1 + 2^-22 after
-// Normalize3), and c = n . l / N the true cosine. The definition rounds the
-// length to a float (relative error 2^-24, and 2^-63 before), each quotient to
-// extended and then to a float (2^-64, 2^-24): each normalized component is
-// n_i / N (1 + a_i), |a_i| <= 2^-23 + 2^-46. So its sum of products lies within
-// max |a_i| |n| |l| / N <= (2^-23 + 2^-46) |l| of c (Cauchy-Schwarz), the
+// How far t = 15 D can lie from 15 d, d the definition's float, for heights
+// in [-1, 1]. Let n = (Nx, Ny, Nz), the definition's floats, N = |n| >= 1/3,
+// l the light (|l| <= 1 + 2^-22 after Normalize3), and c(n) = n . l / N the
+// true cosine. The definition rounds the length to a float (relative error
+// 2^-24, and 2^-63 before), each quotient to extended and then to a float
+// (2^-64, 2^-24): each normalized component is n_i / N (1 + a_i),
+// |a_i| <= 2^-23 + 2^-46. So its sum of products lies within
+// max |a_i| |n| |l| / N <= (2^-23 + 2^-46) |l| of c(n) (Cauchy-Schwarz), the
 // extended sum adds 2^-62 and rounding d to a float 2^-24 |d|: in all
-// |d - c| <= 1.5 x 2^-23 (1 + 2^-20) < 1.79e-7. In float, with v = 2^-24, the
-// numerator's three products and two sums are off by at most 3v N |l|, the
-// sum of squares by 3v relatively, its root by 2.5v, and the quotient adds
-// v: |D - c| <= 6.6v |l| < 3.94e-7. So |15 d - 15 D| < 8.6e-6; forming 15 D and
-// t -+ 2^-15 adds at most 2 x 16v < 1.91e-6. Every value in between has one
-// shade when t - 2^-15 and t + 2^-15 have the same, the shade being monotone
-// in t: then it is the definition's. Otherwise, when a step 15 d = 1..14 lies
-// within 2^-15 of t (about 1 point in 20,000 on land), the definition decides.
+// |d - c(n)| <= 1.5 x 2^-23 (1 + 2^-20) < 1.79e-7.
+// Here Nx and Ny are summed in double, with u = 2^-53: each sum is off by at
+// most 10u (partial sums at most 4 in size), so its float is the definition's
+// or the one next to it: n' = n + e with |e| <= 2^-23 N + 28u. The gradient of
+// c is at most |l| / N in size, so |c(n') - c(n)| <= 2^-23 |l| + 84u < 1.2e-7.
+// The cosine D of n' in float, with v = 2^-24: the numerator's three products
+// and two sums are off by at most 3v N |l|, the sum of squares by 3v
+// relatively, its root by 2.5v, and the quotient adds v: |D - c(n')| <= 6.6v |l|
+// < 3.94e-7. So |15 d - 15 D| < 1.04e-5; forming 15 D and t -+ 2^-15 adds at
+// most 2 x 16v < 1.91e-6. Every value in between has one shade when t - 2^-15
+// and t + 2^-15 have the same, the shade being monotone in t: then it is the
+// definition's. Otherwise, when a step 15 d = 1..14 lies within 2^-15 of t
+// (about 1 point in 20,000 on land), the definition decides.
 constexpr float ScaledCosineBound = 0x1p-15F;
 
 }  // namespace
 
-// Heights whose sums are exact in double: zero, or of magnitude 2^-26 .. 1.
-// Each is then a multiple of 2^-49, and every sum of the normal's six terms
-// (halves included), a multiple of 2^-50 no larger than 4, needs at most 53
-// bits. Such a sum is the exact one in double as in extended precision, in
-// any order of the terms.
-bool SumsExactly(const float *heights) {
-  constexpr std::uint32_t Smallest = 0x32800000U;  // 2^-26
-  constexpr std::uint32_t Largest = 0x3F800000U;   // 1
+bool WithinLimits(const float *heights) {
+  constexpr std::uint32_t One = 0x3F800000U;
   std::uint32_t outside = 0;
   for (int i = 0; i < GridHeight; ++i) {
-    const std::uint32_t magnitude = std::bit_cast<std::uint32_t>(heights[i]) & 0x7FFFFFFFU;
-    outside |= static_cast<std::uint32_t>(magnitude != 0) &
-               static_cast<std::uint32_t>(magnitude - Smallest > Largest - Smallest);
+    // The magnitude's bits; infinities and NaNs lie above those of 1.
+    outside |=
+        static_cast<std::uint32_t>((std::bit_cast<std::uint32_t>(heights[i]) & 0x7FFFFFFFU) > One);
   }
   return outside == 0;
 }
@@ -88,18 +88,18 @@ std::uint8_t PointShade(std::int16_t x, std::int16_t y) {
                                            static_cast<long double>(nz) * LightVector[2]));
 }
 
-void ColumnShades(std::int16_t x, bool exact, int *shades) {
+void ColumnShades(std::int16_t x, bool withinLimits, int *shades) {
   const float *left = HeightGrid[x - 2];
   const float *middle = HeightGrid[x - 1];
   const float *right = HeightGrid[x];
-  if (!exact) {
+  if (!withinLimits) {
     for (std::int16_t y = 2; y < GridHeight; ++y) {
       shades[y - 1] = PointShade(x, y);
     }
     return;
   }
   // Nx = across(y - 1) / 2 + across(y) + across(y + 1) / 2, Ny = down(y - 1) - down(y + 1),
-  // exact in double and then rounded to floats as the definition rounds them.
+  // in double, then rounded to floats.
   double across[GridHeight];
   double down[GridHeight];
   for (int i = 0; i < GridHeight; ++i) {

@@ -9,11 +9,11 @@
 // d = N . LightVector rounded to a float, and ShadeForCosine(d).
 std::uint8_t PointShade(std::int16_t x, std::int16_t y);
 
-// Whether the normals that a column's heights enter are summed exactly in
-// double by ColumnShades.
-bool SumsExactly(const float *heights);
+// Whether all heights of a column lie in [-1, 1], as ColumnShades's bound
+// assumes (a grid's heights always do).
+bool WithinLimits(const float *heights);
 
 // The shades of column x's interior points, y = 2..199, into shades[y - 1]:
 // the same as PointShade gives, for LightVector as Normalize3 leaves it.
-// exact: SumsExactly holds for columns x - 1, x and x + 1.
-void ColumnShades(std::int16_t x, bool exact, int *shades);
+// withinLimits: WithinLimits holds for columns x - 1, x and x + 1.
+void ColumnShades(std::int16_t x, bool withinLimits, int *shades);

@@ -54,19 +54,19 @@ void ShadeRelief() {
   LightVector[2] = 1.0F;
   Normalize3(LightVector[0], LightVector[1], LightVector[2]);
 
-  // Whether each column's sums are exact, found once for each column that a
-  // shaded column reads (1..known).
-  std::array<bool, GridWidth + 1> exact{};
+  // Whether each column's heights lie within [-1, 1], found once for each
+  // column that a shaded column reads (1..known).
+  std::array<bool, GridWidth + 1> withinLimits{};
   int known = 0;
   for (std::int16_t x = 2; x < GridWidth; ++x) {
     if (KeyWaiting()) {
       continue;
     }
     for (; known < x + 1; ++known) {
-      exact[static_cast<std::size_t>(known + 1)] = SumsExactly(HeightGrid[known]);
+      withinLimits[static_cast<std::size_t>(known) + 1] = WithinLimits(HeightGrid[known]);
     }
     int shades[GridHeight];
-    ColumnShades(x, exact[x - 1] && exact[x] && exact[x + 1], shades);
+    ColumnShades(x, withinLimits[x - 1] && withinLimits[x] && withinLimits[x + 1], shades);
     StoreAndDraw(x, shades);
   }
 }
