@@ -3,7 +3,7 @@
 # the run digest of a baseline commit (7763e09 unless told otherwise) in a
 # folder of their own under build/, and those of this tree in build/release;
 # checks that both make the same runs, moment by moment, for a few thousand
-# clock seeds; then times both benchmarks in turns, in one run, and prints the
+# clock seeds; then times both benchmarks in pairs, in one run, and prints the
 # medians, their ratio and the floor (the random draws of one landscape alone).
 # Both are built with the release preset for the baseline x86-64 target.
 #
@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 
 baseline=7763e09
 seeds=3000
-rounds=9
+rounds=30
 while [ $# -gt 0 ]; do
   case $1 in
     --baseline) baseline=$2; shift 2 ;;
@@ -72,29 +72,32 @@ if ! cmp -s "$work/old" "$work/new" || [ "$(wc -l <"$work/new")" -ne "$seeds" ];
 fi
 echo "same runs: $seeds clock seeds, every moment, height, shade, pixel and palette entry"
 
-# Time in turns, the order swapped every round, and take the medians of CPU time.
+# Time in pairs, the order swapped every round: each round gives one ratio,
+# from two runs close together in time, so that the load of the machine
+# changes little between them. Medians of CPU time and of the ratios.
 time_of() {
-  "$1" --benchmark_filter="^$2\$" --benchmark_min_time=0.3 --benchmark_format=csv 2>/dev/null |
+  "$1" --benchmark_filter="^$2\$" --benchmark_min_time=0.05 --benchmark_format=csv 2>/dev/null |
     awk -F, -v name="\"$2\"" '$1 == name { print $4 }'
 }
 for ((round = 0; round < rounds; round++)); do
   if ((round % 2 == 0)); then
-    time_of "$old_bench" WholeLandscape >>"$work/old.ms"
-    time_of "$new_bench" WholeLandscape >>"$work/new.ms"
+    old_ms=$(time_of "$old_bench" WholeLandscape)
+    new_ms=$(time_of "$new_bench" WholeLandscape)
   else
-    time_of "$new_bench" WholeLandscape >>"$work/new.ms"
-    time_of "$old_bench" WholeLandscape >>"$work/old.ms"
+    new_ms=$(time_of "$new_bench" WholeLandscape)
+    old_ms=$(time_of "$old_bench" WholeLandscape)
   fi
-  time_of "$new_bench" RandomDrawsOfOneLandscape >>"$work/floor.ms"
+  echo "$old_ms $new_ms $(time_of "$new_bench" RandomDrawsOfOneLandscape)" >>"$work/times"
 done
-median() { sort -g "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-old_ms=$(median "$work/old.ms")
-new_ms=$(median "$work/new.ms")
-floor_ms=$(median "$work/floor.ms")
-awk -v o="$old_ms" -v n="$new_ms" -v f="$floor_ms" -v c="${commit:0:7}" -v r="$rounds" 'BEGIN {
-  printf "one landscape, CPU time, median of %d rounds in turns:\n", r
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+old_ms=$(awk '{ print $1 }' "$work/times" | median)
+new_ms=$(awk '{ print $2 }' "$work/times" | median)
+floor_ms=$(awk '{ print $3 }' "$work/times" | median)
+ratio=$(awk '{ print $1 / $2 }' "$work/times" | median)
+awk -v o="$old_ms" -v n="$new_ms" -v f="$floor_ms" -v q="$ratio" -v c="${commit:0:7}" -v r="$rounds" 'BEGIN {
+  printf "one landscape, CPU time, medians of %d rounds in pairs:\n", r
   printf "  %-34s %7.3f ms\n", "baseline " c, o
   printf "  %-34s %7.3f ms\n", "this tree", n
-  printf "  %-34s %7.2f x\n", "ratio", o / n
-  printf "  %-34s %7.3f ms (%.1f x the floor)\n", "floor: the 127,997 draws alone", f, n / f
+  printf "  %-34s %7.2f x (the median of the rounds'"'"' ratios)\n", "ratio", q
+  printf "  %-34s %7.3f ms (this tree takes %.1f x that)\n", "floor: the 127,997 draws alone", f, n / f
 }'
