@@ -55,8 +55,9 @@ __m128i ShadesOfScaled(__m128 t) {
 // < 3.94e-7. So |15 d - 15 D| < 1.04e-5; forming 15 D and t -+ 2^-15 adds at
 // most 2 x 16v < 1.91e-6. Every value in between has one shade when t - 2^-15
 // and t + 2^-15 have the same, the shade being monotone in t: then it is the
-// definition's. Otherwise, when a step 15 d = 1..14 lies within 2^-15 of t
-// (about 1 point in 20,000 on land), the definition decides.
+// definition's. Otherwise, when a step 15 d = 1..14 lies within 2^-15 of t,
+// the definition decides: over 2,000 landscapes, for 1 point in 32,000 (2 a
+// landscape).
 constexpr float ScaledCosineBound = 0x1p-15F;
 
 }  // namespace

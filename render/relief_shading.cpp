@@ -13,7 +13,8 @@ float LightVector[3];
 
 namespace {
 
-// Each shade is stored, then its point redrawn, from the top down.
+// Each shade is stored, then its point redrawn, from the top down. Flattened:
+// the video write is inlined here, which GCC would otherwise leave out of line.
 [[gnu::flatten]] void StoreAndDraw(std::int16_t x, const int *shades) {
   const float *heights = HeightGrid[x - 1];
   std::uint8_t *column = &ShadeAt(x, 1);

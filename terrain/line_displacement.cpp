@@ -31,12 +31,6 @@ struct Column {
   }
 };
 
-// Fills the points between a and b (b - a >= 2) whose end heights are first
-// and last: the middle point, then the points between a and the middle, then
-// those between the middle and b, each stored and drawn as it gets its
-// height. The segments still to do wait on a stack of their own (a line of
-// 319 steps leaves at most 9 at a time); their ends' heights go with them
-// rather than being read back from the grid, where they stand unchanged.
 // Point m of a segment of the given length with ends' heights first and last:
 // made, stored and drawn. Its height is returned.
 template <typename Line>
@@ -49,6 +43,14 @@ float MakePoint(const Line &line, int m, int length, float first, float last) {
   return v;
 }
 
+// Fills the points between a and b (b - a >= 2) whose end heights are first
+// and last: the middle point, then the points between a and the middle, then
+// those between the middle and b, each stored and drawn as it gets its
+// height. The segments still to do wait on a stack of their own (a line of
+// 319 steps leaves at most 9 at a time); their ends' heights go with them
+// rather than being read back from the grid, where they stand unchanged.
+// Flattened: the services a point calls are inlined here, the video write
+// included, which GCC would otherwise leave out of line.
 template <typename Line>
 [[gnu::flatten]] void Fill(const Line &line, int a, int b, float first, float last) {
   // Most lines are short: one point (a + 1), or two (a + 2, then a + 1).

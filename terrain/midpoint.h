@@ -47,10 +47,11 @@ inline constexpr std::array<MidpointTerms, GridWidth> TermsOfLength = [] {
 // both ends round to one float, so does everything between, the extended value
 // included: that float is the definition's. Only when a float rounding
 // boundary (halfway between two floats) lies within 64u of the double value
-// does the definition decide; the clamp acts on the float, the same in both. It
-// happens for about 1 point in 2 million.
+// does the definition decide; the clamp acts on the float, the same in both. Over
+// 2,000 landscapes that happened for 1 point in 330,000 (0.2 a landscape),
+// nearly all of them heights near 0, where floats lie close together.
 inline constexpr double MidpointErrorBound = 0x1p-47;  // 64u
-static_assert(GridWidth - 1 <= 319 && GridHeight - 1 <= 319, "the bound assumes lengths <= 319");
+static_assert(GridWidth <= 320 && GridHeight <= GridWidth, "the bound assumes lengths <= 319");
 
 // The definition's float, faster.
 inline float FastDisplacedMidpoint(float first, float last, std::int16_t length, long double r1,

@@ -31,6 +31,8 @@ void Visit(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2) {
   Subdivide<Tally>(x1, y1, x2, y2);
 }
 
+// SubdivideRect, with or without the count. Flattened: the key check and the
+// filling of each dividing line are inlined into it.
 template <typename Tally>
 [[gnu::flatten]] void Subdivide(std::int16_t x1, std::int16_t y1, std::int16_t x2,
                                 std::int16_t y2) {
