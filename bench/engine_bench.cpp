@@ -1,5 +1,6 @@
 // The whole engine into video memory with no screen: palette, terrain, sea
-// and shading, as one landscape.
+// and shading, as one landscape; its two passes alone; and the floor under it,
+// the random draws of one landscape alone.
 #include <benchmark/benchmark.h>
 
 #include <stdexcept>
@@ -19,23 +20,70 @@ class NullScreen : public pc::Screen {
   [[noreturn]] void Exit(int code) override { throw code; }
 };
 
+void StartMachine(NullScreen &screen, std::uint8_t hundredths) {
+  pc::Boot(screen);
+  pc::Machine &m = pc::TheMachine();
+  m.ForTests.ClockFixed = true;
+  m.ForTests.FixedClock = ClockReading{12, 0, 0, hundredths};
+}
+
 void WholeLandscape(benchmark::State &state) {
   NullScreen screen;
   std::uint8_t hundredths = 0;
   for (auto _ : state) {
-    pc::Boot(screen);
-    pc::Machine &m = pc::TheMachine();
-    m.ForTests.ClockFixed = true;
-    m.ForTests.FixedClock = ClockReading{12, 0, 0, hundredths++};
+    StartMachine(screen, hundredths++);
     SetupPalette();
     SetConsoleThroughBios(true);
     SetTextAttribute(15);
     GenerateTerrain();
     ShadeRelief();
-    benchmark::DoNotOptimize(m.Video.data());
+    benchmark::DoNotOptimize(pc::TheMachine().Video.data());
   }
 }
 BENCHMARK(WholeLandscape)->Unit(benchmark::kMillisecond);
+
+// Heights and sea, with the two messages.
+void GenerationPass(benchmark::State &state) {
+  NullScreen screen;
+  std::uint8_t hundredths = 0;
+  for (auto _ : state) {
+    StartMachine(screen, hundredths++);
+    SetConsoleThroughBios(true);
+    SetTextAttribute(15);
+    GenerateTerrain();
+    benchmark::DoNotOptimize(pc::TheMachine().Video.data());
+  }
+}
+BENCHMARK(GenerationPass)->Unit(benchmark::kMillisecond);
+
+// The shading of one landscape, again and again (a new light each time).
+void ShadingPass(benchmark::State &state) {
+  NullScreen screen;
+  StartMachine(screen, 0);
+  GenerateTerrain();
+  for (auto _ : state) {
+    ShadeRelief();
+    benchmark::DoNotOptimize(pc::TheMachine().Video.data());
+  }
+}
+BENCHMARK(ShadingPass)->Unit(benchmark::kMillisecond);
+
+// 127,996 draws for the heights and one for the light, one after another:
+// no engine can make a landscape faster.
+void RandomDrawsOfOneLandscape(benchmark::State &state) {
+  NullScreen screen;
+  StartMachine(screen, 0);
+  SeedFromClock();
+  for (auto _ : state) {
+    for (int i = 0; i < 127997; ++i) {
+      // Keeps each draw without DoNotOptimize's memory clobber, which would
+      // make every draw store and reload the generator's state.
+      const long double draw = RandomUnit();
+      asm volatile("" : : "f"(draw));
+    }
+  }
+}
+BENCHMARK(RandomDrawsOfOneLandscape)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

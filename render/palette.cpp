@@ -5,8 +5,12 @@
 
 namespace {
 
-void WriteComponent(long double value) {
-  WriteDacComponent(static_cast<std::uint8_t>(Truncate(value)));
+// The component trunc(v x factor). Both are floats, so their product has at
+// most 48 significant bits: it is exact in double as in extended precision,
+// and truncating the double needs no switch of the x87 control word.
+void WriteComponent(float v, float factor) {
+  WriteDacComponent(static_cast<std::uint8_t>(
+      static_cast<int>(static_cast<double>(v) * static_cast<double>(factor))));
 }
 
 }  // namespace
@@ -32,9 +36,9 @@ void SetupPalette() {
     for (int j = 1; j <= ShadesPerBand; ++j) {
       const auto v = static_cast<float>(31.0L * static_cast<long double>(j) / 15.0L *
                                         (2.0L - std::sqrt(static_cast<long double>(s))));
-      WriteComponent(static_cast<long double>(v) * red);
-      WriteComponent(static_cast<long double>(v) * green);
-      WriteComponent(static_cast<long double>(v) * blue);
+      WriteComponent(v, red);
+      WriteComponent(v, green);
+      WriteComponent(v, blue);
     }
   }
 }

@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-inline constexpr int WaterBand = 2;
+#include "height_band.h"  // WaterBand
+
 // Index 15 (band 0, shade 15): the colour and attribute of all text.
 inline constexpr std::uint8_t TextColour = 15;
 inline constexpr std::int16_t StatusColumn = 9;

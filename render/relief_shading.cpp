@@ -1,8 +1,11 @@
 #include "relief_shading.h"
 
+#include <array>
+
+#include "height_band.h"
 #include "palette.h"
 #include "pc_services.h"
-#include "plotting.h"
+#include "point_shade.h"
 #include "reals.h"
 #include "terrain_grids.h"
 
@@ -10,24 +13,16 @@ float LightVector[3];
 
 namespace {
 
-long double H(std::int16_t x, std::int16_t y) { return static_cast<long double>(HeightAt(x, y)); }
-
-// The shade of an interior point: the cosine between its normal and the light
-// as one of 15 levels. Its own height does not enter.
-std::uint8_t ShadeOf(std::int16_t x, std::int16_t y) {
-  const auto l = static_cast<std::int16_t>(x - 1);
-  const auto r = static_cast<std::int16_t>(x + 1);
-  const auto u = static_cast<std::int16_t>(y - 1);
-  const auto d = static_cast<std::int16_t>(y + 1);
-  auto nx = static_cast<float>(H(l, u) / 2.0L + H(l, y) + H(l, d) / 2.0L - H(r, u) / 2.0L -
-                               H(r, y) - H(r, d) / 2.0L);
-  auto ny = static_cast<float>(H(l, u) / 2.0L + H(x, u) + H(r, u) / 2.0L - H(l, d) / 2.0L -
-                               H(x, d) - H(r, d) / 2.0L);
-  float nz = NormalUp;
-  Normalize3(nx, ny, nz);
-  return ShadeForCosine(static_cast<float>(static_cast<long double>(nx) * LightVector[0] +
-                                           static_cast<long double>(ny) * LightVector[1] +
-                                           static_cast<long double>(nz) * LightVector[2]));
+// Each shade is stored, then its point redrawn, from the top down. Flattened:
+// the video write is inlined here, which GCC would otherwise leave out of line.
+[[gnu::flatten]] void StoreAndDraw(std::int16_t x, const int *shades) {
+  const float *heights = HeightGrid[x - 1];
+  std::uint8_t *column = &ShadeAt(x, 1);
+  for (int i = 1; i < GridHeight - 1; ++i) {
+    const auto shade = static_cast<std::uint8_t>(shades[i]);
+    column[i] = shade;
+    WriteVideoByte(static_cast<std::uint16_t>(i * 320 + (x - 1)), PointColour(heights[i], shade));
+  }
 }
 
 }  // namespace
@@ -60,13 +55,19 @@ void ShadeRelief() {
   LightVector[2] = 1.0F;
   Normalize3(LightVector[0], LightVector[1], LightVector[2]);
 
+  // Whether each column's heights lie within [-1, 1], found once for each
+  // column that a shaded column reads (1..known).
+  std::array<bool, GridWidth + 1> withinLimits{};
+  int known = 0;
   for (std::int16_t x = 2; x < GridWidth; ++x) {
     if (KeyWaiting()) {
       continue;
     }
-    for (std::int16_t y = 2; y < GridHeight; ++y) {
-      ShadeAt(x, y) = ShadeOf(x, y);
-      PlotGridPoint(x, y);
+    for (; known < x + 1; ++known) {
+      withinLimits[static_cast<std::size_t>(known) + 1] = WithinLimits(HeightGrid[known]);
     }
+    int shades[GridHeight];
+    ColumnShades(x, withinLimits[x - 1] && withinLimits[x] && withinLimits[x + 1], shades);
+    StoreAndDraw(x, shades);
   }
 }

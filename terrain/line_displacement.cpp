@@ -1,30 +1,95 @@
 #include "line_displacement.h"
 
+#include <array>
+
+#include "height_band.h"
+#include "midpoint.h"
 #include "pc_services.h"
-#include "plotting.h"
-#include "reals.h"
 #include "terrain_grids.h"
 
 namespace {
 
-constexpr long double LengthDivisor = 125.0L;
-constexpr long double FixedAmplitude = 4.0L;  // over LengthDivisor: 4 / 125
+// A grid row: its points' heights lie in different column blocks.
+struct Row {
+  std::int16_t Y;
+  [[nodiscard]] float &Height(int x) const { return HeightAt(static_cast<std::int16_t>(x), Y); }
+  [[nodiscard]] std::uint8_t Shade(int x) const { return ShadeAt(static_cast<std::int16_t>(x), Y); }
+  [[nodiscard]] std::uint16_t Pixel(int x) const {
+    return static_cast<std::uint16_t>((Y - 1) * 320 + (x - 1));
+  }
+};
 
-// The middle height of a segment from its ends and its length: the mean,
-// an offset that scales with the length and a fixed one, clamped to [-1, 1].
-float DisplacedMidpoint(float first, float last, std::int16_t length) {
+// A grid column: one block of heights, one run of shades.
+struct Column {
+  std::int16_t X;
+  float *Heights;
+  const std::uint8_t *Shades;
+  [[nodiscard]] float &Height(int y) const { return Heights[y - 1]; }
+  [[nodiscard]] std::uint8_t Shade(int y) const { return Shades[y - 1]; }
+  [[nodiscard]] std::uint16_t Pixel(int y) const {
+    return static_cast<std::uint16_t>((y - 1) * 320 + (X - 1));
+  }
+};
+
+// Point m of a segment of the given length with ends' heights first and last:
+// made, stored and drawn. Its height is returned.
+template <typename Line>
+float MakePoint(const Line &line, int m, int length, float first, float last) {
   const long double r1 = RandomUnit();
   const long double r2 = RandomUnit();
-  float v =
-      static_cast<float>((static_cast<long double>(first) + static_cast<long double>(last)) / 2.0L +
-                         (2.0L * r1 - 1.0L) * static_cast<long double>(length) / LengthDivisor +
-                         (2.0L * r2 - 1.0L) * FixedAmplitude / LengthDivisor);
-  if (v < -1.0F) {
-    v = -1.0F;
-  } else if (v > 1.0F) {
-    v = 1.0F;
-  }
+  const float v = FastDisplacedMidpoint(first, last, static_cast<std::int16_t>(length), r1, r2);
+  line.Height(m) = v;
+  WriteVideoByte(line.Pixel(m), PointColour(v, line.Shade(m)));
   return v;
+}
+
+// Fills the points between a and b (b - a >= 2) whose end heights are first
+// and last: the middle point, then the points between a and the middle, then
+// those between the middle and b, each stored and drawn as it gets its
+// height. The segments still to do wait on a stack of their own (a line of
+// 319 steps leaves at most 9 at a time); their ends' heights go with them
+// rather than being read back from the grid, where they stand unchanged.
+// Flattened: the services a point calls are inlined here, the video write
+// included, which GCC would otherwise leave out of line.
+template <typename Line>
+[[gnu::flatten]] void Fill(const Line &line, int a, int b, float first, float last) {
+  // Most lines are short: one point (a + 1), or two (a + 2, then a + 1).
+  if (b - a == 2) {
+    MakePoint(line, a + 1, 2, first, last);
+    return;
+  }
+  if (b - a == 3) {
+    const float v = MakePoint(line, a + 2, 3, first, last);
+    MakePoint(line, a + 1, 2, first, v);
+    return;
+  }
+  struct Segment {
+    int A;
+    int B;
+    float First;
+    float Last;
+  };
+  std::array<Segment, 16> waiting;
+  std::size_t count = 0;
+  for (;;) {
+    const int m = (a + b + 1) >> 1;  // a and b are positive
+    const float v = MakePoint(line, m, b - a, first, last);
+    if (b - m >= 2) {
+      waiting[count++] = Segment{m, b, v, last};
+    }
+    if (m - a >= 2) {
+      b = m;
+      last = v;
+    } else if (count > 0) {
+      const Segment &next = waiting[--count];
+      a = next.A;
+      b = next.B;
+      first = next.First;
+      last = next.Last;
+    } else {
+      return;
+    }
+  }
 }
 
 }  // namespace
@@ -33,22 +98,14 @@ void DisplaceRow(std::int16_t a, std::int16_t b, std::int16_t y) {
   if (b - a < 2) {
     return;
   }
-  const auto m = static_cast<std::int16_t>((a + b + 1) / 2);
-  HeightAt(m, y) =
-      DisplacedMidpoint(HeightAt(a, y), HeightAt(b, y), static_cast<std::int16_t>(b - a));
-  PlotGridPoint(m, y);
-  DisplaceRow(a, m, y);
-  DisplaceRow(m, b, y);
+  const Row row{y};
+  Fill(row, a, b, row.Height(a), row.Height(b));
 }
 
 void DisplaceColumn(std::int16_t a, std::int16_t b, std::int16_t x) {
   if (b - a < 2) {
     return;
   }
-  const auto m = static_cast<std::int16_t>((a + b + 1) / 2);
-  HeightAt(x, m) =
-      DisplacedMidpoint(HeightAt(x, a), HeightAt(x, b), static_cast<std::int16_t>(b - a));
-  PlotGridPoint(x, m);
-  DisplaceColumn(a, m, x);
-  DisplaceColumn(m, b, x);
+  const Column column{x, HeightGrid[x - 1], &ShadeAt(x, 1)};
+  Fill(column, a, b, column.Height(a), column.Height(b));
 }

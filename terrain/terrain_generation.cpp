@@ -3,23 +3,59 @@
 #include "line_displacement.h"
 #include "pc_services.h"
 #include "plotting.h"
+#include "subdivision_tally.h"
 #include "terrain_grids.h"
-
-SubdivisionTally SubdivisionCount;
 
 namespace {
 
+template <typename Tally>
 struct NestingGuard {
-  NestingGuard() {
-    ++SubdivisionCount.Calls;
-    if (++SubdivisionCount.Depth > SubdivisionCount.Deepest) {
-      SubdivisionCount.Deepest = SubdivisionCount.Depth;
-    }
-  }
-  ~NestingGuard() { --SubdivisionCount.Depth; }
+  NestingGuard() { Tally::Enter(); }
+  ~NestingGuard() { Tally::Leave(); }
   NestingGuard(const NestingGuard &) = delete;
   NestingGuard &operator=(const NestingGuard &) = delete;
 };
+
+template <typename Tally>
+void Subdivide(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2);
+
+// A call of the subdivision on a rectangle with no point inside does nothing
+// but ask whether a key waits: it is done here, without the call.
+template <typename Tally>
+void Visit(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2) {
+  if (x2 - x1 < 2 || y2 - y1 < 2) {
+    const NestingGuard<Tally> guard;
+    KeyWaiting();
+    return;
+  }
+  Subdivide<Tally>(x1, y1, x2, y2);
+}
+
+// SubdivideRect, with or without the count. Flattened: the key check and the
+// filling of each dividing line are inlined into it.
+template <typename Tally>
+[[gnu::flatten]] void Subdivide(std::int16_t x1, std::int16_t y1, std::int16_t x2,
+                                std::int16_t y2) {
+  const NestingGuard<Tally> guard;
+  if (KeyWaiting()) {
+    return;
+  }
+  if (x2 - x1 < 2 || y2 - y1 < 2) {
+    return;
+  }
+  Tally::Line();
+  if (x2 - x1 > y2 - y1) {
+    const auto xm = static_cast<std::int16_t>((x1 + x2 + 1) / 2);
+    DisplaceColumn(y1, y2, xm);
+    Visit<Tally>(x1, y1, xm, y2);
+    Visit<Tally>(xm, y1, x2, y2);
+  } else {
+    const auto ym = static_cast<std::int16_t>((y1 + y2 + 1) / 2);
+    DisplaceRow(x1, x2, ym);
+    Visit<Tally>(x1, y1, x2, ym);
+    Visit<Tally>(x1, ym, x2, y2);
+  }
+}
 
 void SetCorner(std::int16_t x, std::int16_t y) {
   HeightAt(x, y) = static_cast<float>(2.0L * RandomUnit() - 1.0L);
@@ -32,10 +68,11 @@ void FloodSea() {
     if (KeyWaiting()) {
       continue;
     }
-    for (std::int16_t y = 1; y <= GridHeight; ++y) {
-      if (HeightAt(x, y) < 0.0F) {
-        HeightAt(x, y) = SeaHeight;
-      }
+    // Every height is written back, the unchanged ones as they were, so that
+    // the column is done four at a time.
+    float *column = HeightGrid[x - 1];
+    for (int i = 0; i < GridHeight; ++i) {
+      column[i] = column[i] < 0.0F ? SeaHeight : column[i];
     }
   }
 }
@@ -43,29 +80,17 @@ void FloodSea() {
 }  // namespace
 
 void SubdivideRect(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2) {
-  const NestingGuard guard;
-  if (KeyWaiting()) {
-    return;
-  }
-  if (x2 - x1 < 2 || y2 - y1 < 2) {
-    return;
-  }
-  ++SubdivisionCount.Lines;
-  if (x2 - x1 > y2 - y1) {
-    const auto xm = static_cast<std::int16_t>((x1 + x2 + 1) / 2);
-    DisplaceColumn(y1, y2, xm);
-    SubdivideRect(x1, y1, xm, y2);
-    SubdivideRect(xm, y1, x2, y2);
+  if (SubdivisionCount.On) {
+    Subdivide<CountingTally>(x1, y1, x2, y2);
   } else {
-    const auto ym = static_cast<std::int16_t>((y1 + y2 + 1) / 2);
-    DisplaceRow(x1, x2, ym);
-    SubdivideRect(x1, y1, x2, ym);
-    SubdivideRect(x1, ym, x2, y2);
+    Subdivide<NoTally>(x1, y1, x2, y2);
   }
 }
 
 void GenerateTerrain() {
-  SubdivisionCount = SubdivisionTally{};
+  if (SubdivisionCount.On) {
+    CountingTally::Reset();
+  }
   ShowStatus("Generating altitudes...");
   AllocateGrids();
   SeedFromClock();

@@ -1,0 +1,87 @@
+// One line per clock seed: a digest of everything a whole run shows and
+// leaves behind: every moment in order (key checks, video writes with their
+// offset and value, console characters, palette writes), then the heights,
+// the shades, the picture and the palette. Two builds of the engine that
+// print the same lines behave the same for those seeds.
+//
+// Usage: landform_engine_digest FIRST COUNT   (seed = hundredths of the day)
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "pc_model.h"
+#include "scripted_screen.h"
+#include "terrain_grids.h"
+
+namespace {
+
+// FNV-1a, 64 bits.
+class Digest {
+ public:
+  void Add(const void *data, std::size_t size) {
+    const auto *bytes = static_cast<const unsigned char *>(data);
+    for (std::size_t i = 0; i < size; ++i) {
+      value_ = (value_ ^ bytes[i]) * 0x100000001B3ULL;
+    }
+  }
+  template <typename T>
+  void Add(const T &value) {
+    Add(&value, sizeof value);
+  }
+  [[nodiscard]] std::uint64_t Value() const { return value_; }
+
+ private:
+  std::uint64_t value_ = 0xCBF29CE484222325ULL;
+};
+
+ClockReading ClockOf(std::uint32_t seed) {
+  return ClockReading{static_cast<std::uint8_t>(seed / 360000U % 24U),
+                      static_cast<std::uint8_t>(seed / 6000U % 60U),
+                      static_cast<std::uint8_t>(seed / 100U % 60U),
+                      static_cast<std::uint8_t>(seed % 100U)};
+}
+
+std::uint64_t RunDigest(std::uint32_t seed) {
+  Digest digest;
+  pc::ScriptedScreen screen;
+  screen.Clock = ClockOf(seed);
+  screen.RecordVideoWrites = true;
+  screen.KeyAt(pc::Moment::Wait, 0, pc::KeyStroke{'q', 0x10});
+  screen.Observer = [&](pc::Moment when, std::uint64_t n) {
+    digest.Add(static_cast<int>(when));
+    digest.Add(n);
+    if (when == pc::Moment::VideoWrite) {
+      const std::uint16_t offset = screen.VideoWriteOffsets().back();
+      digest.Add(offset);
+      digest.Add(pc::TheMachine().Video[offset]);
+    }
+  };
+  const int code = screen.Run();
+  digest.Add(code);
+  for (std::int16_t x = 1; x <= GridWidth; ++x) {
+    digest.Add(HeightGrid[x - 1], GridHeight * sizeof(float));
+  }
+  digest.Add(ShadeGrid, static_cast<std::size_t>(GridWidth) * GridHeight);
+  const pc::Machine &m = pc::TheMachine();
+  digest.Add(m.Video.data(), pc::VideoBytes);
+  digest.Add(m.Dac.data(), m.Dac.size() * sizeof(pc::Rgb6));
+  digest.Add(m.Count.RandomDraws);
+  digest.Add(m.Count.KeyWaitingCalls);
+  return digest.Value();
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: %s FIRST COUNT\n", argv[0]);
+    return 2;
+  }
+  const auto first = static_cast<std::uint32_t>(std::strtoul(argv[1], nullptr, 10));
+  const auto count = static_cast<std::uint32_t>(std::strtoul(argv[2], nullptr, 10));
+  for (std::uint32_t seed = first; seed < first + count; ++seed) {
+    std::printf("%u %016llx\n", seed, static_cast<unsigned long long>(RunDigest(seed)));
+  }
+  return 0;
+}

@@ -1,0 +1,29 @@
+// The colour band of a point's height: water up to 0, land bands 8..16 above.
+#pragma once
+
+#include <emmintrin.h>
+
+#include <cstdint>
+
+inline constexpr int WaterBand = 2;
+
+// The definition: round((h + 1) x 16 / 2), halves to the even band, formed in
+// extended precision, for h > 0; the water band otherwise.
+int HeightBand(float h);
+
+// The same band without a libm call, for |h| < 2^27. For h > 0, (h + 1) x 16 / 2
+// is 8h + 8 exactly whenever h + 1 is exact in extended precision (h >= 2^-40),
+// and rounding to even commutes with adding the even number 8. 8h is exact in
+// float, and converting a float to an integer rounds to nearest, halves to
+// even, in the default rounding mode. Below 2^-40 both give 8.
+inline int FastHeightBand(float h) {
+  const int land = 8 + _mm_cvtss_si32(_mm_set_ss(h * 8.0F));
+  return h > 0.0F ? land : WaterBand;
+}
+
+// Colour index 15 x band + shade, as a video byte (in unsigned arithmetic, so
+// that even a height beyond the band's range gives some byte).
+inline std::uint8_t PointColour(float h, std::uint8_t shade) {
+  return static_cast<std::uint8_t>((15U * static_cast<unsigned>(FastHeightBand(h)) + shade) &
+                                   0xFFU);
+}
