@@ -45,6 +45,9 @@ TEST_F(DisplacementTest, MidpointIsMeanPlusBothOffsetsWithFirstDrawScaledByLengt
       {0.25F, 0.75F, 0.5L, 0.5L, 0.5F},
       {1.0F, 1.0F, 1.0L, 1.0L, 1.0F},     // clamped
       {-1.0F, -1.0F, 0.0L, 0.0L, -1.0F},  // clamped
+      // The mean in extended precision: 0.5 + 2^-25, which a float sum of the
+      // ends would round to 0.5; less 1/64 the one rounding keeps the 2^-25.
+      {1.0F, 0x1p-24F, 3.0L / 256.0L, 0.5L, 0x1.f00002p-2F},
   };
   for (const Case &c : cases) {
     Start({c.R1, c.R2});

@@ -11,8 +11,6 @@
 
 namespace {
 
-using testing_support::TextRow;
-
 using testing_support::EdgePoints;
 using testing_support::Subdivisions;
 
@@ -30,7 +28,9 @@ class FullRunTest : public ::testing::Test {
     screen_ = nullptr;
   }
   // Video writes made before the second status message: the generation pass.
-  static std::uint64_t GenerationWrites() { return screen_->VideoWritesAtConsole()[23]; }
+  static std::uint64_t GenerationWrites() {
+    return screen_->VideoWritesAtConsole()[testing_support::FirstMessage.size()];
+  }
 
   static pc::ScriptedScreen *screen_;
   static int exitCode_;
@@ -39,20 +39,28 @@ class FullRunTest : public ::testing::Test {
 pc::ScriptedScreen *FullRunTest::screen_ = nullptr;
 int FullRunTest::exitCode_ = -1;
 
-TEST_F(FullRunTest, EndsWithTheNoticeInTextMode) {
+TEST_F(FullRunTest, EndsWithTheThreeNoticeLinesAloneOnTheClearedTextScreen) {
+  const std::string notice[] = {
+      "Landform: a fractal landscape, grown point by point and lit as a relief map.",
+      "Copyright (c) 2026 the Landform developers.",
+      "Free software under the MIT licence: use it, change it and pass copies on.",
+  };
   const pc::Machine &m = pc::TheMachine();
   EXPECT_EQ(exitCode_, 0);
   EXPECT_EQ(m.Mode, TextMode);
   EXPECT_EQ(m.Count.ReadKeyCalls, 1U);
-  EXPECT_EQ(TextRow(0).substr(0, 9), "Landform:");
-  for (int row = 0; row < 3; ++row) {
-    EXPECT_FALSE(TextRow(row).empty());
-    EXPECT_LT(TextRow(row).size(), 80U);
-    EXPECT_EQ(m.Text[static_cast<std::size_t>(row * 80)].Attribute, TextColour);
-  }
-  EXPECT_TRUE(TextRow(3).empty());
-  EXPECT_EQ(m.CursorRow, 3);
   EXPECT_EQ(screen_->StandardOutput(), "");
+  for (int row = 0; row < pc::TextRows; ++row) {
+    for (int column = 0; column < pc::TextColumns; ++column) {
+      const pc::TextCell cell = m.Text[static_cast<std::size_t>(row * pc::TextColumns + column)];
+      const bool inNotice = row < 3 && static_cast<std::size_t>(column) < notice[row].size();
+      ASSERT_EQ(cell.Character, inNotice ? notice[row][static_cast<std::size_t>(column)] : ' ')
+          << column << "," << row;
+      ASSERT_EQ(cell.Attribute, inNotice ? TextColour : 0x07) << column << "," << row;
+    }
+  }
+  EXPECT_EQ(m.CursorColumn, 0);
+  EXPECT_EQ(m.CursorRow, 3);
 }
 
 TEST_F(FullRunTest, DrawsAndChecksKeysTheExpectedNumberOfTimes) {
@@ -97,21 +105,10 @@ TEST_F(FullRunTest, FloodsTheSeaFlat) {
 
 TEST_F(FullRunTest, WritesBothStatusMessagesAtTheirCell) {
   const std::string &console = screen_->ConsoleText();
-  EXPECT_EQ(console.substr(0, 46), "Generating altitudes... Generating shadows... ");
+  EXPECT_EQ(
+      console.substr(0, testing_support::MessageCharacters),
+      std::string(testing_support::FirstMessage) + std::string(testing_support::SecondMessage));
   EXPECT_EQ(screen_->VideoWritesAtConsole()[0], 0U);  // before any point
-}
-
-TEST(Determinism, TheClockChoosesTheLandscape) {
-  auto finalPicture = [](ClockReading clock) {
-    pc::ScriptedScreen screen;
-    screen.Clock = clock;
-    screen.KeyAt(pc::Moment::Console, 46, testing_support::Key(' ', 0x39));
-    EXPECT_EQ(screen.Run(), 0);
-    return std::vector<float>(HeightGrid[159], HeightGrid[159] + GridHeight);
-  };
-  const auto first = finalPicture({1, 2, 3, 4});
-  EXPECT_EQ(finalPicture({1, 2, 3, 4}), first);
-  EXPECT_NE(finalPicture({1, 2, 3, 5}), first);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // A key at every moment of a run: every key check, each of the first 2,000
 // video writes and every character of the status messages. The run forks at
 // each moment; the child takes the key, runs to its end and is checked against
-// a reference run, while the parent goes on to the next moment.
+// a reference run, while the parent goes on to the next moment. At the fork
+// the child is the reference run at that moment: what it shows then must stay
+// to the end, and only what is still drawn after the key may change it.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,7 +23,7 @@ using pc::Moment;
 
 using testing_support::KeyChecks;
 constexpr std::uint64_t SweptVideoWrites = 2000;
-constexpr std::uint64_t MessageCharacters = 46;
+using testing_support::MessageCharacters;
 constexpr std::uint32_t Unmade = 0x7FA00000U;  // the signalling NaN fresh blocks hold
 
 enum ChildFailure {
@@ -29,8 +31,16 @@ enum ChildFailure {
   WrongKeys,
   WrongNotice,
   HeightDiffers,
-  PixelDiffers,
+  PixelChangedAfterTheKey,
+  PixelDrawnAfterTheKeyDiffers,
   Crashed,
+};
+
+// The reference run as the key arrives, kept by the child at the fork.
+struct AtTheKey {
+  std::vector<std::uint8_t> Picture;
+  std::size_t VideoWrites;
+  std::size_t ConsoleCharacters;
 };
 
 struct Reference {
@@ -64,7 +74,7 @@ Reference RunReference(ClockReading clock) {
   screen.Clock = clock;
   screen.KeyAt(Moment::Wait, 0, testing_support::Key('a'));
   screen.Observer = [&](Moment when, std::uint64_t n) {
-    if (when == Moment::Console && n == 24) {
+    if (when == Moment::Console && n == testing_support::FirstMessage.size() + 1) {
       reference.Heights = CopyHeights();
     } else if (when == Moment::Console && n == MessageCharacters) {
       reference.Generated = CopyPicture();
@@ -77,7 +87,8 @@ Reference RunReference(ClockReading clock) {
 }
 
 // What the child checks once its run has ended; its exit status says what failed.
-int CheckChild(const Reference &reference, const pc::ScriptedScreen &screen, int code) {
+int CheckChild(const Reference &reference, const AtTheKey &atTheKey,
+               const pc::ScriptedScreen &screen, int code) {
   const pc::Machine &m = pc::TheMachine();
   if (code != 0 || m.Mode != TextMode) {
     return WrongExit;
@@ -102,10 +113,29 @@ int CheckChild(const Reference &reference, const pc::ScriptedScreen &screen, int
       }
     }
   }
+  // Drawn after the key: the rest of the line or edge under way, and the rest
+  // of the messages; each as the reference drew it, during generation unless
+  // the messages were already written.
+  std::vector<bool> drawnAfter(pc::VideoBytes, false);
+  const std::vector<std::uint16_t> &offsets = screen.VideoWriteOffsets();
+  for (std::size_t i = atTheKey.VideoWrites; i < offsets.size(); ++i) {
+    drawnAfter[offsets[i]] = true;
+  }
+  const bool messagesAfter = atTheKey.ConsoleCharacters < MessageCharacters;
   for (std::size_t p = 0; p < pc::VideoBytes; ++p) {
+    const std::size_t sx = p % pc::VideoWidth;
+    const std::size_t sy = p / pc::VideoWidth;
+    const bool inMessageCells =
+        sy >= 184 && sy < 192 && sx >= 64 && sx < 64 + 8 * testing_support::FirstMessage.size();
     const std::uint8_t pixel = m.Video[p];
-    if (pixel != 0 && pixel != reference.Generated[p] && pixel != reference.Final[p]) {
-      return PixelDiffers;
+    if (drawnAfter[p] || (messagesAfter && inMessageCells)) {
+      const std::vector<std::uint8_t> &drawn =
+          messagesAfter ? reference.Generated : reference.Final;
+      if (pixel != drawn[p]) {
+        return PixelDrawnAfterTheKeyDiffers;
+      }
+    } else if (pixel != atTheKey.Picture[p]) {
+      return PixelChangedAfterTheKey;
     }
   }
   return 0;
@@ -121,8 +151,10 @@ TEST_P(KeySweepTest, AKeyAtAnyMomentEndsTheRunCleanly) {
   std::uint64_t swept = 0;
   std::vector<std::string> failures;
   bool inChild = false;
+  AtTheKey atTheKey;
   pc::ScriptedScreen screen;
   screen.Clock = GetParam();
+  screen.RecordVideoWrites = true;
   screen.KeyAt(Moment::Wait, 0, testing_support::Key('a'));
   screen.Observer = [&](Moment when, std::uint64_t n) {
     const bool sweep = !inChild && (when == Moment::KeyCheck ||
@@ -135,6 +167,7 @@ TEST_P(KeySweepTest, AKeyAtAnyMomentEndsTheRunCleanly) {
     const pid_t child = fork();
     if (child == 0) {
       inChild = true;
+      atTheKey = {CopyPicture(), screen.VideoWriteOffsets().size(), screen.ConsoleText().size()};
       pc::PressKey(testing_support::Key('k', 0x25));
       return;
     }
@@ -142,8 +175,18 @@ TEST_P(KeySweepTest, AKeyAtAnyMomentEndsTheRunCleanly) {
     waitpid(child, &status, 0);
     const int result = WIFEXITED(status) ? WEXITSTATUS(status) : static_cast<int>(Crashed);
     if (result != 0 && failures.size() < 10) {
-      failures.push_back("moment " + std::to_string(static_cast<int>(when)) + " #" +
-                         std::to_string(n) + ": failure " + std::to_string(result));
+      const char *const moments[] = {"key check", "video write", "console character"};
+      const char *const faults[] = {"wrong exit",
+                                    "wrong keys taken",
+                                    "wrong notice",
+                                    "a height differs",
+                                    "a pixel changed after the key",
+                                    "a pixel drawn after the key differs",
+                                    "crashed"};
+      failures.push_back(
+          std::string(moments[static_cast<int>(when)]) + " " + std::to_string(n) + ": " +
+          (result >= WrongExit && result <= Crashed ? std::string(faults[result - WrongExit])
+                                                    : "exit status " + std::to_string(result)));
     }
   };
   int code = -1;
@@ -152,7 +195,7 @@ TEST_P(KeySweepTest, AKeyAtAnyMomentEndsTheRunCleanly) {
     code = screen.Run();
   }
   if (inChild) {
-    _exit(CheckChild(reference, screen, code));
+    _exit(CheckChild(reference, atTheKey, screen, code));
   }
   EXPECT_EQ(code, 0);
   EXPECT_EQ(swept, KeyChecks + SweptVideoWrites + MessageCharacters);

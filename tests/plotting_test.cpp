@@ -77,37 +77,30 @@ TEST_F(PlottingTest, ShadeIsAddedToTheBandAndCornersLandOnTheirPixels) {
   EXPECT_EQ(Pixel(319, 199), 31);
 }
 
-TEST_F(PlottingTest, StatusIsDrawnInItsCellsInTextColour) {
-  ShowStatus("Generating altitudes...");
-  const pc::Machine &m = pc::TheMachine();
-  EXPECT_EQ(m.CursorColumn, 8 + 23);
-  EXPECT_EQ(m.CursorRow, 23);
-  bool lit = false;
-  for (int sy = 0; sy < pc::VideoHeight; ++sy) {
-    for (int sx = 0; sx < pc::VideoWidth; ++sx) {
-      const bool inside = sx >= 64 && sx < 64 + 23 * 8 && sy >= 184 && sy < 192;
-      const std::uint8_t pixel = Pixel(sx, sy);
-      if (!inside) {
-        ASSERT_EQ(pixel, 0) << sx << "," << sy;
-      } else {
-        ASSERT_TRUE(pixel == 0 || pixel == TextColour);
-        lit = lit || pixel == TextColour;
+TEST_F(PlottingTest, EachMessageReplacesItsCellsPixelByPixelAndTouchesNothingElse) {
+  constexpr std::uint8_t Background = 200;
+  pc::TheMachine().Video.fill(Background);
+  for (const std::string_view message :
+       {testing_support::FirstMessage, testing_support::SecondMessage}) {
+    SCOPED_TRACE(std::string(message));
+    ShowStatus(message);
+    EXPECT_EQ(pc::TheMachine().CursorColumn, StatusColumn - 1 + static_cast<int>(message.size()));
+    EXPECT_EQ(pc::TheMachine().CursorRow, StatusRow - 1);
+    // Text cell (9, 24) counted from 1: the cell whose top-left pixel is (64, 184).
+    for (std::size_t i = 0; i < message.size(); ++i) {
+      EXPECT_TRUE(testing_support::CellShows(8 + static_cast<int>(i), 23, message[i], TextColour));
+    }
+    for (int sy = 0; sy < pc::VideoHeight; ++sy) {
+      for (int sx = 0; sx < pc::VideoWidth; ++sx) {
+        const bool inCells =
+            sx >= 64 && sx < 64 + static_cast<int>(message.size()) * 8 && sy >= 184 && sy < 192;
+        if (!inCells) {
+          ASSERT_EQ(Pixel(sx, sy), Background) << sx << "," << sy;
+        }
       }
     }
   }
-  EXPECT_TRUE(lit);
-  // The second message has the same length and covers every cell of the first.
-  ShowStatus(" Generating shadows... ");
-  for (int sx = 64; sx < 72; ++sx) {
-    for (int sy = 184; sy < 192; ++sy) {
-      EXPECT_EQ(Pixel(sx, sy), 0) << "the leading blank clears its cell";
-    }
-  }
 }
-
-}  // namespace
-
-namespace {
 
 TEST(UnmadePoint, ReadingOneTrapsInTests) {
   EXPECT_DEATH(

@@ -18,11 +18,11 @@ using testing_support::Key;
 using testing_support::TextRow;
 
 using testing_support::EdgePoints;
+using testing_support::KeyChecks;
+using testing_support::MessageCharacters;
 using testing_support::Subdivisions;
-constexpr char FirstMessage[] = "Generating altitudes...";
-constexpr char SecondMessage[] = " Generating shadows... ";
-
-std::string Messages() { return std::string(FirstMessage) + SecondMessage; }
+const std::string FirstMessage(testing_support::FirstMessage);
+const std::string BothMessages = FirstMessage + std::string(testing_support::SecondMessage);
 
 void ExpectNoticeEnding(const pc::ScriptedScreen &screen, int exitCode) {
   EXPECT_EQ(exitCode, 0);
@@ -54,8 +54,8 @@ TEST_P(KeyDuringWorkTest, CutsTheWorkShortAndEndsWithoutAnotherKey) {
   const pc::Machine &m = pc::TheMachine();
   EXPECT_EQ(m.Count.ReadKeyCalls, 1U);
   EXPECT_TRUE(m.Keys.Empty());
-  EXPECT_EQ(screen.ConsoleText().substr(0, 46), Messages());
-  const std::uint64_t generation = screen.VideoWritesAtConsole()[23];
+  EXPECT_EQ(screen.ConsoleText().substr(0, MessageCharacters), BothMessages);
+  const std::uint64_t generation = screen.VideoWritesAtConsole()[FirstMessage.size()];
   EXPECT_EQ(generation, moment.GenerationWrites);
   EXPECT_EQ(m.Count.VideoWrites - generation, moment.ShadingWrites);
 }
@@ -116,54 +116,6 @@ TEST(SeveralKeys, OnlyTheFirstIsTakenTheRestStayInTheBuffer) {
   EXPECT_EQ(m.Keys.Front().Character, 'b');
 }
 
-TEST(CtrlBreak, DuringGenerationEndsAfterTheSecondMessageOnThePicture) {
-  pc::ScriptedScreen screen;
-  screen.CtrlBreakAt(Moment::KeyCheck, 1000);
-  EXPECT_EQ(screen.Run(), 255);
-  const pc::Machine &m = pc::TheMachine();
-  EXPECT_EQ(m.Mode, GraphicsMode);
-  EXPECT_EQ(screen.ConsoleText(), Messages() + "^C\r\n");
-  EXPECT_EQ(m.Count.ReadKeyCalls, 0U);
-  EXPECT_LT(m.Count.KeyWaitingCalls, 1100U);  // the rest of the subdivision returned, no sea pass
-  EXPECT_TRUE(m.Keys.Empty());
-  // The caret stands right after the message, in text colour.
-  EXPECT_EQ(m.CursorColumn, 0);
-  EXPECT_EQ(m.CursorRow, 24);
-  bool caretDrawn = false;
-  for (int sx = 248; sx < 256; ++sx) {
-    for (int sy = 184; sy < 192; ++sy) {
-      caretDrawn = caretDrawn || testing_support::Pixel(sx, sy) == TextColour;
-    }
-  }
-  EXPECT_TRUE(caretDrawn);
-  EXPECT_EQ(screen.CloseCalls(), 1);
-}
-
-TEST(CtrlBreak, DuringTheFinalWaitEndsInGraphicsMode) {
-  pc::ScriptedScreen screen;
-  screen.CtrlBreakAt(Moment::Wait, 0);
-  EXPECT_EQ(screen.Run(), 255);
-  const pc::Machine &m = pc::TheMachine();
-  EXPECT_EQ(m.Mode, GraphicsMode);
-  EXPECT_EQ(m.Count.ReadKeyCalls, 1U);
-  EXPECT_EQ(m.Count.VideoWrites, 64000U + 318U * 198U);
-  EXPECT_EQ(screen.ConsoleText(), Messages() + "^C\r\n");
-}
-
-TEST(CtrlBreak, WhileTheNoticeIsWrittenStopsAfterThatLine) {
-  pc::ScriptedScreen screen;
-  screen.KeyAt(Moment::Wait, 0, Key('a'));
-  screen.CtrlBreakAt(Moment::Console, 46 + 5);  // inside the first notice line
-  EXPECT_EQ(screen.Run(), 255);
-  const pc::Machine &m = pc::TheMachine();
-  EXPECT_EQ(m.Mode, TextMode);
-  EXPECT_EQ(TextRow(0).substr(0, 9), "Landform:");
-  EXPECT_EQ(TextRow(1), "^C");
-  EXPECT_TRUE(TextRow(2).empty());
-  const std::string &console = screen.ConsoleText();
-  EXPECT_EQ(console.substr(console.size() - 6), "\r\n^C\r\n");
-}
-
 TEST(Memory, FailingAtAnyOfTheBlocksEndsWithTheRuntimeReport) {
   // Request 1 is the shade block; requests 2..321 the height columns.
   for (unsigned request = 1; request <= 321; ++request) {
@@ -186,7 +138,8 @@ TEST(Memory, FailingAtAnyOfTheBlocksEndsWithTheRuntimeReport) {
     for (int sy = 0; sy < pc::VideoHeight; ++sy) {
       for (int sx = 0; sx < pc::VideoWidth; ++sx) {
         const std::uint8_t pixel = testing_support::Pixel(sx, sy);
-        const bool inMessage = sx >= 64 && sx < 64 + 23 * 8 && sy >= 184 && sy < 192;
+        const bool inMessage = sx >= 64 && sx < 64 + static_cast<int>(FirstMessage.size()) * 8 &&
+                               sy >= 184 && sy < 192;
         ASSERT_TRUE(pixel == 0 || (inMessage && pixel == TextColour)) << sx << "," << sy;
         lit += pixel == TextColour ? 1 : 0;
       }
@@ -202,51 +155,56 @@ TEST(Memory, ExactlyEnoughForTheGridsRuns) {
   ExpectNoticeEnding(screen, screen.Run());
 }
 
-}  // namespace
-
-namespace {
-
 struct BreakMoment {
   const char *Name;
   Moment When;
   std::uint64_t N;
-  const char *ConsoleBefore;  // what the console has written when "^C" comes
-  std::uint8_t Mode;
+  const std::string *ConsoleBefore;  // what the console has written when "^C" comes
+  std::uint64_t ReadKeyCalls;
+  std::uint64_t AtMostKeyChecks;  // the work left once the break is noted is skipped
 };
 
 void PrintTo(const BreakMoment &moment, std::ostream *out) { *out << moment.Name; }
 
 class CtrlBreakStageTest : public ::testing::TestWithParam<BreakMoment> {};
 
-TEST_P(CtrlBreakStageTest, EndsWithCaretCAtThePlaceItIsCheckedAndNothingAfter) {
+TEST_P(CtrlBreakStageTest, EndsInGraphicsModeWithCaretAndCDrawnAtTheCursor) {
   const BreakMoment &moment = GetParam();
-  const std::string messages = Messages();
   pc::ScriptedScreen screen;
   screen.CtrlBreakAt(moment.When, moment.N);
   screen.KeyAt(Moment::Wait, 0, Key('a'));
   EXPECT_EQ(screen.Run(), 255);
   const pc::Machine &m = pc::TheMachine();
-  EXPECT_EQ(screen.ConsoleText(), std::string(moment.ConsoleBefore) + "^C\r\n");
-  EXPECT_EQ(m.Mode, moment.Mode);
+  EXPECT_EQ(screen.ConsoleText(), *moment.ConsoleBefore + "^C\r\n");
+  EXPECT_EQ(m.Mode, GraphicsMode);
+  EXPECT_EQ(m.Count.ReadKeyCalls, moment.ReadKeyCalls);
+  EXPECT_LE(m.Count.KeyWaitingCalls, moment.AtMostKeyChecks);
   EXPECT_EQ(screen.CloseCalls(), 1);
   EXPECT_EQ(screen.StandardOutput(), "");
   EXPECT_TRUE(m.Keys.Empty());
+  // Right after the message (both have one length), in text colour; then the line end.
+  const int after = StatusColumn - 1 + static_cast<int>(FirstMessage.size());
+  EXPECT_TRUE(testing_support::CellShows(after, StatusRow - 1, '^', TextColour));
+  EXPECT_TRUE(testing_support::CellShows(after + 1, StatusRow - 1, 'C', TextColour));
+  EXPECT_EQ(m.CursorColumn, 0);
+  EXPECT_EQ(m.CursorRow, StatusRow);
 }
-
-const std::string BothMessages = Messages();
 
 INSTANTIATE_TEST_SUITE_P(
     Stages, CtrlBreakStageTest,
     ::testing::Values(
-        BreakMoment{"Palette", Moment::Palette, 100, FirstMessage, GraphicsMode},
-        BreakMoment{"FirstMessage", Moment::Console, 5, FirstMessage, GraphicsMode},
-        BreakMoment{"Corners", Moment::VideoWrite, 2, BothMessages.c_str(), GraphicsMode},
-        BreakMoment{"Edges", Moment::VideoWrite, 700, BothMessages.c_str(), GraphicsMode},
-        BreakMoment{"Subdivision", Moment::KeyCheck, 30000, BothMessages.c_str(), GraphicsMode},
-        BreakMoment{"SecondMessage", Moment::Console, 30, BothMessages.c_str(), GraphicsMode},
-        BreakMoment{"Sea", Moment::KeyCheck, Subdivisions + 10, BothMessages.c_str(), GraphicsMode},
-        BreakMoment{"Shading", Moment::KeyCheck, Subdivisions + 330, BothMessages.c_str(),
-                    GraphicsMode}),
+        // Before the first message ends: "^C" follows it.
+        BreakMoment{"Palette", Moment::Palette, 100, &FirstMessage, 0, 0},
+        BreakMoment{"FirstMessage", Moment::Console, 5, &FirstMessage, 0, 0},
+        // During generation: the rest of it returns at once, "^C" follows the second message.
+        BreakMoment{"Corners", Moment::VideoWrite, 2, &BothMessages, 0, 1},
+        BreakMoment{"Edges", Moment::VideoWrite, 700, &BothMessages, 0, 1},
+        BreakMoment{"Subdivision", Moment::KeyCheck, 30000, &BothMessages, 0, 30000 + 17},
+        BreakMoment{"SecondMessage", Moment::Console, 30, &BothMessages, 0, Subdivisions},
+        // Later, no text is written before the key is read.
+        BreakMoment{"Sea", Moment::KeyCheck, Subdivisions + 10, &BothMessages, 1, KeyChecks},
+        BreakMoment{"Shading", Moment::KeyCheck, Subdivisions + 330, &BothMessages, 1, KeyChecks},
+        BreakMoment{"FinalWait", Moment::Wait, 0, &BothMessages, 1, KeyChecks}),
     [](const ::testing::TestParamInfo<BreakMoment> &info) { return std::string(info.param.Name); });
 
 TEST(CtrlBreak, InEachNoticeLineEndsAfterThatLine) {
@@ -255,7 +213,7 @@ TEST(CtrlBreak, InEachNoticeLineEndsAfterThatLine) {
   ASSERT_EQ(reference.Run(), 0);
   const std::string full = reference.ConsoleText();
   std::vector<std::size_t> lineEnds;  // just past each notice line's "\r\n"
-  for (std::size_t at = full.find("\r\n", 46); at != std::string::npos;
+  for (std::size_t at = full.find("\r\n", MessageCharacters); at != std::string::npos;
        at = full.find("\r\n", at + 2)) {
     lineEnds.push_back(at + 2);
   }
@@ -268,6 +226,8 @@ TEST(CtrlBreak, InEachNoticeLineEndsAfterThatLine) {
     EXPECT_EQ(screen.ConsoleText(), full.substr(0, lineEnds[line]) + "^C\r\n");
     EXPECT_EQ(pc::TheMachine().Mode, TextMode);
     EXPECT_EQ(TextRow(static_cast<int>(line) + 1), "^C");
+    EXPECT_TRUE(TextRow(static_cast<int>(line) + 2).empty());
+    EXPECT_EQ(pc::TheMachine().Text[(line + 1) * 80].Attribute, TextColour);
   }
 }
 

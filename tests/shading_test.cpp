@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "plotting.h"
 #include "relief_shading.h"
@@ -60,13 +61,51 @@ class ShadingTest : public ::testing::Test {
   pc::ScriptedScreen screen_;
 };
 
-TEST_F(ShadingTest, LightFromTheRightWhenTheDrawIsZero) {
-  Start(SeaHeight, 0.0L);
-  ShadeRelief();
-  const auto component = static_cast<float>(1.0L / static_cast<float>(std::sqrt(2.0L)));
-  EXPECT_EQ(LightVector[0], component);
-  EXPECT_EQ(LightVector[1], 0.0F);
-  EXPECT_EQ(LightVector[2], component);
+std::uint32_t Bits(float value) {
+  std::uint32_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+// Heights of the eight neighbours of (x, y) on a plane h = a dx + b dy.
+void Slope(std::int16_t x, std::int16_t y, double a, double b) {
+  for (int dx = -1; dx <= 1; ++dx) {
+    for (int dy = -1; dy <= 1; ++dy) {
+      HeightAt(static_cast<std::int16_t>(x + dx), static_cast<std::int16_t>(y + dy)) =
+          static_cast<float>(a * dx + b * dy);
+    }
+  }
+}
+
+TEST_F(ShadingTest, TheLightComesFromTheDrawnDirectionInTheUpperHalf) {
+  // t = draw x pi: from the right (t = 0), the top right, the top, the top
+  // left and the left; the light vector bit for bit, signed zeros included.
+  struct Case {
+    long double Draw;
+    float X, Y, Z;
+  };
+  const Case cases[] = {
+      {0.0L, 0x1.6a09e6p-1F, -0.0F, 0x1.6a09e6p-1F},
+      {0.25L, 0x1p-1F, -0x1p-1F, 0x1.6a09e6p-1F},
+      {0.5L, -0x1.0980c6p-25F, -0x1.6a09e6p-1F, 0x1.6a09e6p-1F},
+      {0.75L, -0x1p-1F, -0x1p-1F, 0x1.6a09e6p-1F},
+      {1.0L, -0x1.6a09e6p-1F, 0x1.0980c6p-24F, 0x1.6a09e6p-1F},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(static_cast<double>(c.Draw));
+    Start(0.0F, c.Draw);
+    // Ground facing the light squarely at (100, 100), and ground whose
+    // normal is square to it at (200, 100).
+    const double t = static_cast<double>(c.Draw) * std::acos(-1.0);
+    Slope(100, 100, -std::cos(t) / 12, std::sin(t) / 12);
+    Slope(200, 100, std::cos(t) / 12, -std::sin(t) / 12);
+    ShadeRelief();
+    EXPECT_EQ(Bits(LightVector[0]), Bits(c.X));
+    EXPECT_EQ(Bits(LightVector[1]), Bits(c.Y));
+    EXPECT_EQ(Bits(LightVector[2]), Bits(c.Z));
+    EXPECT_EQ(ShadeAt(100, 100), 15);
+    EXPECT_EQ(ShadeAt(200, 100), 1);
+  }
 }
 
 TEST_F(ShadingTest, OpenSeaIsShadeElevenWhateverTheLightAndBorderIsUntouched) {
