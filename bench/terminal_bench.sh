@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # The terminal screen's costs: what a whole run writes to the terminal, in
 # how many frames, and how soon the picture is finished, in a 200 x 60 tmux
-# pane, fast and at the original pace; then a run over a slow link (a pty
-# read at 1 MB/s) to show that frames are not queued and a key is answered
-# at once.
+# pane, fast and paced; then a run over a slow link (a pty read at 1 MB/s)
+# to show that frames are not queued and a key is answered at once.
 #
 # usage: bench/terminal_bench.sh [PROGRAM]   (default build/landform)
 set -euo pipefail
@@ -13,18 +12,19 @@ program=$(realpath "${1:-$root/build/landform}")
 [ -x "$program" ] || { echo "terminal_bench: no program at $program; build first" >&2; exit 1; }
 "$root/tools/install-deps"
 
-work=$(mktemp -d)
-server="landform-bench-$$"
-tmux_() { tmux -L "$server" -f /dev/null "$@"; }
-cleanup() {
-  tmux -L "$server" kill-server 2>/dev/null || true
-  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$server"  # tmux leaves its socket behind
-  rm -rf "$work"
-}
-trap cleanup EXIT INT TERM
+/usr/bin/python3 - "$root" "$program" <<'PYTHON'
+import os
+import struct
+import sys
+import tempfile
+import time
+
+root, program = sys.argv[1], sys.argv[2]
+sys.path.insert(0, os.path.join(root, "tests"))
+from e2e.tmux import Tmux  # noqa: E402
 
 # Writes each chunk of the pane's output with the time it came.
-cat >"$work/record.py" <<'EOF'
+RECORDER = '''
 import os, struct, sys, time
 out = open(sys.argv[1], "wb")
 while True:
@@ -33,70 +33,74 @@ while True:
         break
     out.write(struct.pack("<dI", time.time(), len(chunk)) + chunk)
     out.flush()
-EOF
+'''
 
-# Reads the record: bytes, frames, and the time of the last frame before the
-# output went quiet (the finished picture), from the launch.
-cat >"$work/report.py" <<'EOF'
-import struct, sys
-path, launched, label = sys.argv[1], float(sys.argv[2]), sys.argv[3]
-data = open(path, "rb").read()
-chunks, at = [], 0
-while at + 12 <= len(data):
-    when, size = struct.unpack_from("<dI", data, at)
-    chunks.append((when, data[at + 12:at + 12 + size]))
-    at += 12 + size
-stream = b"".join(c for _, c in chunks)
-begin, end = b"\x1b[?2026h", b"\x1b[?2026l"
-frames = stream.count(begin)
-sizes, start = [], 0
-while True:
-    start = stream.find(begin, start)
-    if start < 0:
-        break
-    stop = stream.find(end, start)
-    sizes.append((stop if stop >= 0 else len(stream)) - start)
-    start += 1
-last_frame_end = max((w for w, c in chunks if end in c), default=launched)
-print(f"{label:>5}: {len(stream)} bytes written, {frames} frames "
-      f"(first {sizes[0] if sizes else 0} bytes, largest {max(sizes) if sizes else 0}), "
-      f"finished picture {1000 * (last_frame_end - launched):.0f} ms after launch")
-EOF
 
-run_in_tmux() {  # label, options
-  local label=$1 options=$2
-  tmux_ new-session -d -s bench -x 200 -y 60 -e LANG=C.UTF-8 \
-    "env -u DISPLAY -u WAYLAND_DISPLAY sh -c 'read line; exec $program --terminal $options'"
-  tmux_ set-option -g remain-on-exit on
-  tmux_ pipe-pane -t bench -O "python3 $work/record.py $work/$label.rec"
-  sleep 0.3
-  local launched
-  launched=$(date +%s.%N)
-  tmux_ send-keys -t bench Enter
-  # The picture is finished when the output has been quiet for a second.
-  local previous=-1 size
-  for _ in $(seq 1 600); do
-    sleep 0.5
-    size=$(stat -c %s "$work/$label.rec" 2>/dev/null || echo 0)
-    [ "$size" = "$previous" ] && break
-    previous=$size
-  done
-  tmux_ send-keys -t bench x
-  for _ in $(seq 1 100); do
-    [ "$(tmux_ display-message -p -t bench '#{pane_dead}')" = 1 ] && break
-    sleep 0.05
-  done
-  tmux_ kill-server 2>/dev/null || true
-  python3 "$work/report.py" "$work/$label.rec" "$launched" "$label"
-}
+def report(path, launched, label):
+    """Bytes, frames, and the time of the last frame before the output went
+    quiet (the finished picture), from the launch."""
+    with open(path, "rb") as record:
+        data = record.read()
+    chunks, at = [], 0
+    while at + 12 <= len(data):
+        when, size = struct.unpack_from("<dI", data, at)
+        chunks.append((when, data[at + 12:at + 12 + size]))
+        at += 12 + size
+    stream = b"".join(c for _, c in chunks)
+    begin, end = b"\x1b[?2026h", b"\x1b[?2026l"
+    frames = stream.count(begin)
+    sizes, start = [], 0
+    while True:
+        start = stream.find(begin, start)
+        if start < 0:
+            break
+        stop = stream.find(end, start)
+        sizes.append((stop if stop >= 0 else len(stream)) - start)
+        start += 1
+    last_frame_end = max((w for w, c in chunks if end in c), default=launched)
+    print(f"{label:>5}: {len(stream)} bytes written, {frames} frames "
+          f"(first {sizes[0] if sizes else 0} bytes, largest {max(sizes) if sizes else 0}), "
+          f"finished picture {1000 * (last_frame_end - launched):.0f} ms after launch")
 
-echo "terminal screen, tmux pane 200 x 60 (TERM=tmux-256color):"
-run_in_tmux fast "--fast"
-run_in_tmux paced ""
+
+def run_in_tmux(work, label, options):
+    recorder = os.path.join(work, "record.py")
+    with open(recorder, "w") as script:
+        script.write(RECORDER)
+    path = os.path.join(work, f"{label}.rec")
+    with Tmux("bench") as tmux:
+        tmux.start(f"sh -c 'read line; exec {program} --terminal {options}'")
+        tmux.run("pipe-pane", "-t", "t", "-O", f"/usr/bin/python3 {recorder} {path}")
+        time.sleep(0.3)
+        launched = time.time()
+        tmux.keys("Enter")
+        # The picture is finished when the output has been quiet for half a second.
+        previous = -1
+        for _ in range(600):
+            time.sleep(0.5)
+            size = os.path.getsize(path) if os.path.exists(path) else 0
+            if size == previous:
+                break
+            previous = size
+        tmux.keys("x")
+        for _ in range(100):
+            if tmux.value("pane_dead") == "1":
+                break
+            time.sleep(0.05)
+    report(path, launched, label)
+
+
+print("terminal screen, tmux pane 200 x 60 (TERM=tmux-256color):")
+with tempfile.TemporaryDirectory(prefix="landform-bench-") as work:
+    run_in_tmux(work, "fast", "--fast")
+    run_in_tmux(work, "paced", "")
+PYTHON
 
 # A slow link: the program on a pty of its own that is read at 1 MB/s, then
 # at 100 KB/s. A key is typed 1.5 s into the paced run; the time until the
 # program has ended includes draining what the pty still holds.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
 cat >"$work/slow_link.py" <<'EOF'
 import fcntl, os, pty, select, struct, sys, termios, time
 program, rate = sys.argv[1], int(sys.argv[2])
@@ -141,5 +145,5 @@ print(f"slow link ({rate // 1000} KB/s, paced, key at 1.5 s): {total} bytes, {fr
       f"exit code {os.waitstatus_to_exitcode(status)}, "
       f"key to end of run {1000 * (ended - key_at):.0f} ms")
 EOF
-python3 "$work/slow_link.py" "$program" 1000000
-python3 "$work/slow_link.py" "$program" 100000
+/usr/bin/python3 "$work/slow_link.py" "$program" 1000000
+/usr/bin/python3 "$work/slow_link.py" "$program" 100000

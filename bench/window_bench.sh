@@ -4,7 +4,8 @@
 # for, each at 640 x 480, at the default 960 x 720 and at 3840 x 2160. For
 # each: CPU for the whole run (all threads, launch to exit), frames sent to
 # the display, peak resident memory, threads, launch to window shown, and key
-# to exit; the median of a few runs. Then the terminal screen's costs under
+# to exit; the median of a few runs; and the CPU the first run uses in 3 s
+# of waiting for a key (goal 0). Then the terminal screen's costs under
 # tmux (bench/terminal_bench.sh).
 #
 # Usage: bench/window_bench.sh [PROGRAM] [RUNS]   (default build/landform, 3)
@@ -17,63 +18,31 @@ tools/install-deps
 
 /usr/bin/python3 - "$program" "$runs" <<'PYTHON'
 import os
-import select
 import statistics
 import subprocess
 import sys
 import time
 
+sys.path.insert(0, os.path.join(os.getcwd(), "tests"))
+from e2e import processes  # noqa: E402
+from e2e.xvfb import Xvfb  # noqa: E402
 from Xlib import X, XK  # noqa: E402
 from Xlib import display as xdisplay  # noqa: E402
 from Xlib.ext import damage, xtest  # noqa: E402
 
 program, runs = sys.argv[1], int(sys.argv[2])
-POLL = "7"  # x86-64
-
-
-class Xvfb:
-    def __init__(self, width, height):
-        read_end, write_end = os.pipe()
-        self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24",
-             "-nolisten", "tcp", "-noreset"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        number = b""
-        while not number.endswith(b"\n"):
-            ready, _, _ = select.select([read_end], [], [], 20)
-            chunk = os.read(read_end, 16) if ready else b""
-            if not chunk:
-                raise SystemExit("window_bench: Xvfb did not start")
-            number += chunk
-        os.close(read_end)
-        self.display = ":" + number.decode().strip()
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exception):
-        self.process.terminate()
-        self.process.wait()
-
-
-def status(pid, field):
-    with open(f"/proc/{pid}/status") as file:
-        for line in file:
-            if line.startswith(field + ":"):
-                return line.split()[1]
-    return None
+WAIT_SECONDS = 3
 
 
 def waiting_for_key(pid):
     """In the wait for a key: polling the display and the signal pipe, or
     SDL's wait of 100 ms."""
-    with open(f"/proc/{pid}/syscall") as file:
-        fields = file.read().split()
-    return fields[0] == POLL and (fields[2] == hex(2) or fields[3] == hex(100))
+    fields = processes.syscall(pid)
+    return fields[0] == str(processes.POLL_SYSCALL) and \
+        (fields[2] == hex(2) or fields[3] == hex(100))
 
 
-def one_run(xvfb, size, extra):
+def one_run(xvfb, size, extra, wait):
     connection = xdisplay.Display(xvfb.display)
     root = connection.screen().root
     root.change_attributes(event_mask=X.SubstructureNotifyMask)
@@ -109,12 +78,17 @@ def one_run(xvfb, size, extra):
             event = connection.next_event()
             if event.__class__.__name__ == "DamageNotify":
                 stamps.add(event.timestamp)
-        threads = max(threads, int(status(process.pid, "Threads")))
+        threads = max(threads, int(processes.status_field(process.pid, "Threads")))
         time.sleep(0.002)
     while connection.pending_events():
         event = connection.next_event()
         if event.__class__.__name__ == "DamageNotify":
             stamps.add(event.timestamp)
+    waiting = None
+    if wait:
+        before = processes.cpu_ns(process.pid)
+        time.sleep(WAIT_SECONDS)
+        waiting = (processes.cpu_ns(process.pid) - before) / 1e9
 
     connection.set_input_focus(window, X.RevertToParent, X.CurrentTime)
     keycode = connection.keysym_to_keycode(XK.string_to_keysym("space"))
@@ -131,7 +105,7 @@ def one_run(xvfb, size, extra):
         raise SystemExit(f"window_bench: the program ended with status {code}")
     return {"cpu": usage.ru_utime + usage.ru_stime, "frames": len(stamps),
             "rss": usage.ru_maxrss / 1024, "threads": threads,
-            "shown": shown - started, "exit": ended - pressed}
+            "shown": shown - started, "exit": ended - pressed, "waiting": waiting}
 
 
 SIZES = {(640, 480): (800, 600), (960, 720): (1280, 1024), (3840, 2160): (3840, 2160)}
@@ -141,18 +115,19 @@ CHOICES = (("as a user gets it", {}),
 
 print(f"window, paced run under Xvfb, median of {runs} runs")
 print(f"  {'':<20} {'size':>11} {'CPU':>8} {'frames':>7} {'memory':>8} {'threads':>8} "
-      f"{'to window':>10} {'key to exit':>12}")
+      f"{'to window':>10} {'key to exit':>12} {'waiting 3 s':>12}")
 for label, extra in CHOICES:
     for size, desktop in SIZES.items():
         with Xvfb(*desktop) as xvfb:
-            results = [one_run(xvfb, size, extra) for _ in range(runs)]
+            results = [one_run(xvfb, size, extra, run == 0) for run in range(runs)]
 
         def median(key):
             return statistics.median(r[key] for r in results)
 
         print(f"  {label:<20} {size[0]:>5} x {size[1]:<4} {median('cpu') * 1000:6.0f} ms "
               f"{median('frames'):7.0f} {median('rss'):5.1f} MB {max(r['threads'] for r in results):8d} "
-              f"{median('shown') * 1000:7.1f} ms {median('exit') * 1000:9.1f} ms")
+              f"{median('shown') * 1000:7.1f} ms {median('exit') * 1000:9.1f} ms "
+              f"{results[0]['waiting'] * 1e6:9.0f} us")
         label = ""
 PYTHON
 

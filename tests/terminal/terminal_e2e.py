@@ -1,13 +1,13 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """End-to-end runs of landform in a real terminal: tmux, on a private server.
 
-Each case starts its own tmux server, runs the real program in a pane (as the
-pane's own process, or from a shell in it when what is left for the shell
-matters), types at it with send-keys and reads the screen back with
-capture-pane. Usage: terminal_e2e.py --program PATH --case NAME
-"""
+Each case gets a tmux server of its own, runs the real program in a pane (as
+the pane's own process, or from a shell in it when what is left for the
+shell matters), types at it with send-keys and reads the screen back with
+capture-pane. A case is a function case_NAME(program, tmux) below; CMake
+makes a test of each."""
 
-import argparse
+import contextlib
 import os
 import re
 import signal
@@ -16,162 +16,19 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+# pylint: disable=wrong-import-position
+from e2e import processes  # noqa: E402
+from e2e.checks import Failure, check, wait_for  # noqa: E402
+from e2e.driver import cases_in, main  # noqa: E402
+from e2e.tmux import Tmux  # noqa: E402
+
 HALF_BLOCK = "\u2584"
 ESCAPE = re.compile(r"\x1b\[[0-9;:]*[A-Za-z]")
 TRUE_COLOUR = re.compile(r"\x1b\[[0-9;]*(38;2;\d+;\d+;\d+)[0-9;]*m")
 # A paced run takes about five seconds; fast, well under one.
 PACED_RUN_SECONDS = 5.0
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-class Tmux:
-    """One private tmux server with one session, t, of one window."""
-
-    def __init__(self, case, columns=200, rows=60):
-        self.name = f"landform-e2e-{case}-{os.getpid()}"
-        self.socket = None
-        self.target = "t"  # the pane the program runs in
-        self.programs = []  # (PID, executable) of runs to end should a case fail
-        self.env = {k: v for k, v in os.environ.items()
-                    if k not in ("DISPLAY", "WAYLAND_DISPLAY", "TMUX", "TMUX_PANE", "ENV")}
-        self.run("new-session", "-d", "-s", "t", "-x", str(columns), "-y", str(rows),
-                 "-e", "LANG=C.UTF-8", "sleep 600")
-        self.run("set-option", "-g", "remain-on-exit", "on")
-        self.socket = self.run("display-message", "-p", "#{socket_path}").strip()
-
-    def run(self, *args):
-        result = subprocess.run(["tmux", "-L", self.name, "-f", "/dev/null", *args],
-                                capture_output=True, text=True, timeout=30, env=self.env)
-        if result.returncode != 0:
-            raise Failure(f"tmux {' '.join(args)}: {result.stderr.strip()}")
-        return result.stdout
-
-    def kill(self):
-        subprocess.run(["tmux", "-L", self.name, "kill-server"], capture_output=True,
-                       timeout=30, env=self.env)
-        for pid, executable in self.programs:
-            if process_alive(pid, executable):
-                os.kill(pid, signal.SIGKILL)
-        if self.socket:
-            try:
-                os.unlink(self.socket)  # tmux leaves it behind
-            except FileNotFoundError:
-                pass
-
-    def start(self, command):
-        """Runs command as the pane's process, in place of what ran there."""
-        self.run("respawn-pane", "-k", "-t", self.target, command)
-        self.run("clear-history", "-t", self.target)
-
-    def keys(self, *names):
-        self.run("send-keys", "-t", self.target, *names)
-
-    def type(self, text):
-        self.run("send-keys", "-t", self.target, "-l", text)
-
-    def value(self, name):
-        return self.run("display-message", "-p", "-t", self.target, "#{" + name + "}").strip()
-
-    def screen(self, escapes=False, history=False, joined=False):
-        args = ["capture-pane", "-p", "-t", self.target]
-        if escapes:
-            args.append("-e")
-        if joined:
-            args.append("-J")  # wrapped lines as one
-        if history:
-            args += ["-S", "-"]
-        return self.run(*args)
-
-    def exit_status(self, timeout):
-        """The pane process's exit status once it has ended."""
-        dead_since = [None]
-
-        def dead():
-            if self.value("pane_dead") != "1":
-                return None
-            status = self.value("pane_dead_status")
-            if status:
-                return int(status)
-            # tmux sees the pty close first and at times misses the child's
-            # exit until another child of its own ends: give it one.
-            now = time.monotonic()
-            if dead_since[0] is None:
-                dead_since[0] = now
-            elif now - dead_since[0] > 0.3:
-                self.run("run-shell", "true")
-                dead_since[0] = now
-            return None
-        return wait_for(dead, timeout, "the program to end")
-
-    def shell_line(self, name, timeout, what):
-        """The value of the first line NAME=VALUE or NAME[VALUE] the shell wrote."""
-        pattern = re.compile(r"^" + re.escape(name) + r"(?:=(\d+)|\[(.*)\])$", re.M)
-
-        def found():
-            match = pattern.search(self.screen())
-            if match is None:
-                return None
-            return match.group(1) if match.group(1) is not None else match.group(2)
-        return wait_for(found, timeout, what)
-
-
-def wait_for(probe, timeout, what):
-    deadline = time.monotonic() + timeout
-    while True:
-        result = probe()
-        if result is not None and result is not False:
-            return result
-        if time.monotonic() > deadline:
-            raise Failure(f"timed out after {timeout} s waiting for {what}")
-        time.sleep(0.05)
-
-
-def process_state(pid):
-    """The one-letter state of a process, its wait channel and its CPU time in
-    ticks; None when there is no such process."""
-    try:
-        with open(f"/proc/{pid}/stat") as f:
-            fields = f.read().rsplit(")", 1)[1].split()
-        with open(f"/proc/{pid}/wchan") as f:
-            channel = f.read()
-    except (FileNotFoundError, ProcessLookupError):
-        return None
-    return fields[0], channel, int(fields[11]) + int(fields[12])
-
-
-def process_alive(pid, executable):
-    """The process runs the program still (not ended, not a zombie)."""
-    state = process_state(pid)
-    try:
-        running = os.readlink(f"/proc/{pid}/exe") == os.path.realpath(executable)
-    except OSError:
-        return False
-    return running and state is not None and state[0] not in "ZX"
-
-
-def wait_for_key_wait(pid, timeout):
-    """Waits until a --fast run has sat in poll() for 0.3 s without using
-    the processor: with --fast that is only the wait for the final key."""
-    since = [None, None]
-
-    def waiting():
-        state = process_state(pid)
-        check(state is not None, "the program ended before its final wait")
-        letter, channel, ticks = state
-        now = time.monotonic()
-        if letter != "S" or "poll" not in channel or ticks != since[1]:
-            since[0], since[1] = now, ticks
-            return False
-        return now - since[0] >= 0.3
-    wait_for(waiting, timeout, "the wait for the final key")
 
 
 def picture_extent(screen_text):
@@ -234,8 +91,10 @@ def check_layout(tmux, columns, rows):
 
 
 def notice_lines(text):
+    """The lines of a capture but blank ones and tmux's own end notice."""
     return [line for line in text.split("\n")
-            if line.strip() and not line.startswith("Pane is dead")]
+            if ESCAPE.sub("", line).strip() and
+            not ESCAPE.sub("", line).startswith("Pane is dead")]
 
 
 def shell(tmux):
@@ -249,7 +108,7 @@ def stty_flags(text):
 
 # The cases.
 
-def case_picture(tmux, program):
+def case_picture(program, tmux):
     tmux.start(f"{program} --fast --terminal")
     width, height = check_layout(tmux, 200, 60)
     check((width, height) == (157, 59), f"picture {width} x {height}, expected 157 x 59")
@@ -257,7 +116,7 @@ def case_picture(tmux, program):
     check(tmux.exit_status(10) == 0, "a key did not end the run with 0")
 
 
-def case_key_ends(tmux, program):
+def case_key_ends(program, tmux):
     # No display and no --terminal: the terminal is the screen by default.
     tmux.start(f"{program} --fast")
     wait_for_finished_picture(tmux, 30)
@@ -265,13 +124,15 @@ def case_key_ends(tmux, program):
     check(tmux.value("cursor_flag") == "0", "the cursor shows over the picture")
     tmux.keys("Enter")
     check(tmux.exit_status(10) == 0, "the run did not end with 0")
-    lines = notice_lines(tmux.screen(history=True))
+    # Captured with the cells' colours and attributes: the notice is plain
+    # text in the terminal's own colours, nothing of the picture's left on it.
+    lines = notice_lines(tmux.screen(escapes=True, history=True))
     check(len(lines) == 3, f"expected the three notice lines, got {lines}")
     check(all(len(line.rstrip()) < 80 and "\x1b" not in line for line in lines),
           f"notice lines are not plain rows: {lines}")
 
 
-def case_key_cuts_short(tmux, program):
+def case_key_cuts_short(program, tmux):
     started = time.monotonic()
     tmux.start(f"{program} --terminal")
     wait_for(lambda: "Generating altitudes" in tmux.screen(), 20, "the picture to grow")
@@ -290,7 +151,7 @@ def run_from_shell(tmux, program, options="--fast --terminal"):
     tmux.keys("Enter")
 
 
-def case_extended_keys(tmux, program):
+def case_extended_keys(program, tmux):
     # Each key's codes are all taken: nothing of it reaches the shell. Ctrl-Z
     # is a key like the others, and a UTF-8 character is one keystroke.
     for key in ("F1", "Left", "F12", "DC", "Escape", "C-z", "\u00e9"):
@@ -305,7 +166,7 @@ def case_extended_keys(tmux, program):
         check(line == "", f"{key} left {line!r} for the shell")
 
 
-def case_keys_left_for_shell(tmux, program):
+def case_keys_left_for_shell(program, tmux):
     shell(tmux)
     run_from_shell(tmux, program)
     wait_for_finished_picture(tmux, 30)
@@ -317,7 +178,7 @@ def case_keys_left_for_shell(tmux, program):
     check(line == "bc", f"the shell got {line!r}, expected 'bc'")
 
 
-def case_ctrl_c(tmux, program):
+def case_ctrl_c(program, tmux):
     tmux.start(f"{program} --terminal")
     wait_for(lambda: "Generating altitudes" in tmux.screen(), 20, "the picture to grow")
     tmux.keys("C-c")
@@ -343,7 +204,7 @@ def run_watched(tmux, program, options, directory):
         except (FileNotFoundError, ValueError):
             return None
     pid = wait_for(written, 10, "the program to start")
-    tmux.programs.append((pid, program))
+    tmux.watch(pid, program)
     return pid
 
 
@@ -370,7 +231,7 @@ SIGNAL_STAGES = {
                                            "the shading")),
     "final_wait": ("--fast --terminal",
                    lambda tmux, pid: (wait_for_finished_picture(tmux, 30),
-                                      wait_for_key_wait(pid, 10))),
+                                      processes.wait_until_waiting(pid, 10))),
 }
 # Each signal and the shell's status after it: SIGINT is Ctrl-Break (^C,
 # 255); the others end the run with their default action.
@@ -378,30 +239,39 @@ SIGNALS = ((signal.SIGINT, 255), (signal.SIGTERM, 128 + signal.SIGTERM),
            (signal.SIGHUP, 128 + signal.SIGHUP), (signal.SIGQUIT, 128 + signal.SIGQUIT))
 
 
-def signal_sweep(stage):
+def signals_during(program, tmux, stage):
     """Each signal at one stage of a run leaves the terminal restored."""
     options, reach = SIGNAL_STAGES[stage]
+    for number, status in SIGNALS:
+        what = f"{signal.Signals(number).name} during {stage}"
+        with tempfile.TemporaryDirectory() as directory:
+            pid = run_watched(tmux, program, options, directory)
+            reach(tmux, pid)
+            os.kill(pid, number)
+            code = tmux.shell_line("rc", 10, f"the shell after {what}")
+            check(code == str(status), f"{what}: exit code {code}, expected {status}")
+            # Between the command and rc=, only ^C after SIGINT, or the
+            # shell's word for the signal that ended the run.
+            lines = [line.rstrip() for line in
+                     tmux.screen(joined=True).split("\nrc=")[0].split("\n")]
+            command = max(i for i, line in enumerate(lines) if line.endswith("stty -a"))
+            shown = lines[command + 1:]
+            allowed = ([["^C"]] if number == signal.SIGINT else
+                       [[], [signal.strsignal(number)]])
+            check(shown in allowed, f"{what}: the run left {shown} on the terminal")
+            check_restored(tmux, what)
 
-    def case(tmux, program):
-        for number, status in SIGNALS:
-            what = f"{signal.Signals(number).name} during {stage}"
-            with tempfile.TemporaryDirectory() as directory:
-                pid = run_watched(tmux, program, options, directory)
-                reach(tmux, pid)
-                os.kill(pid, number)
-                code = tmux.shell_line("rc", 10, f"the shell after {what}")
-                check(code == str(status), f"{what}: exit code {code}, expected {status}")
-                # Between the command and rc=, only ^C after SIGINT, or the
-                # shell's word for the signal that ended the run.
-                lines = [line.rstrip() for line in
-                         tmux.screen(joined=True).split("\nrc=")[0].split("\n")]
-                command = max(i for i, line in enumerate(lines) if line.endswith("stty -a"))
-                shown = lines[command + 1:]
-                allowed = ([["^C"]] if number == signal.SIGINT else
-                           [[], [signal.strsignal(number)]])
-                check(shown in allowed, f"{what}: the run left {shown} on the terminal")
-                check_restored(tmux, what)
-    return case
+
+def case_signals_generation(program, tmux):
+    signals_during(program, tmux, "generation")
+
+
+def case_signals_shading(program, tmux):
+    signals_during(program, tmux, "shading")
+
+
+def case_signals_final_wait(program, tmux):
+    signals_during(program, tmux, "final_wait")
 
 
 # Sizes the terminal goes through while the picture grows, down to one cell.
@@ -409,16 +279,16 @@ RESIZES = ((120, 40), (1, 1), (200, 60), (2, 1), (80, 24), (1, 2), (300, 90), (3
            (160, 30), (9, 50))
 
 
-def case_resize(tmux, program):
+def case_resize(program, tmux):
     # 50 resizes while the picture grows; the finished picture fits the last size.
     tmux.start(f"exec {program} --terminal")
     wait_for(lambda: HALF_BLOCK in tmux.screen(), 20, "the picture to grow")
     started = time.monotonic()
     for i in range(49):
         columns, rows = RESIZES[i % len(RESIZES)]
-        tmux.run("resize-window", "-t", "t", "-x", str(columns), "-y", str(rows))
+        tmux.resize(columns, rows)
         time.sleep(0.02)
-    tmux.run("resize-window", "-t", "t", "-x", "120", "-y", "40")
+    tmux.resize(120, 40)
     print(f"50 resizes in {time.monotonic() - started:.2f} s")
     check(tmux.value("pane_dead") == "0", "the program ended while the terminal was resized")
     check(tmux.value("pane_width") == "120", "tmux did not resize the pane")
@@ -427,16 +297,16 @@ def case_resize(tmux, program):
     # What was drawn bit by bit through the resizes is what a fresh drawing
     # at this size shows.
     drawn = tmux.screen(escapes=True)
-    tmux.run("resize-window", "-t", "t", "-x", "120", "-y", "41")
+    tmux.resize(120, 41)
     check_layout(tmux, 120, 41)
-    tmux.run("resize-window", "-t", "t", "-x", "120", "-y", "40")
+    tmux.resize(120, 40)
     check(wait_for_finished_picture(tmux, 10) == drawn,
           "the picture drawn afresh differs from the one drawn through the resizes")
     tmux.keys("x")
     check(tmux.exit_status(10) == 0, "the run did not end with 0")
 
 
-def case_pane_killed(tmux, program):
+def case_pane_killed(program, tmux):
     # The pane closed under the program (its pty gone, SIGHUP): it ends, even
     # when it was started with SIGHUP ignored. A second window keeps the
     # server up to reap it.
@@ -448,27 +318,27 @@ def case_pane_killed(tmux, program):
             tmux.target = tmux.run("new-window", "-P", "-F", "#{pane_id}", "-t", "t:",
                                    f"{before}exec {program} {options}").strip()
             pid = int(tmux.value("pane_pid"))
-            tmux.programs.append((pid, program))
+            tmux.watch(pid, program)
             if stage == "generation":
                 wait_for(lambda: "Generating altitudes" in tmux.screen(), 20,
                          "the picture to grow")
             else:
-                wait_for_key_wait(pid, 30)
-            check(process_alive(pid, program), f"{what}: the program is not running")
+                processes.wait_until_waiting(pid, 30)
+            check(processes.runs(pid, program), f"{what}: the program is not running")
             tmux.run("kill-pane", "-t", tmux.target)
             killed = time.monotonic()
-            wait_for(lambda: not process_alive(pid, program), 3, f"the program's end, {what}")
+            wait_for(lambda: not processes.runs(pid, program), 3, f"the program's end, {what}")
             print(f"{what}: ended {1000 * (time.monotonic() - killed):.0f} ms after the kill")
 
 
-def case_tiny_terminals(tmux, program):
+def case_tiny_terminals(program, tmux):
     # The whole run on a terminal of a cell or two, then a key ends it.
     for columns, rows in ((1, 1), (2, 1), (1, 2)):
-        tmux.run("resize-window", "-t", "t", "-x", str(columns), "-y", str(rows))
+        tmux.resize(columns, rows)
         tmux.start(f"exec {program} --fast --terminal")
         pid = int(tmux.value("pane_pid"))
-        tmux.programs.append((pid, program))
-        wait_for_key_wait(pid, 30)
+        tmux.watch(pid, program)
+        processes.wait_until_waiting(pid, 30)
         size = (tmux.value("pane_width"), tmux.value("pane_height"))
         check(size == (str(columns), str(rows)), f"the pane is {size}, not {columns} x {rows}")
         tmux.keys("x")
@@ -476,8 +346,8 @@ def case_tiny_terminals(tmux, program):
         check(code == 0, f"{columns} x {rows}: exit code {code}")
 
 
-def case_small_terminal(tmux, program):
-    tmux.run("resize-window", "-t", "t", "-x", "20", "-y", "10")
+def case_small_terminal(program, tmux):
+    tmux.resize(20, 10)
     tmux.start(f"{program} --fast --terminal")
     text = wait_for(lambda: (lambda s: s if HALF_BLOCK in s and "Generating shad" in s else None)(
         tmux.screen()), 30, "the picture")
@@ -489,7 +359,7 @@ def case_small_terminal(tmux, program):
     check("Landform" in tmux.screen(history=True).replace("\n", ""), "no notice")
 
 
-def case_no_terminal(tmux, program):
+def case_no_terminal(program, tmux):
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
     with tempfile.TemporaryDirectory() as directory:
         output = os.path.join(directory, "output")
@@ -513,39 +383,19 @@ def case_no_terminal(tmux, program):
         check(code == "1" and reason in text, f"{command}: {notice_lines(text)}")
 
 
-CASES = {name[len("case_"):]: function for name, function in globals().items()
-         if name.startswith("case_")}
-CASES.update({f"signals_{stage}": signal_sweep(stage) for stage in SIGNAL_STAGES})
-
-
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--case", required=True, choices=sorted(CASES))
-    arguments = parser.parse_args()
-    program = os.path.abspath(arguments.program)
-
-    root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-    subprocess.run([os.path.join(root, "tools", "install-deps")], check=True)
-
-    tmux = Tmux(arguments.case)
-    # A test runner that gives up on us sends SIGTERM: take the server down too.
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(2))
-    try:
-        CASES[arguments.case](tmux, program)
-    except Failure as failure:
-        print(f"FAILED {arguments.case}: {failure}")
+@contextlib.contextmanager
+def in_pane(name):
+    """Each case's terminal: a tmux server of its own, 200 x 60, whose screen
+    is shown should the case fail."""
+    with Tmux(f"e2e-{name}") as tmux:
         try:
-            print("--- screen ---")
-            print(ESCAPE.sub("", tmux.screen(history=True)))
+            yield tmux
         except Failure:
-            pass
-        return 1
-    finally:
-        tmux.kill()
-    print(f"passed {arguments.case}")
-    return 0
+            with contextlib.suppress(Failure):
+                print("--- screen ---")
+                print(ESCAPE.sub("", tmux.screen(history=True)))
+            raise
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(cases_in(globals()), in_pane))

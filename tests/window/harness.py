@@ -1,155 +1,47 @@
-"""What the window tests share: an Xvfb of their own, the program started in
-it as a person would start it, its window found by the program's PID, keys
-sent with xdotool, and the window read back as pixels.
+"""What the window cases share beyond tests/e2e: the program started in an
+Xvfb as a person would start it, its window found by the program's PID, keys
+sent with xdotool, the window read back as pixels, and the colours those
+pixels are judged by, taken from the PLTE chunk of a screenshot the program
+saved itself.
 
-Every process started here is stopped by its PID when the test ends."""
+Every process started here is stopped by its PID when the case ends."""
 
-import math
+import contextlib
 import os
-import select
 import shutil
 import signal
-import struct
 import subprocess
 import sys
 import tempfile
 import time
-import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-PROJECT = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.dirname(HERE))
 
-# Colour index 15, the status text, as the window shows it: (36, 16, 52) in
-# the DAC's six bits.
-STATUS_TEXT_RGB = (146, 65, 210)
+# pylint: disable=wrong-import-position
+from e2e import processes  # noqa: E402
+from e2e.checks import Failure, check, poll  # noqa: E402
+from e2e.images import png_header_and_palette, read_ppm  # noqa: E402
+from e2e.xvfb import Xvfb  # noqa: E402
 
 # Where the terrain's colours lie: water and the land bands, each of 15 shades.
 TERRAIN_BANDS = (2, *range(8, 17))
+SHADES = range(1, 16)
 GENERATED_SHADE = 10  # every point's shade until the shading redraws it
+STATUS_TEXT_COLOUR = 15  # the colour index of the status line's text
 STATUS_ROWS = range(184, 192)  # the picture rows of the status line's cells
+# The run's stages in their order, as a picture shows them.
+STAGES = ("start", "generation", "sea", "shading", "done")
 
 
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def install_dependencies():
-    subprocess.run([os.path.join(PROJECT, "tools", "install-deps")], check=True)
-
-
-def poll(predicate, timeout, interval=0.02):
-    """The predicate's first true value, or None after timeout seconds."""
-    deadline = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if time.monotonic() >= deadline:
-            return None
-        time.sleep(interval)
-
-
-class Xvfb:
-    """A virtual X server on a free display, for one test."""
-
-    def __init__(self, width=1280, height=1024):
-        read_end, write_end = os.pipe()
-        self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24",
-             "-nolisten", "tcp", "-noreset"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        number = b""
-        deadline = time.monotonic() + 20
-        while not number.endswith(b"\n"):
-            left = deadline - time.monotonic()
-            ready, _, _ = select.select([read_end], [], [], max(left, 0))
-            chunk = os.read(read_end, 16) if ready else b""
-            if not chunk:
-                os.close(read_end)
-                self.stop()
-                raise Failure("Xvfb did not start")
-            number += chunk
-        os.close(read_end)
-        self.display = ":" + number.decode().strip()
-
-    def environment(self):
-        env = {key: value for key, value in os.environ.items()
-               if key not in ("WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
-        env["DISPLAY"] = self.display
-        return env
-
-    def tool(self, *arguments, check_result=True):
-        result = subprocess.run(list(arguments), env=self.environment(), capture_output=True,
-                                text=True, timeout=20)
-        if check_result and result.returncode != 0:
-            raise Failure(f"{' '.join(arguments)} failed: {result.stderr.strip()}")
-        return result
-
-    def kill(self, number):
-        """The server ended by this signal, as a crash or a logout ends it."""
-        self.process.send_signal(number)
-        self.process.wait(timeout=20)
-
-    def stop(self):
-        stop_process(self.process)
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exception):
-        self.stop()
-
-
-def cpu_ticks_and_state(pid):
-    with open(f"/proc/{pid}/stat") as stat:
-        fields = stat.read().rsplit(")", 1)[1].split()
-    return int(fields[11]) + int(fields[12]), fields[0]
-
-
-def wait_until_waiting(pid, timeout=30, quiet=0.5):
-    """Until the program sleeps without using the CPU for `quiet` seconds:
-    the picture is finished and it waits for a key."""
-    deadline = time.monotonic() + timeout
-    since, ticks_then = None, None
-    while time.monotonic() < deadline:
-        try:
-            ticks, state = cpu_ticks_and_state(pid)
-        except FileNotFoundError:
-            state = "Z"
-        check(state != "Z", "the program ended before it waited for a key")
-        now = time.monotonic()
-        if state == "S" and ticks == ticks_then:
-            if now - since >= quiet:
-                return
-        else:
-            since, ticks_then = now, ticks
-        time.sleep(0.02)
-    raise Failure("the program never settled to wait for a key")
-
-
-def stop_process(process):
-    if process.poll() is None:
-        process.terminate()
-        try:
-            process.wait(timeout=5)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
-
-
-def program_environment(base):
-    """What the program gets: the software renderer (the GL one costs 90 MB
-    and 32 threads under Xvfb) and, under the sanitizers, the one library
-    leak that is not ours."""
+def program_environment(base, software_renderer=True):
+    """What the program gets: by default the software renderer (the GL one
+    costs 90 MB and 32 threads under Xvfb) and, under the sanitizers, the
+    one library leak that is not ours."""
     env = dict(base)
-    env["SDL_RENDER_DRIVER"] = "software"
-    env["SDL_FRAMEBUFFER_ACCELERATION"] = "0"
+    if software_renderer:
+        env["SDL_RENDER_DRIVER"] = "software"
+        env["SDL_FRAMEBUFFER_ACCELERATION"] = "0"
     suppressions = "suppressions=" + os.path.join(HERE, "leaks.supp")
     env["LSAN_OPTIONS"] = ":".join(filter(None, [env.get("LSAN_OPTIONS"), suppressions,
                                                  "print_suppressions=0"]))
@@ -161,7 +53,7 @@ class Run:
     default, the signals in `ignored` ignored (as nohup does), in a directory
     of its own."""
 
-    def __init__(self, program, xvfb, *options, ignored=(), env=None):
+    def __init__(self, program, xvfb, *options, ignored=(), env=None, software_renderer=True):
         # The program's own directory (where screenshots land) and one for its output.
         self.logs = tempfile.mkdtemp(prefix="landform-window-logs-")
         self.directory = os.path.join(self.logs, "cwd")
@@ -169,7 +61,8 @@ class Run:
         self.xvfb = xvfb
         self.stdout_path = os.path.join(self.logs, "stdout")
         self.stderr_path = os.path.join(self.logs, "stderr")
-        environment = program_environment(env if env is not None else xvfb.environment())
+        environment = program_environment(env if env is not None else xvfb.environment(),
+                                          software_renderer)
 
         def start():
             # A job of its own, as a shell with job control starts it: what it
@@ -209,7 +102,7 @@ class Run:
 
     def wait_until_waiting(self):
         check(self.process.poll() is None, f"the program ended early ({self.describe()})")
-        wait_until_waiting(self.pid)
+        processes.wait_until_waiting(self.pid, quiet=0.5)
 
     def focus(self):
         self.xvfb.tool("xdotool", "windowfocus", "--sync", self.window)
@@ -225,6 +118,15 @@ class Run:
                                 env=self.xvfb.environment(), capture_output=True, timeout=20)
         check(result.returncode == 0, f"import failed: {result.stderr.decode().strip()}")
         return read_ppm(result.stdout)
+
+    def screenshot(self, taken=()):
+        """PrtSc, and the path of the new PNG it wrote, once the program has
+        said it is written."""
+        self.key("Print")
+        new = poll(lambda: [name for name in self.screenshots() if name not in taken], 15)
+        check(new and len(new) == 1, f"PrtSc wrote {new} ({self.describe()})")
+        check(poll(lambda: "screenshot saved" in self.stderr(), 15), f"no report of {new[0]}")
+        return os.path.join(self.directory, new[0])
 
     def wait(self, timeout=20):
         try:
@@ -257,15 +159,7 @@ class Run:
 
     def leftovers(self):
         """Processes still in the program's process group."""
-        found = []
-        for pid in (int(entry) for entry in os.listdir("/proc") if entry.isdigit()):
-            try:
-                with open(f"/proc/{pid}/stat") as stat:
-                    if int(stat.read().rsplit(")", 1)[1].split()[2]) == self.pid:
-                        found.append(pid)
-            except (FileNotFoundError, ProcessLookupError):
-                pass  # gone while looked at
-        return found
+        return processes.group_members(self.pid)
 
     def describe(self):
         code = self.process.poll()
@@ -273,7 +167,7 @@ class Run:
         return f"{state}; stdout {self.stdout()!r}; stderr {self.stderr()!r}"
 
     def stop(self):
-        stop_process(self.process)
+        processes.stop(self.process)
         shutil.rmtree(self.logs, ignore_errors=True)
 
     def __enter__(self):
@@ -283,88 +177,52 @@ class Run:
         self.stop()
 
 
-class Tmux:
-    """A tmux server of its own with one pane, 100 x 20: a real terminal for
-    a command started the way a person starts it from a shell."""
+class Palette:
+    """The 256 colours as the window shows them (8 bits a component), in
+    colour index order, as a screenshot's PLTE chunk holds them."""
 
-    def __init__(self, env):
-        self.name = f"landform-window-{os.getpid()}"
-        self.env = env
-        self.tmux("new-session", "-d", "-s", "t", "-x", "100", "-y", "20", "sleep 600")
-        self.tmux("set-option", "-g", "remain-on-exit", "on")
+    def __init__(self, colours):
+        check(colours is not None and len(colours) == 256,
+              f"screenshot palette is {len(colours) if colours else 'no'} colours, not 256")
+        self.colours = [tuple(colour) for colour in colours]
+        self.all = set(self.colours)
 
-    def tmux(self, *arguments):
-        result = subprocess.run(["tmux", "-L", self.name, "-f", "/dev/null", *arguments],
-                                env=self.env, capture_output=True, text=True, timeout=20)
-        check(result.returncode == 0, f"tmux {arguments[0]} failed: {result.stderr.strip()}")
-        return result.stdout
+        def terrain(shades):
+            return {bytes(self.colours[15 * band + shade])
+                    for band in TERRAIN_BANDS for shade in shades}
 
-    def run(self, command):
-        self.tmux("respawn-pane", "-k", "-t", "t", command)
+        # Colours that only a shaded point shows: terrain in a shade other
+        # than the one the heights are drawn with.
+        self.shaded = terrain(set(SHADES) - {GENERATED_SHADE}) - terrain({GENERATED_SHADE})
 
-    def pane_pid(self):
-        return int(self.tmux("display-message", "-p", "-t", "t", "#{pane_pid}").strip())
-
-    def screen(self):
-        return self.tmux("capture-pane", "-p", "-t", "t", "-S", "-")
-
-    def keys(self, *keys):
-        self.tmux("send-keys", "-t", "t", *keys)
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exception):
-        subprocess.run(["tmux", "-L", self.name, "kill-server"], env=self.env,
-                       capture_output=True, timeout=20)
+    def __getitem__(self, index):
+        return self.colours[index]
 
 
-def read_ppm(data):
-    """A binary PPM (P6, 8 bits) as (width, height, list of row bytes)."""
-    fields, position = [], 0
-    while len(fields) < 4:
-        while data[position:position + 1].isspace():
-            position += 1
-        if data[position:position + 1] == b"#":
-            position = data.index(b"\n", position) + 1
-            continue
-        end = position
-        while not data[end:end + 1].isspace():
-            end += 1
-        fields.append(data[position:end])
-        position = end
-    check(fields[0] == b"P6" and fields[3] == b"255", f"not an 8-bit binary PPM: {fields}")
-    width, height = int(fields[1]), int(fields[2])
-    position += 1
-    rows = [data[position + y * width * 3:position + (y + 1) * width * 3] for y in range(height)]
-    return width, height, rows
+def screenshot_palette(path):
+    """The palette of a screenshot the program saved."""
+    return Palette(png_header_and_palette(path)[1])
 
 
-def image_as_ppm(path, *convert_options):
-    result = subprocess.run(["convert", path, *convert_options, "-depth", "8", "ppm:-"],
-                            capture_output=True, timeout=30)
-    check(result.returncode == 0, f"convert {path} failed: {result.stderr.decode().strip()}")
-    return read_ppm(result.stdout)
+_palettes = {}
 
 
-def png_header_and_palette(path):
-    """(width, height, bit depth, colour type) from IHDR, and PLTE as RGB triples."""
-    with open(path, "rb") as png:
-        data = png.read()
-    check(data[:8] == b"\x89PNG\r\n\x1a\n", f"{path} is not a PNG")
-    position, header, palette = 8, None, None
-    while position < len(data):
-        length, kind = struct.unpack(">I4s", data[position:position + 8])
-        body = data[position + 8:position + 8 + length]
-        crc = struct.unpack(">I", data[position + 8 + length:position + 12 + length])[0]
-        check(zlib.crc32(kind + body) == crc, f"{path}: bad CRC in {kind!r}")
-        if kind == b"IHDR":
-            header = struct.unpack(">IIBB", body[:10])
-        elif kind == b"PLTE":
-            palette = [tuple(body[i:i + 3]) for i in range(0, len(body), 3)]
-        position += 12 + length
-    check(header is not None, f"{path} has no IHDR")
-    return header, palette
+def reference_palette(program, xvfb=None):
+    """The palette of the program's screenshots, from one fast run made for
+    it (on this display, or on one of its own) before the run under test:
+    the same for every run of one program."""
+    if program not in _palettes:
+        with (Xvfb() if xvfb is None else contextlib.nullcontext(xvfb)) as display, \
+                Run(program, display, "--fast") as run:
+            run.find_window()
+            # A fast run sleeps only in its wait for the final key, long after
+            # the palette is loaded: a short quiet is enough to know it is there.
+            check(run.process.poll() is None, f"the palette's run ended ({run.describe()})")
+            processes.wait_until_waiting(run.pid, quiet=0.1)
+            _palettes[program] = screenshot_palette(run.screenshot())
+            run.key("space")
+            check(run.wait() == 0, f"the palette's run failed ({run.describe()})")
+    return _palettes[program]
 
 
 def picture_from_window(rows, left, top, width, height):
@@ -379,42 +237,9 @@ def picture_from_window(rows, left, top, width, height):
     return picture
 
 
-def window_palette():
-    """The 256 colours as the window shows them (8 bits a component), made
-    the way the program loads them: 17 bands of 15 shades after black."""
-    colours = [(0, 0, 0)]
-    for band in range(17):
-        s = 1 - band / 16
-        p = band * 2 * math.pi / 17
-        factors = (math.sin(math.pi / 4 + p + 2 * math.pi / 3) * s / 1.5 + 1,
-                   math.sin(math.pi / 4 + p - 2 * math.pi / 3) * s / 2 + 1,
-                   math.sin(math.pi / 4 + p) * s + 1)
-        for shade in range(1, 16):
-            v = 31 * shade / 15 * (2 - math.sqrt(s))
-            colours.append(tuple((int(v * factor) * 255 + 31) // 63 for factor in factors))
-    return colours
-
-
-def _shaded_colours():
-    """Colours that only a shaded point shows: terrain in a shade other than
-    the one the heights are drawn with."""
-    palette = [bytes(colour) for colour in window_palette()]
-
-    def terrain(shades):
-        return {palette[15 * band + shade] for band in TERRAIN_BANDS for shade in shades}
-
-    return terrain(set(range(1, 16)) - {GENERATED_SHADE}) - terrain({GENERATED_SHADE})
-
-
-SHADED_COLOURS = _shaded_colours()
-# The run's stages in their order, as a picture shows them.
-STAGES = ("start", "generation", "sea", "shading", "done")
-
-
-def stage_shown(picture):
-    """The stage a 320 x 200 picture (rows of RGB bytes) shows: points still
-    unmade (black off the status line's cells) while the heights grow, then
-    shaded columns from the left."""
+def heights_growing(picture):
+    """"start" while every point is unmade (black off the status line's
+    cells), "generation" while some are, None once all heights are drawn."""
     def pixels(row):
         return {row[i:i + 3] for i in range(0, len(row), 3)}
 
@@ -424,9 +249,18 @@ def stage_shown(picture):
         return "start"
     if any(black in colours for colours in drawn):
         return "generation"
+    return None
+
+
+def stage_shown(picture, palette):
+    """The stage a 320 x 200 picture (rows of RGB bytes) shows: points still
+    unmade while the heights grow, then shaded columns from the left."""
+    growing = heights_growing(picture)
+    if growing:
+        return growing
 
     def shaded(x):
-        return any(row[3 * x:3 * x + 3] in SHADED_COLOURS for row in picture[1:199])
+        return any(row[3 * x:3 * x + 3] in palette.shaded for row in picture[1:199])
 
     if not shaded(1):
         return "sea"
@@ -451,16 +285,3 @@ def notice_lines(text):
     for line in lines[:3]:
         check(0 < len(line) < 80, f"notice line of {len(line)} characters: {line!r}")
     return lines[:3]
-
-
-def main(cases):
-    """Runs the case named on the command line: PROGRAM CASE."""
-    if len(sys.argv) != 3 or sys.argv[2] not in cases:
-        sys.exit(f"usage: {sys.argv[0]} PROGRAM {{{'|'.join(cases)}}}")
-    started = time.monotonic()
-    try:
-        cases[sys.argv[2]](os.path.abspath(sys.argv[1]))
-    except Failure as failure:
-        print(f"FAIL {sys.argv[2]}: {failure}", file=sys.stderr)
-        sys.exit(1)
-    print(f"ok {sys.argv[2]} ({time.monotonic() - started:.1f} s)")

@@ -2,7 +2,7 @@
 """End-to-end tests of the program in a real window under Xvfb: what a person
 sees in it, the keys typed into it, the signals sent to it, and how it ends.
 
-usage: window_e2e.py PROGRAM CASE"""
+A case is a function case_NAME(program) below; CMake makes a test of each."""
 
 import itertools
 import os
@@ -13,17 +13,17 @@ import signal
 import subprocess
 import time
 
-from harness import (STAGES, STATUS_TEXT_RGB, Failure, Run, Tmux, Xvfb, check, colours_in,
-                     image_as_ppm, install_dependencies, main, notice_lines, picture_from_window,
-                     png_header_and_palette, poll, program_environment, stage_shown,
-                     stop_process, wait_until_waiting, window_palette)
+# The window harness first: it makes tests/e2e importable.
+from harness import (STAGES, STATUS_TEXT_COLOUR, Run, colours_in, heights_growing, notice_lines,
+                     picture_from_window, program_environment, reference_palette,
+                     screenshot_palette, stage_shown)
 
-install_dependencies()  # before the imports it provides
-
-# pylint: disable=wrong-import-position
-from Xlib import X  # noqa: E402
-from Xlib import display as xdisplay  # noqa: E402
-from Xlib.protocol import event as xevent  # noqa: E402
+from e2e import processes
+from e2e.checks import Failure, check, poll
+from e2e.driver import cases_in, main
+from e2e.images import image_as_ppm, png_header_and_palette
+from e2e.tmux import Tmux
+from e2e.xvfb import Xvfb
 
 NAME = re.compile(r"landform-(\d{8}-\d{6})(-\d+)?\.png$")
 # The moments a fault is tried at, and how each run is started to meet it:
@@ -32,10 +32,10 @@ STAGE_OPTIONS = {"start": (), "generation": (), "shading": (), "waiting": ("--fa
 KEY_FLOOD = "abcdefghijklmnopqrstuvwxy" * 40  # 1,000 keys
 
 
-def reach(run, stage):
+def reach(run, stage, palette=None):
     """Until the run is at this stage: its window just shown, the heights
     growing (points still unmade), the shading under way (the right part
-    not yet shaded), or waiting for a key."""
+    not yet shaded; this needs the palette), or waiting for a key."""
     run.find_window()
     if stage == "waiting":
         run.wait_until_waiting()
@@ -46,7 +46,11 @@ def reach(run, stage):
     while time.monotonic() < deadline:
         check(run.process.poll() is None, f"the program ended before {stage} ({run.describe()})")
         width, height, rows = run.capture()
-        shown = stage_shown(picture_from_window(rows, 0, 0, width, height))
+        picture = picture_from_window(rows, 0, 0, width, height)
+        shown = heights_growing(picture)
+        if shown is None:  # every height drawn: the palette tells what came after
+            check(palette is not None, f"{stage} went by unseen")
+            shown = stage_shown(picture, palette)
         if shown == stage:
             return
         check(STAGES.index(shown) < STAGES.index(stage), f"{stage} went by unseen")
@@ -67,25 +71,13 @@ def ends_with_break(run, timeout=20):
 
 def saved_picture(path):
     """The PNG's 320 x 200 picture (one sample from each 5 x 6 block) and
-    the set of its palette's colours."""
-    (width, height, depth, kind), palette = png_header_and_palette(path)
+    its palette."""
+    (width, height, depth, kind), _ = png_header_and_palette(path)
     check((width, height, depth, kind) == (1600, 1200, 8, 3),
           f"screenshot is {width} x {height}, depth {depth}, colour type {kind}: "
           "not a paletted 1600 x 1200 PNG")
-    check(palette is not None and len(palette) == 256, "screenshot palette is not 256 colours")
     _, _, rows = image_as_ppm(path, "-sample", "320x200!")
-    return rows, set(palette)
-
-
-def take_screenshot(run, taken=()):
-    """PrtSc, and the name of the new PNG it wrote."""
-    run.key("Print")
-    new = poll(lambda: [name for name in run.screenshots() if name not in taken], 15)
-    check(new and len(new) == 1, f"PrtSc wrote {new} ({run.describe()})")
-    path = os.path.join(run.directory, new[0])
-    # Written when the program has said so.
-    check(poll(lambda: "screenshot saved" in run.stderr(), 15), f"no report of {new[0]}")
-    return path
+    return rows, screenshot_palette(path)
 
 
 def case_picture(program):
@@ -105,7 +97,7 @@ def case_picture(program):
             with open(os.path.join(run.directory, name), "w") as existing:
                 existing.write("not a screenshot")
             taken.append(name)
-        path = take_screenshot(run, taken)
+        path = run.screenshot(taken)
         match = NAME.search(path)
         check(match and match.group(1) + ".png" in [name[9:] for name in taken] and
               match.group(2) == "-1", f"screenshot named {os.path.basename(path)}")
@@ -116,7 +108,7 @@ def case_picture(program):
 
         width, height, rows = run.capture()
         check((width, height) == (960, 720), f"captured {width} x {height}")
-        strangers = colours_in(rows) - palette
+        strangers = colours_in(rows) - palette.all
         check(not strangers,
               f"{len(strangers)} colours not in the palette, e.g. {sorted(strangers)[:5]}")
         check(picture_from_window(rows, 0, 0, 960, 720) == saved,
@@ -145,7 +137,7 @@ def case_small_desktop(program):
         run.find_window()
         check(run.geometry() == (640, 480), f"window opened at {run.geometry()}, not 640 x 480")
         run.wait_until_waiting()
-        saved, _ = saved_picture(take_screenshot(run))
+        saved, _ = saved_picture(run.screenshot())
         _, _, rows = run.capture()
         check(picture_from_window(rows, 0, 0, 640, 480) == saved,
               "the window's picture differs from the screenshot")
@@ -153,50 +145,10 @@ def case_small_desktop(program):
         ends_with_notice(run)
 
 
-def case_lost_display(program):
-    """The X server killed or shut down while the program draws, shades or
-    waits: the run ends within a second with a message and exit code 1, no
-    hang, no crash."""
-    for stage, number in itertools.product(("generation", "shading", "waiting"),
-                                           (signal.SIGKILL, signal.SIGTERM)):
-        name = f"{number.name} to the server during {stage}"
-        xvfb = Xvfb()
-        with xvfb, Run(program, xvfb, *STAGE_OPTIONS[stage]) as run:
-            reach(run, stage)
-            sent = time.monotonic()
-            xvfb.kill(number)
-            code = run.wait(timeout=10)
-            check(code == 1, f"{name}: exit {code} ({run.describe()})")
-            check(run.ended - sent < 1.0, f"{name}: took {run.ended - sent:.2f} s")
-            check(run.stderr() == "landform: the connection to the display was lost\n",
-                  f"{name}: message {run.stderr()!r}")
-            check(run.stdout() == "", f"{name}: standard output {run.stdout()!r}")
-            check(not run.leftovers(), f"{name}: left processes {run.leftovers()}")
-
-
-def case_lost_display_at_launch(program):
-    """The X server killed while the program connects, sets up SDL and opens
-    its window: whatever it was doing, it ends at once with a one-line
-    message about the display and exit code 1."""
-    for delay in range(0, 160, 10):
-        xvfb = Xvfb()
-        with xvfb, Run(program, xvfb) as run:
-            time.sleep(delay / 1000)
-            sent = time.monotonic()
-            xvfb.kill(signal.SIGKILL)
-            code = run.wait(timeout=10)
-            lines = run.stderr().splitlines()
-            name = f"killed {delay} ms after launch"
-            check(code == 1, f"{name}: exit {code} ({run.describe()})")
-            check(run.ended - sent < 1.0, f"{name}: took {run.ended - sent:.2f} s")
-            check(len(lines) == 1 and lines[0].startswith("landform: ") and "display" in lines[0],
-                  f"{name}: message {run.stderr()!r}")
-            check(run.stdout() == "", f"{name}: standard output {run.stdout()!r}")
-
-
 def fullscreen_requests(connection):
     """The _NET_WM_STATE requests the window sent to the root window, as a
     window manager receives them: (action, first property) pairs."""
+    from Xlib import X  # pylint: disable=import-outside-toplevel
     state = connection.intern_atom("_NET_WM_STATE")
     requests = []
     while connection.pending_events():
@@ -210,8 +162,9 @@ def fullscreen_requests(connection):
 def case_keys(program):
     """Modifiers and locks alone, Pause alone and Alt+Enter are no keystroke;
     Alt+Enter asks for full screen and back; Ctrl+C is an ordinary key."""
+    from Xlib import X, display  # pylint: disable=import-outside-toplevel
     with Xvfb() as xvfb, Run(program, xvfb, "--fast") as run:
-        connection = xdisplay.Display(xvfb.display)
+        connection = display.Display(xvfb.display)
         connection.screen().root.change_attributes(event_mask=X.SubstructureNotifyMask)
         connection.sync()
         run.find_window()
@@ -236,26 +189,28 @@ def case_keys(program):
         ends_with_notice(run)
 
 
-def status_text_seen(run):
-    """The status line's cells (text row 24 from column 9) show colour 15."""
-    width, height, rows = run.capture()
-    top, bottom = 184 * height // 200, 192 * height // 200
-    return STATUS_TEXT_RGB in colours_in(rows, 64 * width // 320, top, 184 * width // 320,
-                                         bottom - top)
-
-
 def case_paced(program):
-    """At the original pace the status text is seen while the map grows, and
-    a key then cuts the work short: the notice follows at once."""
-    with Xvfb() as xvfb, Run(program, xvfb) as run:
-        run.find_window()
-        check(poll(lambda: status_text_seen(run), 15, 0.05), "the status text was never seen")
-        check(run.process.poll() is None, "the program ended by itself")
-        run.key("space")
-        sent = time.monotonic()
-        ends_with_notice(run)
-        # The shading alone takes 2.7 s at this pace.
-        check(run.ended - sent < 1.5, f"the key took {run.ended - sent:.2f} s to end the run")
+    """Paced, the status text is seen while the map grows, and a key then
+    cuts the work short: the notice follows at once."""
+    with Xvfb() as xvfb:
+        status_text = reference_palette(program, xvfb)[STATUS_TEXT_COLOUR]
+
+        def status_text_seen(run):
+            """The status line's cells (text row 24 from column 9) show its text."""
+            width, height, rows = run.capture()
+            top, bottom = 184 * height // 200, 192 * height // 200
+            return status_text in colours_in(rows, 64 * width // 320, top, 184 * width // 320,
+                                             bottom - top)
+
+        with Run(program, xvfb) as run:
+            run.find_window()
+            check(poll(lambda: status_text_seen(run), 15, 0.05), "the status text was never seen")
+            check(run.process.poll() is None, "the program ended by itself")
+            run.key("space")
+            sent = time.monotonic()
+            ends_with_notice(run)
+            # The shading alone takes 2.7 s at this pace.
+            check(run.ended - sent < 1.5, f"the key took {run.ended - sent:.2f} s to end the run")
 
 
 def case_ctrl_break(program):
@@ -286,158 +241,43 @@ def case_ignored_signals(program):
         ends_with_notice(run)
 
 
-def signals_during(stage):
-    """SIGINT is Ctrl-Break (^C, exit code 255); SIGTERM and SIGHUP end the
-    run by the signal itself. Each acts within a moment at this stage, and
-    leaves no window and no process behind."""
-    def case(program):
-        with Xvfb() as xvfb:
-            for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
-                name = f"{number.name} during {stage}"
-                with Run(program, xvfb, *STAGE_OPTIONS[stage]) as run:
-                    reach(run, stage)
-                    sent = time.monotonic()
-                    os.kill(run.pid, number)
-                    code = run.wait(timeout=10)
-                    took = run.ended - sent
-                    if number == signal.SIGINT:
-                        check(code == 255 and run.stdout() == "^C\n",
-                              f"{name}: exit {code} ({run.describe()})")
-                    else:
-                        check(code == -number and run.stdout() == "",
-                              f"{name}: exit {code} ({run.describe()})")
-                    check(took < 1.0, f"{name}: took {took:.2f} s")
-                    check(run.stderr() == "", f"{name}: messages {run.stderr()!r}")
-                    check(not run.windows(), f"{name}: windows left {run.windows()}")
-                    check(not run.leftovers(), f"{name}: left processes {run.leftovers()}")
-
-    case.__doc__ = signals_during.__doc__
-    return case
-
-
-def case_key_flood(program):
-    """A thousand keys typed while the heights grow: the first cuts the work
-    short and ends the run with the notice, once; the rest go with the
-    program."""
-    with Xvfb() as xvfb, Run(program, xvfb) as run:
-        reach(run, "generation")
-        run.focus()
-        typist = subprocess.Popen(["xdotool", "type", "--delay", "1", KEY_FLOOD],
-                                  env=xvfb.environment(), stdout=subprocess.DEVNULL,
-                                  stderr=subprocess.DEVNULL)
-        try:
-            sent = time.monotonic()
-            ends_with_notice(run)
-            check(run.ended - sent < 1.5, f"the keys took {run.ended - sent:.2f} s to end the run")
-            check(run.stderr() == "", f"messages {run.stderr()!r}")
-            check(not run.leftovers(), f"left processes {run.leftovers()}")
-        finally:
-            stop_process(typist)
-
-
-def shows_letterboxed(rows, width, height):
-    """The window's rows show a 4:3 picture centred between black bars, in
-    the palette's colours only, its outermost pixels (drawn first) lit."""
-    picture_width = min(width, height * 4 // 3)
-    picture_height = picture_width * 3 // 4
-    left, top = (width - picture_width) // 2, (height - picture_height) // 2
-    outside = colours_in(rows, 0, 0, left, height) | \
-        colours_in(rows, left + picture_width, 0, width - left - picture_width, height) | \
-        colours_in(rows, 0, 0, width, top) | \
-        colours_in(rows, 0, top + picture_height, width, height - top - picture_height)
-    inside = colours_in(rows, left, top, picture_width, picture_height)
-    border = colours_in(rows, left, top, picture_width, 1) | \
-        colours_in(rows, left, top + picture_height - 1, picture_width, 1) | \
-        colours_in(rows, left, top, 1, picture_height) | \
-        colours_in(rows, left + picture_width - 1, top, 1, picture_height)
-    return outside <= {(0, 0, 0)} and inside <= set(window_palette()) and \
-        (0, 0, 0) not in border
-
-
-def case_resizes(program):
-    """The window resized 100 times while the heights grow, to sizes large
-    and small: once it settles at 800 x 480 it shows a 4:3 picture between
-    black bars, and the finished picture is pixel for pixel the one PrtSc
-    saves."""
-    with Xvfb() as xvfb, Run(program, xvfb) as run:
-        reach(run, "generation")
-        connection = xdisplay.Display(xvfb.display)
-        try:
-            target = connection.create_resource_object("window", int(run.window))
-            sizes = random.Random(5)
-            for _ in range(100):
-                target.configure(width=sizes.randrange(100, 1280),
-                                 height=sizes.randrange(60, 1024))
-                connection.sync()
-                time.sleep(0.005)
-            target.configure(width=800, height=480)
-            connection.sync()
-        finally:
-            connection.close()
-
-        def settled():
-            if run.geometry() != (800, 480):
-                return None
-            width, height, rows = run.capture()
-            return (width, height) == (800, 480) and shows_letterboxed(rows, 800, 480) and \
-                stage_shown(picture_from_window(rows, 80, 0, 640, 480))
-
-        stage = poll(settled, 15, 0.05)
-        check(stage, f"no 4:3 picture in the palette's colours after the resizes "
-                     f"({run.describe()})")
-        check(stage != "done", "the resizes outlasted the drawing")
-        run.wait_until_waiting()
-        saved, palette = saved_picture(take_screenshot(run))
-        width, height, rows = run.capture()
-        check((width, height) == (800, 480) and shows_letterboxed(rows, 800, 480),
-              f"the finished picture at {width} x {height} is not 4:3 between black bars")
-        check(colours_in(rows) <= palette | {(0, 0, 0)}, "colours outside the saved palette")
-        check(picture_from_window(rows, 80, 0, 640, 480) == saved,
-              "the window's picture differs from the screenshot")
-        run.key("Escape")
-        ends_with_notice(run)
-
-
 def case_typed_interrupt(program):
     """Ctrl-C typed in the terminal the program was started from, while it
     waits: the terminal shows ^C once, then the run ends with 255."""
-    with Xvfb() as xvfb, Tmux(program_environment(xvfb.environment())) as tmux:
+    with Xvfb() as xvfb, \
+            Tmux("window", 100, 20, env=program_environment(xvfb.environment())) as tmux:
         # A shell that outlives the Ctrl-C to report the exit code (a trap,
         # not an ignored SIGINT, which the program would inherit).
-        tmux.run(f"bash --norc --noprofile -c 'trap : INT; {shlex.quote(program)} --fast; "
-                 "echo exit=$?'")
+        tmux.start(f"bash --norc --noprofile -c 'trap : INT; {shlex.quote(program)} --fast; "
+                   "echo exit=$?'")
         shell = tmux.pane_pid()
-
-        def child():
-            try:
-                with open(f"/proc/{shell}/task/{shell}/children") as children:
-                    return children.read().split()
-            except FileNotFoundError:
-                return None
-
-        pid = poll(child, 15)
+        pid = poll(lambda: processes.children(shell), 15)
         check(pid, f"the program did not start: {tmux.screen()!r}")
-        pid = int(pid[0])
+        pid = pid[0]
+        tmux.watch(pid, program)
         check(poll(lambda: xvfb.tool("xdotool", "search", "--onlyvisible", "--pid", str(pid),
                                      check_result=False).returncode == 0, 15),
               f"no window: {tmux.screen()!r}")
-        wait_until_waiting(pid)
+        processes.wait_until_waiting(pid, quiet=0.5)
         tmux.keys("C-c")
         check(poll(lambda: "exit=" in tmux.screen(), 10), f"no exit: {tmux.screen()!r}")
-        lines = [line for line in tmux.screen().splitlines() if line.strip()]
+        # With what scrolled away: the pane's end notice pushes the first line off.
+        lines = [line for line in tmux.screen(history=True).splitlines() if line.strip()]
         shown = lines[:next(i for i, line in enumerate(lines) if line.startswith("exit=")) + 1]
         check(shown == ["^C", "exit=255"], f"the terminal shows {shown}")
 
 
 def send_delete_window(xvfb, window):
     """WM_DELETE_WINDOW, as a window manager sends it for the close button."""
-    connection = xdisplay.Display(xvfb.display)
+    from Xlib import X, display  # pylint: disable=import-outside-toplevel
+    from Xlib.protocol import event  # pylint: disable=import-outside-toplevel
+    connection = display.Display(xvfb.display)
     target = connection.create_resource_object("window", int(window))
     protocols = connection.intern_atom("WM_PROTOCOLS")
     delete = connection.intern_atom("WM_DELETE_WINDOW")
     check(delete in (target.get_wm_protocols() or []), "the window does not take WM_DELETE_WINDOW")
-    message = xevent.ClientMessage(window=target, client_type=protocols,
-                                   data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+    message = event.ClientMessage(window=target, client_type=protocols,
+                                  data=(32, [delete, X.CurrentTime, 0, 0, 0]))
     target.send_event(message, event_mask=X.NoEventMask)
     connection.sync()
     connection.close()
@@ -499,21 +339,177 @@ def case_no_display(program):
                   f"{name}: message {run.stderr()!r}")
 
 
+def case_lost_display(program):
+    """The X server killed or shut down while the program draws, shades or
+    waits: the run ends within a second with a message and exit code 1, no
+    hang, no crash."""
+    palette = reference_palette(program)
+    for stage, number in itertools.product(("generation", "shading", "waiting"),
+                                           (signal.SIGKILL, signal.SIGTERM)):
+        name = f"{number.name} to the server during {stage}"
+        xvfb = Xvfb()
+        with xvfb, Run(program, xvfb, *STAGE_OPTIONS[stage]) as run:
+            reach(run, stage, palette)
+            sent = time.monotonic()
+            xvfb.kill(number)
+            code = run.wait(timeout=10)
+            check(code == 1, f"{name}: exit {code} ({run.describe()})")
+            check(run.ended - sent < 1.0, f"{name}: took {run.ended - sent:.2f} s")
+            check(run.stderr() == "landform: the connection to the display was lost\n",
+                  f"{name}: message {run.stderr()!r}")
+            check(run.stdout() == "", f"{name}: standard output {run.stdout()!r}")
+            check(not run.leftovers(), f"{name}: left processes {run.leftovers()}")
+
+
+def case_lost_display_at_launch(program):
+    """The X server killed while the program connects, sets up SDL and opens
+    its window: whatever it was doing, it ends at once with a one-line
+    message about the display and exit code 1."""
+    for delay in range(0, 160, 10):
+        xvfb = Xvfb()
+        with xvfb, Run(program, xvfb) as run:
+            time.sleep(delay / 1000)
+            sent = time.monotonic()
+            xvfb.kill(signal.SIGKILL)
+            code = run.wait(timeout=10)
+            lines = run.stderr().splitlines()
+            name = f"killed {delay} ms after launch"
+            check(code == 1, f"{name}: exit {code} ({run.describe()})")
+            check(run.ended - sent < 1.0, f"{name}: took {run.ended - sent:.2f} s")
+            check(len(lines) == 1 and lines[0].startswith("landform: ") and "display" in lines[0],
+                  f"{name}: message {run.stderr()!r}")
+            check(run.stdout() == "", f"{name}: standard output {run.stdout()!r}")
+
+
+def signals_during(program, stage):
+    """SIGINT is Ctrl-Break (^C, exit code 255); SIGTERM and SIGHUP end the
+    run by the signal itself. Each acts within a moment at this stage, and
+    leaves no window and no process behind."""
+    with Xvfb() as xvfb:
+        palette = reference_palette(program, xvfb) if stage == "shading" else None
+        for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+            name = f"{number.name} during {stage}"
+            with Run(program, xvfb, *STAGE_OPTIONS[stage]) as run:
+                reach(run, stage, palette)
+                sent = time.monotonic()
+                os.kill(run.pid, number)
+                code = run.wait(timeout=10)
+                took = run.ended - sent
+                if number == signal.SIGINT:
+                    check(code == 255 and run.stdout() == "^C\n",
+                          f"{name}: exit {code} ({run.describe()})")
+                else:
+                    check(code == -number and run.stdout() == "",
+                          f"{name}: exit {code} ({run.describe()})")
+                check(took < 1.0, f"{name}: took {took:.2f} s")
+                check(run.stderr() == "", f"{name}: messages {run.stderr()!r}")
+                check(not run.windows(), f"{name}: windows left {run.windows()}")
+                check(not run.leftovers(), f"{name}: left processes {run.leftovers()}")
+
+
+def case_signals_start(program):
+    signals_during(program, "start")
+
+
+def case_signals_generation(program):
+    signals_during(program, "generation")
+
+
+def case_signals_shading(program):
+    signals_during(program, "shading")
+
+
+def case_signals_waiting(program):
+    signals_during(program, "waiting")
+
+
+def case_key_flood(program):
+    """A thousand keys typed while the heights grow: the first cuts the work
+    short and ends the run with the notice, once; the rest go with the
+    program."""
+    with Xvfb() as xvfb, Run(program, xvfb) as run:
+        reach(run, "generation")
+        run.focus()
+        typist = subprocess.Popen(["xdotool", "type", "--delay", "1", KEY_FLOOD],
+                                  env=xvfb.environment(), stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL)
+        try:
+            sent = time.monotonic()
+            ends_with_notice(run)
+            check(run.ended - sent < 1.5, f"the keys took {run.ended - sent:.2f} s to end the run")
+            check(run.stderr() == "", f"messages {run.stderr()!r}")
+            check(not run.leftovers(), f"left processes {run.leftovers()}")
+        finally:
+            processes.stop(typist)
+
+
+def shows_letterboxed(rows, width, height, palette):
+    """The window's rows show a 4:3 picture centred between black bars, in
+    the palette's colours only, its outermost pixels (drawn first) lit."""
+    picture_width = min(width, height * 4 // 3)
+    picture_height = picture_width * 3 // 4
+    left, top = (width - picture_width) // 2, (height - picture_height) // 2
+    outside = colours_in(rows, 0, 0, left, height) | \
+        colours_in(rows, left + picture_width, 0, width - left - picture_width, height) | \
+        colours_in(rows, 0, 0, width, top) | \
+        colours_in(rows, 0, top + picture_height, width, height - top - picture_height)
+    inside = colours_in(rows, left, top, picture_width, picture_height)
+    border = colours_in(rows, left, top, picture_width, 1) | \
+        colours_in(rows, left, top + picture_height - 1, picture_width, 1) | \
+        colours_in(rows, left, top, 1, picture_height) | \
+        colours_in(rows, left + picture_width - 1, top, 1, picture_height)
+    return outside <= {(0, 0, 0)} and inside <= palette.all and (0, 0, 0) not in border
+
+
+def case_resizes(program):
+    """The window resized 100 times while the heights grow, to sizes large
+    and small: once it settles at 800 x 480 it shows a 4:3 picture between
+    black bars, and the finished picture is pixel for pixel the one PrtSc
+    saves."""
+    from Xlib import display  # pylint: disable=import-outside-toplevel
+    with Xvfb() as xvfb:
+        palette = reference_palette(program, xvfb)
+        with Run(program, xvfb) as run:
+            reach(run, "generation")
+            connection = display.Display(xvfb.display)
+            try:
+                target = connection.create_resource_object("window", int(run.window))
+                sizes = random.Random(5)
+                for _ in range(100):
+                    target.configure(width=sizes.randrange(100, 1280),
+                                     height=sizes.randrange(60, 1024))
+                    connection.sync()
+                    time.sleep(0.005)
+                target.configure(width=800, height=480)
+                connection.sync()
+            finally:
+                connection.close()
+
+            def settled():
+                if run.geometry() != (800, 480):
+                    return None
+                width, height, rows = run.capture()
+                return (width, height) == (800, 480) and \
+                    shows_letterboxed(rows, 800, 480, palette) and \
+                    stage_shown(picture_from_window(rows, 80, 0, 640, 480), palette)
+
+            stage = poll(settled, 15, 0.05)
+            check(stage, f"no 4:3 picture in the palette's colours after the resizes "
+                         f"({run.describe()})")
+            check(stage != "done", "the resizes outlasted the drawing")
+            run.wait_until_waiting()
+            saved, saved_palette = saved_picture(run.screenshot())
+            width, height, rows = run.capture()
+            check((width, height) == (800, 480) and
+                  shows_letterboxed(rows, 800, 480, saved_palette),
+                  f"the finished picture at {width} x {height} is not 4:3 between black bars")
+            check(colours_in(rows) <= saved_palette.all | {(0, 0, 0)},
+                  "colours outside the saved palette")
+            check(picture_from_window(rows, 80, 0, 640, 480) == saved,
+                  "the window's picture differs from the screenshot")
+            run.key("Escape")
+            ends_with_notice(run)
+
+
 if __name__ == "__main__":
-    main({
-        "picture": case_picture,
-        "small-desktop": case_small_desktop,
-        "keys": case_keys,
-        "paced": case_paced,
-        "ctrl-break": case_ctrl_break,
-        "ignored-signals": case_ignored_signals,
-        **{f"signals-{stage}": signals_during(stage) for stage in STAGE_OPTIONS},
-        "key-flood": case_key_flood,
-        "resizes": case_resizes,
-        "typed-interrupt": case_typed_interrupt,
-        "close": case_close,
-        "screenshot-failure": case_screenshot_failure,
-        "no-display": case_no_display,
-        "lost-display": case_lost_display,
-        "lost-display-at-launch": case_lost_display_at_launch,
-    })
+    raise SystemExit(main(cases_in(globals())))

@@ -1,0 +1,138 @@
+"""A real terminal for a case: a tmux server of its own (its own -L socket
+name, no configuration file) with one session, t, whose pane runs the command
+under test. The server, what it ran and its socket go when the case ends."""
+
+import itertools
+import os
+import re
+import signal
+import subprocess
+import time
+
+from . import processes
+from .checks import Failure, wait_for
+
+_servers = itertools.count()
+# What a pane never inherits: an enclosing tmux, a shell start-up file.
+_DROPPED = ("TMUX", "TMUX_PANE", "ENV")
+_DISPLAYS = ("DISPLAY", "WAYLAND_DISPLAY")
+
+
+class Tmux:
+    def __init__(self, purpose, columns=200, rows=60, env=None):
+        """A server named after its purpose and this process; `env` is the
+        environment of the server and its panes (by default this one's with
+        no display)."""
+        self.name = f"landform-{purpose}-{os.getpid()}-{next(_servers)}"
+        self.socket = None
+        self.target = "t"  # the pane the program runs in
+        self.programs = []  # (PID, executable) of runs to end should a case fail
+        dropped = _DROPPED + (_DISPLAYS if env is None else ())
+        self.env = {key: value for key, value in (os.environ if env is None else env).items()
+                    if key not in dropped}
+        try:
+            self.run("new-session", "-d", "-s", "t", "-x", str(columns), "-y", str(rows),
+                     "-e", "LANG=C.UTF-8", "sleep 600")
+            self.socket = self.run("display-message", "-p", "#{socket_path}").strip()
+            self.run("set-option", "-g", "remain-on-exit", "on")
+        except BaseException:
+            self.kill()
+            raise
+
+    def run(self, *args):
+        """One tmux command on this server; its output."""
+        result = subprocess.run(["tmux", "-L", self.name, "-f", "/dev/null", *args],
+                                capture_output=True, text=True, timeout=30, env=self.env)
+        if result.returncode != 0:
+            raise Failure(f"tmux {' '.join(args)}: {result.stderr.strip()}")
+        return result.stdout
+
+    def start(self, command, env=None):
+        """Runs a shell command as the pane's process, in place of what ran
+        there, with these variables (e.g. TERM) set on top."""
+        settings = [part for key, value in (env or {}).items() for part in ("-e", f"{key}={value}")]
+        self.run("respawn-pane", "-k", *settings, "-t", self.target, command)
+        self.run("clear-history", "-t", self.target)
+
+    def watch(self, pid, executable):
+        """A run of the program to be killed, should the case end before it."""
+        self.programs.append((pid, executable))
+
+    def resize(self, columns, rows):
+        self.run("resize-window", "-t", "t", "-x", str(columns), "-y", str(rows))
+
+    def keys(self, *names):
+        self.run("send-keys", "-t", self.target, *names)
+
+    def type(self, text):
+        self.run("send-keys", "-t", self.target, "-l", text)
+
+    def value(self, name):
+        """A format variable of the pane, e.g. pane_pid or alternate_on."""
+        return self.run("display-message", "-p", "-t", self.target, "#{" + name + "}").strip()
+
+    def pane_pid(self):
+        return int(self.value("pane_pid"))
+
+    def screen(self, escapes=False, history=False, joined=False):
+        """The pane's text: with its colours and attributes as escape
+        sequences, with what scrolled away, with wrapped lines joined."""
+        args = ["capture-pane", "-p", "-t", self.target]
+        if escapes:
+            args.append("-e")
+        if joined:
+            args.append("-J")
+        if history:
+            args += ["-S", "-"]
+        return self.run(*args)
+
+    def exit_status(self, timeout):
+        """The pane process's exit status once it has ended."""
+        dead_since = [None]
+
+        def dead():
+            if self.value("pane_dead") != "1":
+                return None
+            status = self.value("pane_dead_status")
+            if status:
+                return int(status)
+            # tmux sees the pty close first and at times misses the child's
+            # exit until another child of its own ends: give it one.
+            now = time.monotonic()
+            if dead_since[0] is None:
+                dead_since[0] = now
+            elif now - dead_since[0] > 0.3:
+                self.run("run-shell", "true")
+                dead_since[0] = now
+            return None
+        return wait_for(dead, timeout, "the program to end")
+
+    def shell_line(self, name, timeout, what):
+        """The value of the first line NAME=VALUE or NAME[VALUE] on the screen
+        (what a shell in the pane reports with echo)."""
+        pattern = re.compile(r"^" + re.escape(name) + r"(?:=(\d+)|\[(.*)\])$", re.M)
+
+        def found():
+            match = pattern.search(self.screen())
+            if match is None:
+                return None
+            return match.group(1) if match.group(1) is not None else match.group(2)
+        return wait_for(found, timeout, what)
+
+    def kill(self):
+        subprocess.run(["tmux", "-L", self.name, "kill-server"], capture_output=True,
+                       timeout=30, env=self.env)
+        for pid, executable in self.programs:
+            if processes.runs(pid, executable):
+                os.kill(pid, signal.SIGKILL)
+        if self.socket:
+            try:
+                os.unlink(self.socket)  # tmux leaves it behind
+            except FileNotFoundError:
+                pass
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exception):
+        self.kill()

@@ -1,0 +1,96 @@
+"""A virtual X server for one case, on a display it picks itself (-displayfd),
+so that cases and builds running at the same time never share one."""
+
+import ctypes
+import os
+import select
+import signal
+import subprocess
+import time
+
+from . import processes
+from .checks import Failure
+
+
+PR_SET_PDEATHSIG = 1
+
+
+def _end_with_parent():
+    """The server goes when the case does, even when the case is killed
+    outright (as a test runner's timeout does): its program then loses its
+    display and ends."""
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
+
+
+class Xvfb:
+    def __init__(self, width=1280, height=1024):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24",
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            preexec_fn=_end_with_parent)
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + 20
+        while not number.endswith(b"\n"):
+            left = deadline - time.monotonic()
+            ready, _, _ = select.select([read_end], [], [], max(left, 0))
+            chunk = os.read(read_end, 16) if ready else b""
+            if not chunk:
+                os.close(read_end)
+                self.stop()
+                raise Failure("Xvfb did not start")
+            number += chunk
+        os.close(read_end)
+        self.number = int(number)
+        self.display = f":{self.number}"
+
+    def environment(self):
+        """This environment, with this display as the only one."""
+        env = {key: value for key, value in os.environ.items()
+               if key not in ("WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
+        env["DISPLAY"] = self.display
+        return env
+
+    def tool(self, *arguments, check_result=True):
+        """An X client (xdotool, import, ...) run on this display."""
+        result = subprocess.run(list(arguments), env=self.environment(), capture_output=True,
+                                text=True, timeout=20)
+        if check_result and result.returncode != 0:
+            raise Failure(f"{' '.join(arguments)} failed: {result.stderr.strip()}")
+        return result
+
+    def kill(self, number):
+        """The server ended by this signal, as a crash or a logout ends it."""
+        self.process.send_signal(number)
+        self.process.wait(timeout=20)
+        self._remove_leftovers()
+
+    def stop(self):
+        processes.stop(self.process)
+        self._remove_leftovers()
+
+    def _remove_leftovers(self):
+        """The socket and lock file a server killed outright leaves behind,
+        while the lock is still this server's."""
+        if not hasattr(self, "number"):
+            return
+        lock = f"/tmp/.X{self.number}-lock"
+        try:
+            with open(lock) as file:
+                owner = int(file.read().strip() or 0)
+        except (OSError, ValueError):
+            return
+        if owner == self.process.pid:
+            for path in (f"/tmp/.X11-unix/X{self.number}", lock):
+                try:
+                    os.unlink(path)
+                except FileNotFoundError:
+                    pass
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exception):
+        self.stop()

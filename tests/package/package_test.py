@@ -1,0 +1,99 @@
+#!/usr/bin/python3
+"""Makes the .deb with CPack, unpacks it into a clean folder and runs the
+installed program from there: its version, and a whole run in a terminal.
+
+usage: package_test.py BUILD_DIR VERSION"""
+
+import glob
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+# pylint: disable=wrong-import-position
+from e2e import processes  # noqa: E402
+from e2e.checks import Failure, check, wait_for  # noqa: E402
+from e2e.tmux import Tmux  # noqa: E402
+
+LIBRARIES = ("libsdl2", "libchafa", "libglib2.0", "libpng16")
+FILES = ("usr/bin/landform", "usr/share/man/man6/landform.6",
+         "usr/share/applications/landform.desktop",
+         "usr/share/icons/hicolor/128x128/apps/landform.png")
+
+
+def output(*command, **options):
+    result = subprocess.run(command, capture_output=True, text=True, timeout=120, **options)
+    check(result.returncode == 0,
+          f"{' '.join(command)} failed ({result.returncode}): {result.stderr.strip()}")
+    return result.stdout
+
+
+def make_package(build, work):
+    output("cpack", "--config", os.path.join(build, "CPackConfig.cmake"), "-B",
+           os.path.join(work, "out"), cwd=work)
+    found = glob.glob(os.path.join(work, "out", "landform_*.deb"))
+    check(len(found) == 1, f"cpack made {found}")
+    print(f"package: {os.path.basename(found[0])}")
+    return found[0]
+
+
+def check_contents(deb, root):
+    depends = output("dpkg-deb", "-f", deb, "Depends").strip()
+    print(f"depends: {depends}")
+    for library in LIBRARIES:
+        check(library in depends, f"the package does not depend on {library}")
+    output("dpkg", "-x", deb, root)
+    for path in FILES:
+        check(os.path.exists(os.path.join(root, path)), f"{path} is not in the package")
+    if shutil.which("man"):
+        output("man", "-l", os.path.join(root, FILES[1]))
+
+
+def whole_run(program):
+    """A whole run of the installed program in a real terminal, ended by a
+    key once it waits for one: exit code 0 and the notice."""
+    with Tmux("package", 120, 40) as tmux:
+        tmux.start(f"{program} --fast; echo \"exit=$?\"; sleep 30",
+                   env={"TERM": "xterm-256color"})
+        shell = tmux.pane_pid()
+        try:
+            wait_for(lambda: "Generating shadows" in tmux.screen(), 10, "the picture")
+            run = wait_for(lambda: processes.children(shell) or None, 10, "the program")[0]
+            tmux.watch(run, program)
+            processes.wait_until_waiting(run, 10)
+            tmux.keys("x")
+            wait_for(lambda: re.search(r"^exit=", tmux.screen(), re.M), 10, "the run to end")
+            screen = tmux.screen()
+            check(re.search(r"^exit=0$", screen, re.M), "the run did not end with 0")
+            check(re.search(r"^Landform:", screen, re.M), "no notice")
+        except Failure as failure:
+            raise Failure(f"{failure}; the screen:\n{tmux.screen()}") from None
+
+
+def main():
+    if len(sys.argv) != 3:
+        sys.exit(__doc__)
+    build, expected = os.path.abspath(sys.argv[1]), f"landform {sys.argv[2]}"
+    with tempfile.TemporaryDirectory(prefix="landform-package-") as work:
+        try:
+            deb = make_package(build, work)
+            root = os.path.join(work, "root")
+            check_contents(deb, root)
+            program = os.path.join(root, "usr", "bin", "landform")
+            version = output(program, "--version").strip()
+            check(version == expected, f"--version said {version!r}")
+            print(f"installed binary: {version}")
+            whole_run(program)
+        except Failure as failure:
+            print(f"FAIL: {failure}", file=sys.stderr)
+            return 1
+    print("installed binary: a whole run in the terminal ended with 0 and the notice")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
