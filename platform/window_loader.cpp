@@ -28,9 +28,10 @@ bool Set(const char *name) {
 }
 
 // What went wrong, put for a person: a missing SDL is the likely case.
-std::string LoadFailure(const std::string &path, const char *error) {
+std::string LoadFailure(const std::string &path, const char *error, bool &missingSdl) {
   const std::string detail = error != nullptr ? error : "unknown error";
-  if (detail.find("libSDL2") != std::string::npos) {
+  missingSdl = detail.find("libSDL2") != std::string::npos;
+  if (missingSdl) {
     return "SDL 2 is not installed, so no window can be opened (" + detail + ")";
   }
   return "cannot load the window's module " + path + " (" + detail + ")";
@@ -38,7 +39,9 @@ std::string LoadFailure(const std::string &path, const char *error) {
 
 }  // namespace
 
-std::unique_ptr<Screen> OpenWindowScreen(const ScreenOptions &options, std::string &reason) {
+std::unique_ptr<Screen> OpenWindowScreen(const ScreenOptions &options, std::string &reason,
+                                         bool &missingSdl) {
+  missingSdl = false;
   if (!Set("SDL_VIDEODRIVER") && !Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) {
     reason = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
     return nullptr;
@@ -52,13 +55,13 @@ std::unique_ptr<Screen> OpenWindowScreen(const ScreenOptions &options, std::stri
   }
   void *module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (module == nullptr) {
-    reason = LoadFailure(path, dlerror());
+    reason = LoadFailure(path, dlerror(), missingSdl);
     return nullptr;
   }
   // The module stays loaded to the end: the screen's code lives in it.
   auto open = reinterpret_cast<Opener>(dlsym(module, OpenerName));
   if (open == nullptr) {
-    reason = LoadFailure(path, dlerror());
+    reason = LoadFailure(path, dlerror(), missingSdl);
     return nullptr;
   }
   return std::unique_ptr<Screen>(open(&options, &reason));
