@@ -1,5 +1,8 @@
-// The whole engine into video memory with no screen: palette, terrain, sea
-// and shading, as one landscape.
+// The whole engine into video memory: palette, terrain, sea and shading, as
+// one landscape. With no screen, and with a screen attached that takes a
+// frame whenever one is due (drawing as fast as the machine goes) and looks
+// at its input as often as a window does: the difference is what the engine
+// pays for being shown.
 #include <benchmark/benchmark.h>
 
 #include <stdexcept>
@@ -19,8 +22,36 @@ class NullScreen : public pc::Screen {
   [[noreturn]] void Exit(int code) override { throw code; }
 };
 
+// Frames as a fast window gets them; it only counts what it is handed.
+class FrameTakingScreen : public NullScreen {
+ public:
+  [[nodiscard]] pc::FramePace Pace() const override {
+    return pc::FramePace{pc::FramePace::Kind::Fast};
+  }
+  void Present(const pc::Frame &frame) override {
+    ++Frames;
+    Rows += frame.Changed.Bottom - frame.Changed.Top;
+  }
+  void TakeInput() override { ++Looks; }
+
+  std::uint64_t Frames = 0;
+  std::uint64_t Rows = 0;  // changed rows handed over
+  std::uint64_t Looks = 0;
+};
+
+void Count(benchmark::State & /*state*/, const NullScreen & /*screen*/) {}
+void Count(benchmark::State &state, const FrameTakingScreen &screen) {
+  const auto perRun = [&state](std::uint64_t total) {
+    return benchmark::Counter(static_cast<double>(total), benchmark::Counter::kAvgIterations);
+  };
+  state.counters["frames"] = perRun(screen.Frames);
+  state.counters["rows"] = perRun(screen.Rows);
+  state.counters["input looks"] = perRun(screen.Looks);
+}
+
+template <typename Shown>
 void WholeLandscape(benchmark::State &state) {
-  NullScreen screen;
+  Shown screen;
   std::uint8_t hundredths = 0;
   for (auto _ : state) {
     pc::Boot(screen);
@@ -33,9 +64,17 @@ void WholeLandscape(benchmark::State &state) {
     GenerateTerrain();
     ShadeRelief();
     benchmark::DoNotOptimize(m.Video.data());
+    state.counters["clock reads"] = static_cast<double>(m.Pace.ClockReads());
   }
+  Count(state, screen);
 }
-BENCHMARK(WholeLandscape)->Unit(benchmark::kMillisecond);
+
+void WithNoScreen(benchmark::State &state) { WholeLandscape<NullScreen>(state); }
+void WithAScreenTakingFrames(benchmark::State &state) {
+  WholeLandscape<FrameTakingScreen>(state);
+}
+BENCHMARK(WithNoScreen)->Unit(benchmark::kMillisecond);
+BENCHMARK(WithAScreenTakingFrames)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
