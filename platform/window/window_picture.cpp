@@ -171,17 +171,6 @@ void WindowPicture::Destroy() {
   }
 }
 
-std::string WindowPicture::Method() const {
-  if (way_ == Way::Surface) {
-    return "the window's surface";
-  }
-  SDL_RendererInfo info{};
-  if (renderer_ == nullptr || SDL_GetRendererInfo(renderer_, &info) != 0) {
-    return "a renderer";
-  }
-  return std::string("the ") + info.name + " renderer";
-}
-
 void WindowPicture::Show() {
   if (window_ != nullptr) {
     SDL_ShowWindow(window_);

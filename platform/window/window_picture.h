@@ -32,8 +32,6 @@ class WindowPicture {
   void Destroy();
   [[nodiscard]] bool Exists() const { return window_ != nullptr; }
   [[nodiscard]] SDL_Window *Window() const { return window_; }
-  // How the picture is drawn, for a person reading a message.
-  [[nodiscard]] std::string Method() const;
 
   void Show();
   // The picture pixels and the palette of a frame changed.
