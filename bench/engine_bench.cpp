@@ -70,9 +70,7 @@ void WholeLandscape(benchmark::State &state) {
 }
 
 void WithNoScreen(benchmark::State &state) { WholeLandscape<NullScreen>(state); }
-void WithAScreenTakingFrames(benchmark::State &state) {
-  WholeLandscape<FrameTakingScreen>(state);
-}
+void WithAScreenTakingFrames(benchmark::State &state) { WholeLandscape<FrameTakingScreen>(state); }
 BENCHMARK(WithNoScreen)->Unit(benchmark::kMillisecond);
 BENCHMARK(WithAScreenTakingFrames)->Unit(benchmark::kMillisecond);
 
