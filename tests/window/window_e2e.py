@@ -550,15 +550,19 @@ def case_renderer_of_its_own(program):
 def case_opengl_renderer(program):
     """The OpenGL renderer, named in the environment, is used as it is (here
     on the software rasteriser) and scales the picture the same way."""
-    with Xvfb() as xvfb, Run(program, xvfb, "--fast", software_renderer=False,
-                             env={**xvfb.environment(), "SDL_RENDER_DRIVER": "opengl"}) as run:
-        run.find_window()
-        run.wait_until_waiting()
-        threads = int(processes.status_field(run.pid, "Threads"))
-        check(threads > 1, f"{threads} thread: the OpenGL renderer was not used")
-        shows_saved_evenly(run, 1000, 750)
-        run.key("space")
-        ends_with_notice(run)
+    with Xvfb() as xvfb:
+        env = {**xvfb.environment(), "SDL_RENDER_DRIVER": "opengl"}
+        # Under the sanitizers: the GL driver leaks a little of its own, and
+        # SDL unloads it before the leaks are counted, so it cannot be named.
+        env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "detect_leaks=0"]))
+        with Run(program, xvfb, "--fast", software_renderer=False, env=env) as run:
+            run.find_window()
+            run.wait_until_waiting()
+            threads = int(processes.status_field(run.pid, "Threads"))
+            check(threads > 1, f"{threads} thread: the OpenGL renderer was not used")
+            shows_saved_evenly(run, 1000, 750)
+            run.key("space")
+            ends_with_notice(run)
 
 
 def case_icon(program):
