@@ -33,6 +33,14 @@ std::uint32_t Arrange(std::uint32_t rgb, const PixelLayout &layout) {
 
 }  // namespace
 
+WindowColours InLayout(const PackedPalette &palette, const PixelLayout &layout) {
+  WindowColours colours{};
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    colours[i] = Arrange(palette[i], layout);
+  }
+  return colours;
+}
+
 void SharpScaler::MakeTaps(int sourceSize, int multiple, int targetSize, std::vector<Tap> &taps,
                            std::vector<std::int32_t> &firstReached,
                            std::vector<std::int32_t> &lastReached) {
@@ -120,7 +128,7 @@ Area SharpScaler::Reached(const Area &source) const {
   return reached;
 }
 
-void SharpScaler::Draw(const std::uint8_t *video, const PackedPalette &palette, const Area &area,
+void SharpScaler::Draw(const std::uint8_t *video, const WindowColours &colours, const Area &area,
                        const PixelTarget &target) const {
   const int left = std::max({area.Left, picture_.Left, 0});
   const int right = std::min({area.Right, picture_.Right, target.Width});
@@ -128,10 +136,6 @@ void SharpScaler::Draw(const std::uint8_t *video, const PackedPalette &palette, 
   const int bottom = std::min({area.Bottom, picture_.Bottom, target.Height});
   if (left >= right || top >= bottom) {
     return;
-  }
-  std::array<std::uint32_t, 256> colours{};
-  for (std::size_t i = 0; i < colours.size(); ++i) {
-    colours[i] = Arrange(palette[i], target.Layout);
   }
   const Tap *drawnRow = nullptr;  // the row of taps the last window row was drawn from
   for (int y = top; y < bottom; ++y) {

@@ -8,6 +8,7 @@
 // the rectangle of window pixels it reaches.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -22,6 +23,10 @@ struct PixelLayout {
   int GreenShift = 8;
   int BlueShift = 0;
 };
+
+// The 256 colours as 32-bit window pixels of one layout.
+using WindowColours = std::array<std::uint32_t, 256>;
+WindowColours InLayout(const PackedPalette &palette, const PixelLayout &layout);
 
 // A block of 32-bit window pixels to draw into.
 struct PixelTarget {
@@ -47,8 +52,9 @@ class SharpScaler {
   // The window pixels that the picture pixels of source reach.
   [[nodiscard]] Area Reached(const Area &source) const;
 
-  // Draws the window pixels of area (window coordinates) from the picture.
-  void Draw(const std::uint8_t *video, const PackedPalette &palette, const Area &area,
+  // Draws the window pixels of area (window coordinates) from the picture,
+  // in colours of the target's layout.
+  void Draw(const std::uint8_t *video, const WindowColours &colours, const Area &area,
             const PixelTarget &target) const;
   // Black bars around the picture.
   void DrawBars(const PixelTarget &target) const;

@@ -222,6 +222,7 @@ void WindowPicture::NotePalette(const Machine &machine) {
       }
     }
     if (left < right) {
+      forced_[static_cast<std::size_t>(y)] = true;
       RowSpan &span = rows_[static_cast<std::size_t>(y)];
       span.Left = static_cast<std::int16_t>(std::min<int>(span.Left, left));
       span.Right = static_cast<std::int16_t>(std::max<int>(span.Right, right));
@@ -233,6 +234,7 @@ void WindowPicture::NotePalette(const Machine &machine) {
 
 void WindowPicture::ClearChanges() {
   std::fill(rows_.begin(), rows_.end(), Unchanged);
+  forced_.fill(false);
   firstRow_ = VideoHeight;
   endRow_ = 0;
   all_ = false;
@@ -266,49 +268,91 @@ void WindowPicture::PresentOnSurface(const Machine &machine) {
       static_cast<std::uint32_t *>(surface->pixels), surface->pitch / 4, surface->w, surface->h,
       PixelLayout{surface->format->Rshift, surface->format->Gshift, surface->format->Bshift}};
   const std::uint8_t *video = machine.Video.data();
+  const WindowColours colours = InLayout(palette_, target.Layout);
   if (all_) {
+    std::copy(video, video + VideoBytes, shown_.begin());
     scaler_.DrawBars(target);
-    scaler_.Draw(video, palette_, scaler_.Picture(), target);
+    scaler_.Draw(video, colours, scaler_.Picture(), target);
     SDL_UnlockSurface(surface);
     SDL_UpdateWindowSurface(window_);
     ClearChanges();
     return;
   }
-  // One rectangle for each run of changed rows whose window rectangles
-  // overlap, as long as joining them draws no more than drawing them apart.
+  // A rectangle for each run of pixels that changed, joined with one from
+  // the row above where that draws no more than drawing them apart. A row's
+  // span may hold changes far apart: what lies between is found unchanged
+  // against the picture as the surface shows it.
   std::vector<SDL_Rect> rectangles;
-  Area pending;
-  const auto flush = [&] {
-    if (!pending.Empty()) {
-      scaler_.Draw(video, palette_, pending, target);
-      rectangles.push_back(ToRect(pending));
+  std::vector<Area> open;      // rectangles that may still grow downwards
+  std::vector<bool> extended;  // in the row at hand
+  const auto size = [](const Area &a) {
+    return static_cast<long>(a.Right - a.Left) * (a.Bottom - a.Top);
+  };
+  const auto draw = [&](const Area &area) {
+    scaler_.Draw(video, colours, area, target);
+    rectangles.push_back(ToRect(area));
+  };
+  const auto add = [&](int left, int right, int y) {
+    const Area reached = scaler_.Reached(Area{left, y, right, y + 1});
+    if (reached.Empty()) {
+      return;
     }
-    pending = Area{};
+    for (std::size_t i = 0; i < open.size(); ++i) {
+      Area joined = open[i];
+      joined.Include(reached);
+      const bool touching = reached.Top <= open[i].Bottom && reached.Left <= open[i].Right &&
+                            open[i].Left <= reached.Right;
+      if (touching && size(joined) <= size(open[i]) + size(reached)) {
+        open[i] = joined;
+        extended[i] = true;
+        return;
+      }
+    }
+    open.push_back(reached);
+    extended.push_back(true);
   };
   for (int y = firstRow_; y < endRow_; ++y) {
-    const RowSpan &row = rows_[static_cast<std::size_t>(y)];
-    if (row.Empty()) {
+    const RowSpan &span = rows_[static_cast<std::size_t>(y)];
+    if (span.Empty()) {
       continue;
     }
-    const Area reached = scaler_.Reached(Area{row.Left, y, row.Right, y + 1});
-    if (reached.Empty()) {
-      continue;
+    std::fill(extended.begin(), extended.end(), false);
+    const std::size_t base = static_cast<std::size_t>(y) * VideoWidth;
+    const bool forced = forced_[static_cast<std::size_t>(y)];
+    int runStart = -1;
+    int runEnd = -1;
+    for (int x = span.Left; x < span.Right; ++x) {
+      const std::size_t at = base + static_cast<std::size_t>(x);
+      if (!forced && shown_[at] == video[at]) {
+        continue;
+      }
+      shown_[at] = video[at];
+      // A gap of one pixel is drawn rather than split.
+      if (runEnd >= 0 && x <= runEnd + 1) {
+        runEnd = x + 1;
+        continue;
+      }
+      if (runEnd >= 0) {
+        add(runStart, runEnd, y);
+      }
+      runStart = x;
+      runEnd = x + 1;
     }
-    Area joined = pending;
-    joined.Include(reached);
-    const auto size = [](const Area &a) {
-      return static_cast<long>(a.Right - a.Left) * (a.Bottom - a.Top);
-    };
-    const bool touching = !pending.Empty() && reached.Top <= pending.Bottom &&
-                          reached.Left <= pending.Right && pending.Left <= reached.Right;
-    if (touching && size(joined) <= size(pending) + size(reached)) {
-      pending = joined;
-    } else {
-      flush();
-      pending = reached;
+    if (runEnd >= 0) {
+      add(runStart, runEnd, y);
+    }
+    // What did not grow in this row is finished.
+    for (std::size_t i = open.size(); i-- > 0;) {
+      if (!extended[i]) {
+        draw(open[i]);
+        open.erase(open.begin() + static_cast<std::ptrdiff_t>(i));
+        extended.erase(extended.begin() + static_cast<std::ptrdiff_t>(i));
+      }
     }
   }
-  flush();
+  for (const Area &area : open) {
+    draw(area);
+  }
   SDL_UnlockSurface(surface);
   if (exposed_) {
     SDL_UpdateWindowSurface(window_);

@@ -75,8 +75,10 @@ class WindowPicture {
   // What is to be drawn again: picture rows' changed columns, the palette,
   // everything; and whether the window must be sent again whole.
   std::array<RowSpan, VideoHeight> rows_{};
+  std::array<bool, VideoHeight> forced_{};  // rows whose whole span is drawn: a new palette
   int firstRow_ = VideoHeight;
   int endRow_ = 0;
+  std::array<std::uint8_t, VideoBytes> shown_{};  // the picture as the surface shows it
   bool paletteChanged_ = false;
   bool all_ = true;
   bool exposed_ = false;

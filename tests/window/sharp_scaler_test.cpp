@@ -63,7 +63,8 @@ struct Window {
 
 void DrawAll(const SharpScaler &scaler, const Picture &picture, Window &window) {
   scaler.DrawBars(window.Target());
-  scaler.Draw(picture.Video(), picture.Palette(), scaler.Picture(), window.Target());
+  scaler.Draw(picture.Video(), pc::InLayout(picture.Palette(), {}), scaler.Picture(),
+              window.Target());
 }
 
 int Channel(std::uint32_t colour, int shift) { return static_cast<int>((colour >> shift) & 0xFF); }
@@ -164,7 +165,7 @@ TEST(SharpScaler, AChangeIsRedrawnWhereItReaches) {
       picture.Pixels()[static_cast<std::size_t>(sy * 320 + sx)] ^= 0x55U;
       const Area reached = scaler.Reached(Area{sx, sy, sx + 1, sy + 1});
       Window partly = before;
-      scaler.Draw(picture.Video(), picture.Palette(), reached, partly.Target());
+      scaler.Draw(picture.Video(), pc::InLayout(picture.Palette(), {}), reached, partly.Target());
       Window whole(width, height);
       DrawAll(scaler, picture, whole);
       EXPECT_EQ(partly.Pixels, whole.Pixels) << sx << ", " << sy;
@@ -189,7 +190,8 @@ TEST(SharpScaler, ArrangesTheColoursAsTheWindowKeepsThem) {
   Window window(320, 240);
   PixelTarget target = window.Target();
   target.Layout = pc::PixelLayout{0, 8, 16};  // red in the low byte
-  scaler.Draw(picture.Video(), picture.Palette(), scaler.Picture(), target);
+  scaler.Draw(picture.Video(), pc::InLayout(picture.Palette(), target.Layout), scaler.Picture(),
+              target);
   const std::uint32_t rgb = picture.Palette()[picture.Video()[0]];
   EXPECT_EQ(window.At(0, 0), ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16));
 }
