@@ -3,10 +3,10 @@
 # renderer chosen in the environment) and with SDL's software renderer asked
 # for, each at 640 x 480, at the default 960 x 720 and at 3840 x 2160. For
 # each: CPU for the whole run (all threads, launch to exit), frames sent to
-# the display, peak resident memory, threads, launch to window shown, and key
-# to exit; the median of a few runs; and the CPU the first run uses in 3 s
-# of waiting for a key (goal 0). Then the terminal screen's costs under
-# tmux (bench/terminal_bench.sh).
+# the display, peak resident memory up to the finished picture, threads,
+# launch to window shown, and key to exit; the median of a few runs; and the
+# CPU the first run uses in 3 s of waiting for a key (goal 0). Then the
+# terminal screen's costs under tmux (bench/terminal_bench.sh).
 #
 # Usage: bench/window_bench.sh [PROGRAM] [RUNS]   (default build/landform, 3)
 set -euo pipefail
@@ -84,6 +84,7 @@ def one_run(xvfb, size, extra, wait):
         event = connection.next_event()
         if event.__class__.__name__ == "DamageNotify":
             stamps.add(event.timestamp)
+    resident = int(processes.status_field(process.pid, "VmHWM")) / 1024
     waiting = None
     if wait:
         before = processes.cpu_ns(process.pid)
@@ -104,7 +105,7 @@ def one_run(xvfb, size, extra, wait):
     if code != 0:
         raise SystemExit(f"window_bench: the program ended with status {code}")
     return {"cpu": usage.ru_utime + usage.ru_stime, "frames": len(stamps),
-            "rss": usage.ru_maxrss / 1024, "threads": threads,
+            "rss": resident, "threads": threads,
             "shown": shown - started, "exit": ended - pressed, "waiting": waiting}
 
 
