@@ -1,6 +1,9 @@
-// The whole engine into video memory with no screen: palette, terrain, sea
-// and shading, as one landscape; its two passes alone; and the floor under it,
-// the random draws of one landscape alone.
+// The whole engine into video memory: palette, terrain, sea and shading, as
+// one landscape, with no screen and with a screen attached that takes a frame
+// whenever one is due (drawing as fast as the machine goes) and looks at its
+// input as often as a window does: the difference is what the engine pays for
+// being shown. Then its two passes alone, and the floor under it, the random
+// draws of one landscape alone.
 #include <benchmark/benchmark.h>
 
 #include <stdexcept>
@@ -20,6 +23,33 @@ class NullScreen : public pc::Screen {
   [[noreturn]] void Exit(int code) override { throw code; }
 };
 
+// Frames as a fast window gets them; it only counts what it is handed.
+class FrameTakingScreen : public NullScreen {
+ public:
+  [[nodiscard]] pc::FramePace Pace() const override {
+    return pc::FramePace{pc::FramePace::Kind::Fast};
+  }
+  void Present(const pc::Frame &frame) override {
+    ++Frames;
+    Rows += frame.Changed.Bottom - frame.Changed.Top;
+  }
+  void TakeInput() override { ++Looks; }
+
+  std::uint64_t Frames = 0;
+  std::uint64_t Rows = 0;  // changed rows handed over
+  std::uint64_t Looks = 0;
+};
+
+void Count(benchmark::State & /*state*/, const NullScreen & /*screen*/) {}
+void Count(benchmark::State &state, const FrameTakingScreen &screen) {
+  const auto perRun = [&state](std::uint64_t total) {
+    return benchmark::Counter(static_cast<double>(total), benchmark::Counter::kAvgIterations);
+  };
+  state.counters["frames"] = perRun(screen.Frames);
+  state.counters["rows"] = perRun(screen.Rows);
+  state.counters["input looks"] = perRun(screen.Looks);
+}
+
 void StartMachine(NullScreen &screen, std::uint8_t hundredths) {
   pc::Boot(screen);
   pc::Machine &m = pc::TheMachine();
@@ -27,8 +57,9 @@ void StartMachine(NullScreen &screen, std::uint8_t hundredths) {
   m.ForTests.FixedClock = ClockReading{12, 0, 0, hundredths};
 }
 
-void WholeLandscape(benchmark::State &state) {
-  NullScreen screen;
+template <typename Shown>
+void ShownLandscape(benchmark::State &state) {
+  Shown screen;
   std::uint8_t hundredths = 0;
   for (auto _ : state) {
     StartMachine(screen, hundredths++);
@@ -38,9 +69,18 @@ void WholeLandscape(benchmark::State &state) {
     GenerateTerrain();
     ShadeRelief();
     benchmark::DoNotOptimize(pc::TheMachine().Video.data());
+    state.counters["clock reads"] = static_cast<double>(pc::TheMachine().Pace.ClockReads());
   }
+  Count(state, screen);
+}
+
+// With no screen: the engine alone.
+void WholeLandscape(benchmark::State &state) { ShownLandscape<NullScreen>(state); }
+void WholeLandscapeTakingFrames(benchmark::State &state) {
+  ShownLandscape<FrameTakingScreen>(state);
 }
 BENCHMARK(WholeLandscape)->Unit(benchmark::kMillisecond);
+BENCHMARK(WholeLandscapeTakingFrames)->Unit(benchmark::kMillisecond);
 
 // Heights and sea, with the two messages.
 void GenerationPass(benchmark::State &state) {

@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
-# How the window performs, for --fast under Xvfb with the software renderer:
-# launch to window shown and to finished picture, key to exit, CPU ticks used
-# during 5 s of waiting for a key (goal 0), peak resident memory (goal under
-# 20 MB). Prints the median of a few runs, and the worst; then the terminal
-# screen's costs under tmux (bench/terminal_bench.sh).
+# What a paced run in a window costs, under Xvfb: as a user gets it (no
+# renderer chosen in the environment) and with SDL's software renderer asked
+# for, each at 640 x 480, at the default 960 x 720 and at 3840 x 2160. For
+# each: CPU for the whole run (all threads, launch to exit), frames sent to
+# the display, peak resident memory up to the finished picture, threads,
+# launch to window shown, and key to exit; the median of a few runs; and the
+# CPU the first run uses in 3 s of waiting for a key (goal 0). Then the
+# terminal screen's costs under tmux (bench/terminal_bench.sh).
 #
-# Usage: bench/window_bench.sh [PROGRAM] [RUNS]   (default build/landform, 5)
+# Usage: bench/window_bench.sh [PROGRAM] [RUNS]   (default build/landform, 3)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 program=$(realpath "${1:-build/landform}")
-runs=${2:-5}
+runs=${2:-3}
 [ -x "$program" ] || { echo "window_bench: no program at $program (build it first)" >&2; exit 1; }
 tools/install-deps
 
@@ -20,63 +23,73 @@ import subprocess
 import sys
 import time
 
-sys.path.insert(0, os.path.join(os.getcwd(), "tests", "window"))
-from harness import program_environment  # noqa: E402  (it makes tests/e2e importable)
+sys.path.insert(0, os.path.join(os.getcwd(), "tests"))
 from e2e import processes  # noqa: E402
 from e2e.xvfb import Xvfb  # noqa: E402
 from Xlib import X, XK  # noqa: E402
 from Xlib import display as xdisplay  # noqa: E402
-from Xlib.ext import xtest  # noqa: E402
+from Xlib.ext import damage, xtest  # noqa: E402
 
 program, runs = sys.argv[1], int(sys.argv[2])
-TICKS_PER_SECOND = os.sysconf("SC_CLK_TCK")
+WAIT_SECONDS = 3
 
 
 def waiting_for_key(pid):
-    """In the wait for a key: polling the display and the signal pipe (while
-    drawing it polls the display alone), or SDL's wait of 100 ms."""
+    """In the wait for a key: polling the display and the signal pipe, or
+    SDL's wait of 100 ms."""
     fields = processes.syscall(pid)
     return fields[0] == str(processes.POLL_SYSCALL) and \
         (fields[2] == hex(2) or fields[3] == hex(100))
 
 
-def shown_window(connection, deadline):
-    """The first top-level window mapped on the display, and when."""
-    while time.monotonic() < deadline:
-        while connection.pending_events():
-            event = connection.next_event()
-            if event.type == X.MapNotify:
-                return event.window, time.monotonic()
-        time.sleep(0.0005)
-    raise SystemExit("window_bench: no window was shown")
-
-
-def one_run(xvfb, wait_seconds):
+def one_run(xvfb, size, extra, wait):
     connection = xdisplay.Display(xvfb.display)
     root = connection.screen().root
     root.change_attributes(event_mask=X.SubstructureNotifyMask)
     connection.sync()
+    env = {key: value for key, value in os.environ.items()
+           if not key.startswith("SDL_") and key != "WAYLAND_DISPLAY"}
+    env.update(DISPLAY=xvfb.display, **extra)
     started = time.monotonic()
-    process = subprocess.Popen([program, "--fast"], env=program_environment(xvfb.environment()),
-                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
-    window, shown = shown_window(connection, started + 30)
+    process = subprocess.Popen([program], env=env, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL)
+    window = shown = None
+    while window is None:
+        if time.monotonic() - started > 30:
+            raise SystemExit("window_bench: no window was shown")
+        while connection.pending_events():
+            event = connection.next_event()
+            if event.type == X.MapNotify:
+                window, shown = event.window, time.monotonic()
+        time.sleep(0.0005)
+    if size == (3840, 2160):
+        window.configure(x=0, y=0, width=size[0], height=size[1])
+    connection.damage_query_version()
+    window.damage_create(damage.DamageReportRawRectangles)
+    connection.sync()
 
-    # Finished: the program's first wait for a key.
+    # Frames: the distinct server times of the damage the program does.
+    stamps = set()
+    threads = 0
     while not waiting_for_key(process.pid):
         if time.monotonic() - started > 60:
             raise SystemExit("window_bench: the picture never finished")
-        time.sleep(0.0002)
-    finished = time.monotonic()
-
-    result = {"shown": shown - started, "finished": finished - started}
-    if wait_seconds:
-        before = processes.stat(process.pid).ticks
-        before_ns = processes.cpu_ns(process.pid)
-        time.sleep(wait_seconds)
-        result["ticks"] = processes.stat(process.pid).ticks - before
-        result["cpu_us"] = (processes.cpu_ns(process.pid) - before_ns) / 1000
-    result["rss"] = int(processes.status_field(process.pid, "VmHWM")) / 1024
-    result["threads"] = int(processes.status_field(process.pid, "Threads"))
+        while connection.pending_events():
+            event = connection.next_event()
+            if event.__class__.__name__ == "DamageNotify":
+                stamps.add(event.timestamp)
+        threads = max(threads, int(processes.status_field(process.pid, "Threads")))
+        time.sleep(0.002)
+    while connection.pending_events():
+        event = connection.next_event()
+        if event.__class__.__name__ == "DamageNotify":
+            stamps.add(event.timestamp)
+    resident = int(processes.status_field(process.pid, "VmHWM")) / 1024
+    waiting = None
+    if wait:
+        before = processes.cpu_ns(process.pid)
+        time.sleep(WAIT_SECONDS)
+        waiting = (processes.cpu_ns(process.pid) - before) / 1e9
 
     connection.set_input_focus(window, X.RevertToParent, X.CurrentTime)
     keycode = connection.keysym_to_keycode(XK.string_to_keysym("space"))
@@ -85,33 +98,38 @@ def one_run(xvfb, wait_seconds):
     xtest.fake_input(connection, X.KeyPress, keycode)
     xtest.fake_input(connection, X.KeyRelease, keycode)
     connection.sync()
-    code = process.wait(timeout=30)
-    result["exit"] = time.monotonic() - pressed
+    _, code, usage = os.wait4(process.pid, 0)
+    ended = time.monotonic()
+    process.returncode = code
     connection.close()
     if code != 0:
-        raise SystemExit(f"window_bench: the program ended with {code}")
-    return result
+        raise SystemExit(f"window_bench: the program ended with status {code}")
+    return {"cpu": usage.ru_utime + usage.ru_stime, "frames": len(stamps),
+            "rss": resident, "threads": threads,
+            "shown": shown - started, "exit": ended - pressed, "waiting": waiting}
 
 
-with Xvfb() as xvfb:
-    results = [one_run(xvfb, 5 if run == 0 else 0) for run in range(runs)]
+SIZES = {(640, 480): (800, 600), (960, 720): (1280, 1024), (3840, 2160): (3840, 2160)}
+CHOICES = (("as a user gets it", {}),
+           ("software renderer", {"SDL_RENDER_DRIVER": "software",
+                                  "SDL_FRAMEBUFFER_ACCELERATION": "0"}))
 
+print(f"window, paced run under Xvfb, median of {runs} runs")
+print(f"  {'':<20} {'size':>11} {'CPU':>8} {'frames':>7} {'memory':>8} {'threads':>8} "
+      f"{'to window':>10} {'key to exit':>12} {'waiting 3 s':>12}")
+for label, extra in CHOICES:
+    for size, desktop in SIZES.items():
+        with Xvfb(*desktop) as xvfb:
+            results = [one_run(xvfb, size, extra, run == 0) for run in range(runs)]
 
-def line(label, key, unit, scale=1.0, goal=""):
-    values = [r[key] * scale for r in results if key in r]
-    print(f"  {label:<34} median {statistics.median(values):8.1f} {unit:<3} "
-          f"worst {max(values):8.1f} {unit:<3} {goal}")
+        def median(key):
+            return statistics.median(r[key] for r in results)
 
-
-print(f"window, --fast, software renderer under Xvfb, {runs} runs:")
-line("launch to window shown", "shown", "ms", 1000)
-line("launch to finished picture", "finished", "ms", 1000)
-line("key to exit", "exit", "ms", 1000)
-print(f"  {'CPU ticks in 5 s of waiting':<34} {results[0]['ticks']:>15} "
-      f"(1/{TICKS_PER_SECOND} s each; goal 0)")
-print(f"  {'CPU time in those 5 s':<34} {results[0]['cpu_us']:>12.0f} us")
-line("peak resident memory", "rss", "MB", 1.0, "(goal < 20 MB)")
-print(f"  {'threads':<34} {results[0]['threads']:>15}")
+        print(f"  {label:<20} {size[0]:>5} x {size[1]:<4} {median('cpu') * 1000:6.0f} ms "
+              f"{median('frames'):7.0f} {median('rss'):5.1f} MB {max(r['threads'] for r in results):8d} "
+              f"{median('shown') * 1000:7.1f} ms {median('exit') * 1000:9.1f} ms "
+              f"{results[0]['waiting'] * 1e6:9.0f} us")
+        label = ""
 PYTHON
 
 echo

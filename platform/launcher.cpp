@@ -28,7 +28,7 @@ constexpr const char *Help =
     "shades it as a relief map under a random light and waits for a key.\n"
     "\n"
     "Options:\n"
-    "  --fast       draw as fast as the machine goes, not at the pace of the original\n"
+    "  --fast       draw as fast as the machine goes\n"
     "  --window     show it in a window (needs an X11 or Wayland display)\n"
     "  --terminal   show it in this terminal\n"
     "  --help       show this help and exit\n"
@@ -39,7 +39,8 @@ constexpr const char *Help =
     "\n"
     "Keys: any key ends the wait, or cuts the drawing short; Ctrl+Pause (or Ctrl-C\n"
     "in the terminal) breaks off the run with exit code 255. In the window,\n"
-    "Alt+Enter toggles full screen and PrtSc saves a PNG screenshot.\n";
+    "Alt+Enter toggles full screen and PrtSc (or Shift+PrtSc, Ctrl+PrtSc) saves\n"
+    "a PNG screenshot.\n";
 
 std::unique_ptr<Screen> shown;
 bool outputWasClosed = false;
@@ -143,8 +144,9 @@ void StartPlatform(int argc, char **argv) {
   WatchCtrlBreakFromTheStart();
   std::string windowReason;
   std::string terminalReason;
+  bool missingSdl = false;
   if (!wantTerminal) {
-    shown = OpenWindowScreen(options, windowReason);
+    shown = OpenWindowScreen(options, windowReason, missingSdl);
     if (!shown && wantWindow) {
       NoScreen(windowReason);
     }
@@ -153,6 +155,9 @@ void StartPlatform(int argc, char **argv) {
     shown = OpenTerminalScreen(options, terminalReason);
     if (!shown && wantTerminal) {
       NoScreen(terminalReason);
+    }
+    if (shown && missingSdl) {
+      std::fprintf(stderr, "landform: %s; drawing in the terminal\n", windowReason.c_str());
     }
   }
   if (!shown) {

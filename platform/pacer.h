@@ -42,8 +42,6 @@ class Pacer {
   // check takes it in.
   void FrameShown(bool inputTaken);
 
-  [[nodiscard]] bool Fast() const { return kind_ == FramePace::Kind::Fast; }
-  [[nodiscard]] Clock::duration FrameInterval() const { return frameInterval_; }
   // How many times the clock was read.
   [[nodiscard]] std::uint64_t ClockReads() const { return clockReads_; }
 

@@ -212,12 +212,15 @@ Screen &TheScreen();
 // screen at its pace.
 void Boot(Screen &screen, std::size_t memory = ConventionalMemory);
 
+// These three run once in hundreds of pixels or key checks, and reach into
+// the screen: kept out of line, so that the engine's hot loops stay small
+// (and link-time optimisation never pulls a whole screen into them).
 // Hand the screen a frame of everything not shown yet, and start the next.
-void ShowFrame(bool inputTaken = false);
+[[gnu::noinline, gnu::cold]] void ShowFrame(bool inputTaken = false);
 // The pixel count of a frame ran out: show one if it is due.
-void PixelsCounted();
+[[gnu::noinline, gnu::cold]] void PixelsCounted();
 // The key check count ran out: take in input or show a frame if due.
-void KeyChecksCounted();
+[[gnu::noinline, gnu::cold]] void KeyChecksCounted();
 
 // Feed a keystroke as the keyboard interrupt would; false when the buffer is full.
 bool PressKey(KeyStroke key);

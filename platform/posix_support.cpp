@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 
 namespace pc {
@@ -40,6 +41,17 @@ bool WriteAll(int fd, const char *text, std::size_t length, int stallMillisecond
     return false;
   }
   return true;
+}
+
+std::string ProgramDirectory() {
+  std::array<char, 4096> path{};
+  const ssize_t length = readlink("/proc/self/exe", path.data(), path.size() - 1);
+  if (length <= 0) {
+    return {};
+  }
+  std::string directory(path.data(), static_cast<std::size_t>(length));
+  const std::size_t slash = directory.rfind('/');
+  return slash == std::string::npos ? std::string() : directory.substr(0, slash);
 }
 
 void EndBySignal(int signal) {

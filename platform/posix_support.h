@@ -1,11 +1,12 @@
 // The few POSIX chores the screens and the launcher share: taking a signal
 // over (unless it was ignored at start), writing all of a text to a file
 // that may be slow or non-blocking, and ending the process by a signal.
-// All three are async-signal-safe.
+// These three are async-signal-safe.
 #pragma once
 
 #include <csignal>
 #include <cstddef>
+#include <string>
 
 namespace pc {
 
@@ -17,6 +18,10 @@ bool TakeOverSignal(int signal, struct sigaction action);
 // non-blocking fd, waiting for room; gives up when the file takes nothing for
 // stallMilliseconds, or fails. True when all of it was written.
 bool WriteAll(int fd, const char *text, std::size_t length, int stallMilliseconds);
+
+// The directory the running program's file is in (links resolved), with no
+// slash at the end; empty when it cannot be told.
+std::string ProgramDirectory();
 
 // Ends the process by signal with its default action, so that whoever
 // started us sees how it ended.

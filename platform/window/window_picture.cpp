@@ -1,5 +1,14 @@
 #include "window_picture.h"
 
+#include <strings.h>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "window_icon.h"
+#include "x11_display.h"
+
 namespace pc {
 
 namespace {
@@ -9,6 +18,8 @@ constexpr int LogicalWidth = 320;
 constexpr int LogicalHeight = 240;
 constexpr int LargestScale = 3;     // 960 x 720
 constexpr int FrameAllowance = 48;  // title bar and borders the window manager adds
+constexpr RowSpan Unchanged{VideoWidth, 0};
+constexpr unsigned GlRenderer = 0x1F01;  // GL_RENDERER
 
 // The largest whole multiple of 320 x 240, up to 3, that fits the desktop.
 int WindowScale() {
@@ -24,6 +35,18 @@ int WindowScale() {
   return scale;
 }
 
+// SDL_RENDER_DRIVER as the user set it, or null.
+const char *ChosenRenderDriver() {
+  const char *driver = std::getenv("SDL_RENDER_DRIVER");
+  return driver != nullptr && *driver != '\0' ? driver : nullptr;
+}
+
+bool Contains(const char *text, const char *part) { return std::strstr(text, part) != nullptr; }
+
+SDL_Rect ToRect(const Area &area) {
+  return SDL_Rect{area.Left, area.Top, area.Right - area.Left, area.Bottom - area.Top};
+}
+
 }  // namespace
 
 bool WindowPicture::Create(std::string &reason) {
@@ -36,25 +59,50 @@ bool WindowPicture::Create(std::string &reason) {
     return false;
   }
   SDL_SetWindowMinimumSize(window_, LogicalWidth, LogicalHeight);
-  if (!CreateRenderer(reason)) {
-    Destroy();
-    return false;
+  SetLandscapeIcon(window_);
+  rows_.fill(Unchanged);
+  all_ = true;
+
+  // A renderer the user named is used as it is, the software one excepted:
+  // the window's surface does that job for less.
+  const char *driver = ChosenRenderDriver();
+  bool surface =
+      driver != nullptr ? strcasecmp(driver, "software") == 0 : !DisplayMayHaveGpu(window_);
+  if (!surface) {
+    if (!CreateRenderer(driver != nullptr ? 0 : SDL_RENDERER_ACCELERATED, reason)) {
+      if (driver != nullptr) {
+        Destroy();
+        return false;
+      }
+      surface = true;
+    } else if (driver == nullptr && RendererIsSoftware()) {
+      DestroyRenderer();
+      surface = true;
+    }
+  }
+  if (surface) {
+    // SDL's own window surface, not one made through OpenGL.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    way_ = Way::Surface;
+    SDL_Surface *target = SDL_GetWindowSurface(window_);
+    if (target == nullptr || target->format->BytesPerPixel != 4) {
+      // A display of another depth: SDL's software renderer converts.
+      if (!CreateRenderer(SDL_RENDERER_SOFTWARE, reason)) {
+        Destroy();
+        return false;
+      }
+    }
   }
   return true;
 }
 
-bool WindowPicture::CreateRenderer(std::string &reason) {
-  // The best renderer SDL has, and the software one when that fails. No
-  // vsync: presenting must never hold up the drawing.
-  renderer_ = SDL_CreateRenderer(window_, -1, 0);
-  if (renderer_ == nullptr) {
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-  }
+bool WindowPicture::CreateRenderer(Uint32 flags, std::string &reason) {
+  // No vsync: presenting must never hold up the drawing.
+  renderer_ = SDL_CreateRenderer(window_, -1, flags);
   if (renderer_ == nullptr) {
     reason = std::string("cannot draw into the window: ") + SDL_GetError();
     return false;
   }
-  SDL_RenderSetLogicalSize(renderer_, LogicalWidth, LogicalHeight);
   texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                VideoWidth, VideoHeight);
   if (texture_ == nullptr) {
@@ -63,10 +111,36 @@ bool WindowPicture::CreateRenderer(std::string &reason) {
     return false;
   }
   SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+  way_ = Way::Renderer;
+  all_ = true;
   return true;
 }
 
+bool WindowPicture::RendererIsSoftware() const {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer_, &info) != 0) {
+    return false;
+  }
+  if ((info.flags & SDL_RENDERER_SOFTWARE) != 0) {
+    return true;
+  }
+  if (std::strncmp(info.name, "opengl", 6) != 0) {
+    return false;  // Direct3D, Metal, Vulkan: a device of their own
+  }
+  using GetString = const unsigned char *(*)(unsigned);
+  const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const char *name =
+      getString != nullptr ? reinterpret_cast<const char *>(getString(GlRenderer)) : nullptr;
+  return name != nullptr && (Contains(name, "llvmpipe") || Contains(name, "softpipe") ||
+                             Contains(name, "swrast") || Contains(name, "Software Rasterizer"));
+}
+
 void WindowPicture::DestroyRenderer() {
+  if (scaled_ != nullptr) {
+    SDL_DestroyTexture(scaled_);
+    scaled_ = nullptr;
+    scaledMultiple_ = 0;
+  }
   if (texture_ != nullptr) {
     SDL_DestroyTexture(texture_);
     texture_ = nullptr;
@@ -78,8 +152,15 @@ void WindowPicture::DestroyRenderer() {
 }
 
 bool WindowPicture::Rebuild(std::string &reason) {
+  if (way_ != Way::Renderer) {
+    all_ = true;
+    return true;
+  }
+  SDL_RendererInfo info{};
+  const bool software =
+      SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
   DestroyRenderer();
-  return CreateRenderer(reason);
+  return CreateRenderer(software ? SDL_RENDERER_SOFTWARE : 0, reason);
 }
 
 void WindowPicture::Destroy() {
@@ -97,38 +178,247 @@ void WindowPicture::Show() {
   }
 }
 
-void WindowPicture::Update(const Machine &machine) {
-  if (texture_ == nullptr) {
+void WindowPicture::Note(const Frame &frame) {
+  if (frame.PaletteChanged) {
+    paletteChanged_ = true;
+  }
+  if (frame.Changed.Empty()) {
     return;
   }
-  colours_ = PackDac(machine.Dac);
-  for (std::uint32_t &colour : colours_) {
-    colour |= 0xFF000000U;  // opaque
-  }
-  void *pixels = nullptr;
-  int pitch = 0;
-  if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) {
-    return;
-  }
-  const std::uint8_t *source = machine.Video.data();
-  auto *line = static_cast<std::uint8_t *>(pixels);
-  for (int y = 0; y < VideoHeight; ++y, line += pitch) {
-    auto *row = reinterpret_cast<std::uint32_t *>(line);
-    for (int x = 0; x < VideoWidth; ++x) {
-      row[x] = colours_[*source++];
+  for (int y = frame.Changed.Top; y < frame.Changed.Bottom; ++y) {
+    const RowSpan &changed = frame.Rows[static_cast<std::size_t>(y)];
+    if (changed.Empty()) {
+      continue;
     }
+    RowSpan &row = rows_[static_cast<std::size_t>(y)];
+    row.Left = std::min(row.Left, changed.Left);
+    row.Right = std::max(row.Right, changed.Right);
   }
-  SDL_UnlockTexture(texture_);
+  firstRow_ = std::min(firstRow_, frame.Changed.Top);
+  endRow_ = std::max(endRow_, frame.Changed.Bottom);
 }
 
-void WindowPicture::Present() {
+void WindowPicture::NotePalette(const Machine &machine) {
+  paletteChanged_ = false;
+  const PackedPalette palette = PackDac(machine.Dac);
+  std::array<bool, 256> changed{};
+  bool any = false;
+  for (std::size_t i = 0; i < palette.size(); ++i) {
+    changed[i] = palette[i] != palette_[i];
+    any = any || changed[i];
+  }
+  palette_ = palette;
+  if (!any || all_) {
+    return;
+  }
+  for (int y = 0; y < VideoHeight; ++y) {
+    const std::uint8_t *row = machine.Video.data() + static_cast<std::ptrdiff_t>(y) * VideoWidth;
+    int left = VideoWidth;
+    int right = 0;
+    for (int x = 0; x < VideoWidth; ++x) {
+      if (changed[row[x]]) {
+        left = std::min(left, x);
+        right = x + 1;
+      }
+    }
+    if (left < right) {
+      forced_[static_cast<std::size_t>(y)] = true;
+      RowSpan &span = rows_[static_cast<std::size_t>(y)];
+      span.Left = static_cast<std::int16_t>(std::min<int>(span.Left, left));
+      span.Right = static_cast<std::int16_t>(std::max<int>(span.Right, right));
+      firstRow_ = std::min(firstRow_, y);
+      endRow_ = std::max(endRow_, y + 1);
+    }
+  }
+}
+
+void WindowPicture::ClearChanges() {
+  std::fill(rows_.begin(), rows_.end(), Unchanged);
+  forced_.fill(false);
+  firstRow_ = VideoHeight;
+  endRow_ = 0;
+  all_ = false;
+  exposed_ = false;
+}
+
+void WindowPicture::Present(const Machine &machine) {
+  if (window_ == nullptr) {
+    return;
+  }
+  if (paletteChanged_ || all_) {
+    NotePalette(machine);
+  }
+  if (way_ == Way::Surface) {
+    PresentOnSurface(machine);
+  } else {
+    PresentWithRenderer(machine);
+  }
+}
+
+void WindowPicture::PresentOnSurface(const Machine &machine) {
+  SDL_Surface *surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr || surface->format->BytesPerPixel != 4 || SDL_LockSurface(surface) != 0) {
+    return;
+  }
+  if (surface->w != scaler_.Width() || surface->h != scaler_.Height()) {
+    scaler_.Resize(surface->w, surface->h);
+    all_ = true;
+  }
+  const PixelTarget target{
+      static_cast<std::uint32_t *>(surface->pixels), surface->pitch / 4, surface->w, surface->h,
+      PixelLayout{surface->format->Rshift, surface->format->Gshift, surface->format->Bshift}};
+  const std::uint8_t *video = machine.Video.data();
+  const WindowColours colours = InLayout(palette_, target.Layout);
+  if (all_) {
+    std::copy(video, video + VideoBytes, shown_.begin());
+    scaler_.DrawBars(target);
+    scaler_.Draw(video, colours, scaler_.Picture(), target);
+    SDL_UnlockSurface(surface);
+    SDL_UpdateWindowSurface(window_);
+    ClearChanges();
+    return;
+  }
+  // A rectangle for each run of pixels that changed, joined with one from
+  // the row above where that draws no more than drawing them apart. A row's
+  // span may hold changes far apart: what lies between is found unchanged
+  // against the picture as the surface shows it.
+  std::vector<SDL_Rect> rectangles;
+  std::vector<Area> open;      // rectangles that may still grow downwards
+  std::vector<bool> extended;  // in the row at hand
+  const auto size = [](const Area &a) {
+    return static_cast<long>(a.Right - a.Left) * (a.Bottom - a.Top);
+  };
+  const auto draw = [&](const Area &area) {
+    scaler_.Draw(video, colours, area, target);
+    rectangles.push_back(ToRect(area));
+  };
+  const auto add = [&](int left, int right, int y) {
+    const Area reached = scaler_.Reached(Area{left, y, right, y + 1});
+    if (reached.Empty()) {
+      return;
+    }
+    for (std::size_t i = 0; i < open.size(); ++i) {
+      Area joined = open[i];
+      joined.Include(reached);
+      const bool touching = reached.Top <= open[i].Bottom && reached.Left <= open[i].Right &&
+                            open[i].Left <= reached.Right;
+      if (touching && size(joined) <= size(open[i]) + size(reached)) {
+        open[i] = joined;
+        extended[i] = true;
+        return;
+      }
+    }
+    open.push_back(reached);
+    extended.push_back(true);
+  };
+  for (int y = firstRow_; y < endRow_; ++y) {
+    const RowSpan &span = rows_[static_cast<std::size_t>(y)];
+    if (span.Empty()) {
+      continue;
+    }
+    std::fill(extended.begin(), extended.end(), false);
+    const std::size_t base = static_cast<std::size_t>(y) * VideoWidth;
+    const bool forced = forced_[static_cast<std::size_t>(y)];
+    int runStart = -1;
+    int runEnd = -1;
+    for (int x = span.Left; x < span.Right; ++x) {
+      const std::size_t at = base + static_cast<std::size_t>(x);
+      if (!forced && shown_[at] == video[at]) {
+        continue;
+      }
+      shown_[at] = video[at];
+      // A gap of one pixel is drawn rather than split.
+      if (runEnd >= 0 && x <= runEnd + 1) {
+        runEnd = x + 1;
+        continue;
+      }
+      if (runEnd >= 0) {
+        add(runStart, runEnd, y);
+      }
+      runStart = x;
+      runEnd = x + 1;
+    }
+    if (runEnd >= 0) {
+      add(runStart, runEnd, y);
+    }
+    // What did not grow in this row is finished.
+    for (std::size_t i = open.size(); i-- > 0;) {
+      if (!extended[i]) {
+        draw(open[i]);
+        open.erase(open.begin() + static_cast<std::ptrdiff_t>(i));
+        extended.erase(extended.begin() + static_cast<std::ptrdiff_t>(i));
+      }
+    }
+  }
+  for (const Area &area : open) {
+    draw(area);
+  }
+  SDL_UnlockSurface(surface);
+  if (exposed_) {
+    SDL_UpdateWindowSurface(window_);
+  } else if (!rectangles.empty()) {
+    SDL_UpdateWindowSurfaceRects(window_, rectangles.data(), static_cast<int>(rectangles.size()));
+  }
+  ClearChanges();
+}
+
+void WindowPicture::PresentWithRenderer(const Machine &machine) {
   if (renderer_ == nullptr) {
     return;
   }
+  int width = 0;
+  int height = 0;
+  if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) {
+    return;
+  }
+  if (width != scaler_.Width() || height != scaler_.Height()) {
+    scaler_.Resize(width, height);
+  }
+  // The picture's changed rows into the texture.
+  const int first = all_ ? 0 : firstRow_;
+  const int end = all_ ? VideoHeight : endRow_;
+  if (first < end) {
+    void *pixels = nullptr;
+    int pitch = 0;
+    const SDL_Rect rows{0, first, VideoWidth, end - first};
+    if (SDL_LockTexture(texture_, &rows, &pixels, &pitch) == 0) {
+      const std::uint8_t *source =
+          machine.Video.data() + static_cast<std::ptrdiff_t>(first) * VideoWidth;
+      auto *line = static_cast<std::uint8_t *>(pixels);
+      for (int y = first; y < end; ++y, line += pitch) {
+        auto *out = reinterpret_cast<std::uint32_t *>(line);
+        for (int x = 0; x < VideoWidth; ++x) {
+          out[x] = 0xFF000000U | palette_[*source++];
+        }
+      }
+      SDL_UnlockTexture(texture_);
+    }
+  }
+  ClearChanges();
+
+  // Nearest-neighbour to the whole multiple, then one smooth step.
+  const int multiple = scaler_.Multiple();
+  if (multiple != scaledMultiple_ && SDL_RenderTargetSupported(renderer_) == SDL_TRUE) {
+    if (scaled_ != nullptr) {
+      SDL_DestroyTexture(scaled_);
+    }
+    scaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                VideoWidth * multiple, VideoHeight * multiple);
+    scaledMultiple_ = scaled_ != nullptr ? multiple : 0;
+    if (scaled_ != nullptr) {
+      SDL_SetTextureScaleMode(scaled_, SDL_ScaleModeLinear);
+    }
+  }
+  const SDL_Rect picture = ToRect(scaler_.Picture());
+  SDL_Texture *shown = texture_;
+  if (scaled_ != nullptr && SDL_SetRenderTarget(renderer_, scaled_) == 0) {
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    SDL_SetRenderTarget(renderer_, nullptr);
+    shown = scaled_;
+  }
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
-  const SDL_Rect whole{0, 0, LogicalWidth, LogicalHeight};
-  SDL_RenderCopy(renderer_, texture_, nullptr, &whole);
+  SDL_RenderCopy(renderer_, shown, nullptr, &picture);
   SDL_RenderPresent(renderer_);
 }
 
@@ -139,6 +429,7 @@ void WindowPicture::ToggleFullscreen() {
   const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
   SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
   SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
+  all_ = true;
 }
 
 }  // namespace pc

@@ -1,5 +1,11 @@
-// The SDL window that shows the 320 x 200 picture at 4:3, letterboxed, with
-// nearest-neighbour scaling, and the renderer and texture behind it.
+// The SDL window that shows the 320 x 200 picture at 4:3, letterboxed and
+// crisp at any size, and what draws into it.
+//
+// Two ways of drawing. Where the OpenGL renderer is a real GPU, SDL's
+// accelerated renderer scales the picture. Elsewhere (a software rasteriser,
+// a remote or virtual X display) the program scales it itself into the
+// window's own surface and sends only the rectangles that changed, so that
+// a frame costs what changed and not the window's size.
 #pragma once
 
 #include <SDL.h>
@@ -9,6 +15,7 @@
 #include <string>
 
 #include "pc_model.h"
+#include "sharp_scaler.h"
 
 namespace pc {
 
@@ -27,22 +34,54 @@ class WindowPicture {
   [[nodiscard]] SDL_Window *Window() const { return window_; }
 
   void Show();
-  // Takes the picture from video memory and the DAC into the texture.
-  void Update(const Machine &machine);
-  // Draws the texture into the window; never waits for the display's refresh.
-  void Present();
+  // The picture pixels and the palette of a frame changed.
+  void Note(const Frame &frame);
+  // Everything is to be drawn again (a new size, the device reset).
+  void NoteAll() { all_ = true; }
+  // The window must be shown again as it is (exposed).
+  void NoteExposed() { exposed_ = true; }
+  // Something is to be drawn or shown again.
+  [[nodiscard]] bool Pending() const {
+    return all_ || exposed_ || paletteChanged_ || firstRow_ < endRow_;
+  }
+  // Draws what changed from the machine and shows it; never waits for the
+  // display's refresh.
+  void Present(const Machine &machine);
   void ToggleFullscreen();
   // The renderer lost its textures (a reset graphics device): make them anew.
   bool Rebuild(std::string &reason);
 
  private:
-  bool CreateRenderer(std::string &reason);
+  enum class Way { Surface, Renderer };
+
+  bool CreateRenderer(Uint32 flags, std::string &reason);
   void DestroyRenderer();
+  [[nodiscard]] bool RendererIsSoftware() const;
+  void TakeTheSurface();
+  // Marks the picture pixels whose colour index the new palette changed.
+  void NotePalette(const Machine &machine);
+  void PresentOnSurface(const Machine &machine);
+  void PresentWithRenderer(const Machine &machine);
+  void ClearChanges();
 
   SDL_Window *window_ = nullptr;
+  Way way_ = Way::Surface;
   SDL_Renderer *renderer_ = nullptr;
-  SDL_Texture *texture_ = nullptr;
-  std::array<std::uint32_t, 256> colours_{};  // the DAC as ARGB8888
+  SDL_Texture *texture_ = nullptr;  // the picture, 320 x 200
+  SDL_Texture *scaled_ = nullptr;   // the picture at the whole multiple
+  int scaledMultiple_ = 0;
+  SharpScaler scaler_;
+  PackedPalette palette_{};  // as drawn
+  // What is to be drawn again: picture rows' changed columns, the palette,
+  // everything; and whether the window must be sent again whole.
+  std::array<RowSpan, VideoHeight> rows_{};
+  std::array<bool, VideoHeight> forced_{};  // rows whose whole span is drawn: a new palette
+  int firstRow_ = VideoHeight;
+  int endRow_ = 0;
+  std::array<std::uint8_t, VideoBytes> shown_{};  // the picture as the surface shows it
+  bool paletteChanged_ = false;
+  bool all_ = true;
+  bool exposed_ = false;
 };
 
 }  // namespace pc

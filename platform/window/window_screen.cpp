@@ -114,9 +114,7 @@ void WindowScreen::Present(const Frame &frame) {
     }
     return;
   }
-  if (frame.PaletteChanged || !frame.Changed.Empty()) {
-    pictureStale_ = true;
-  }
+  picture_.Note(frame);
   // A mode set shows the new window at once.
   if (!frame.ModeSet) {
     PumpEvents();
@@ -134,7 +132,7 @@ void WindowScreen::ModeSet(std::uint8_t mode) {
     Shutdown();
     WindowLost(reason);
   }
-  pictureStale_ = true;
+  picture_.NoteAll();
   picture_.Show();
 }
 
@@ -167,15 +165,9 @@ void WindowScreen::WaitForInput() {
 }
 
 void WindowScreen::ShowPicture() {
-  if (!picture_.Exists() || !(pictureStale_ || redrawWanted_)) {
-    return;
+  if (picture_.Exists() && picture_.Pending()) {
+    picture_.Present(TheMachine());
   }
-  if (pictureStale_) {
-    picture_.Update(TheMachine());
-    pictureStale_ = false;
-  }
-  redrawWanted_ = false;
-  picture_.Present();
 }
 
 void WindowScreen::PumpEvents() {
@@ -201,9 +193,11 @@ void WindowScreen::Handle(const SDL_Event &event) {
           break;
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_EXPOSED:
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_RESTORED:
-          redrawWanted_ = true;
+          picture_.NoteExposed();
+          break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          picture_.NoteAll();
           break;
         default:
           break;
@@ -213,7 +207,7 @@ void WindowScreen::Handle(const SDL_Event &event) {
       RequestClose();
       break;
     case SDL_RENDER_TARGETS_RESET:
-      pictureStale_ = true;
+      picture_.NoteExposed();
       break;
     case SDL_RENDER_DEVICE_RESET: {
       std::string reason;
@@ -221,7 +215,7 @@ void WindowScreen::Handle(const SDL_Event &event) {
         Shutdown();
         WindowLost(reason);
       }
-      pictureStale_ = true;
+      picture_.NoteAll();
       break;
     }
     default:
@@ -241,7 +235,6 @@ void WindowScreen::HandleKey(const SDL_KeyboardEvent &key) {
     case KeyAction::ToggleFullscreen:
       if (key.repeat == 0) {
         picture_.ToggleFullscreen();
-        redrawWanted_ = true;
       }
       break;
     case KeyAction::Screenshot:
@@ -321,14 +314,6 @@ void WindowScreen::WriteStandardOutput(const char *text, std::size_t length) {
 void WindowScreen::Exit(int code) {
   std::fflush(stdout);
   std::exit(code);
-}
-
-std::unique_ptr<Screen> OpenWindowScreen(const ScreenOptions &options, std::string &reason) {
-  auto screen = std::make_unique<WindowScreen>(options);
-  if (!screen->Open(reason)) {
-    return nullptr;
-  }
-  return screen;
 }
 
 }  // namespace pc

@@ -48,8 +48,6 @@ class WindowScreen final : public Screen {
   bool fast_;
   WindowPicture picture_;
   bool started_ = false;         // SDL's video subsystem is up
-  bool pictureStale_ = false;    // video memory or the DAC changed since the last frame
-  bool redrawWanted_ = false;    // the window needs the picture again (exposed, resized)
   bool closeRequested_ = false;  // the window's close button gave its Esc already
   bool carriageReturnHeld_ = false;
 };

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 
 namespace pc {
 
@@ -26,6 +27,32 @@ int OnLostDisplay(Display * /*display*/) {
 }  // namespace
 
 void EndRunWhenDisplayIsLost() { XSetIOErrorHandler(OnLostDisplay); }
+
+bool DisplayMayHaveGpu(SDL_Window *window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE ||
+      info.subsystem != SDL_SYSWM_X11) {
+    return true;
+  }
+  Display *display = info.info.x11.display;
+  // A host before the colon: the server is reached over the network, where
+  // no client renders directly.
+  const char *name = DisplayString(display);
+  const char *colon = name != nullptr ? std::strrchr(name, ':') : nullptr;
+  if (colon != nullptr && colon != name && std::strncmp(name, "unix:", 5) != 0 && name[0] != '/') {
+    return false;
+  }
+  int opcode = 0;
+  int event = 0;
+  int error = 0;
+  for (const char *extension : {"DRI3", "DRI2", "NV-GLX"}) {
+    if (XQueryExtension(display, extension, &opcode, &event, &error) == True) {
+      return true;
+    }
+  }
+  return false;
+}
 
 bool WaitForDisplayOrWake(SDL_Window *window, int wakeFd) {
   SDL_SysWMinfo info;

@@ -12,6 +12,11 @@ namespace pc {
 // nothing when no X11 display is used.
 void EndRunWhenDisplayIsLost();
 
+// False when the window's X display cannot give it a GPU: a remote display,
+// or a server with no direct rendering (Xvfb, Xvnc). True otherwise, and
+// when the window is not on X11.
+bool DisplayMayHaveGpu(SDL_Window *window);
+
 // Blocks until the X connection of window has input or wakeFd becomes
 // readable, without waking in between. False, at once, when the window is not
 // on X11 (the caller then waits its own way).

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Makes the .deb with CPack, unpacks it into a clean folder and runs the
-installed program from there: its version, and a whole run in a terminal.
+installed program from there: its version, a whole run in a terminal, and
+one in a window, which finds its module and its icon where they are installed.
 
 usage: package_test.py BUILD_DIR VERSION"""
 
@@ -18,11 +19,13 @@ sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 from e2e import processes  # noqa: E402
 from e2e.checks import Failure, check, wait_for  # noqa: E402
 from e2e.tmux import Tmux  # noqa: E402
+from e2e.xvfb import Xvfb  # noqa: E402
 
 LIBRARIES = ("libsdl2", "libchafa", "libglib2.0", "libpng16")
 FILES = ("usr/bin/landform", "usr/share/man/man6/landform.6",
          "usr/share/applications/landform.desktop",
-         "usr/share/icons/hicolor/128x128/apps/landform.png")
+         "usr/share/icons/hicolor/128x128/apps/landform.png",
+         "usr/lib/landform/landform-window.so")
 
 
 def output(*command, **options):
@@ -75,6 +78,38 @@ def whole_run(program):
             raise Failure(f"{failure}; the screen:\n{tmux.screen()}") from None
 
 
+def window_run(program):
+    """A run of the installed program in a window under Xvfb: the window
+    shows the installed icon, and a key ends the run with 0."""
+    from Xlib import display  # pylint: disable=import-outside-toplevel
+    with Xvfb() as xvfb:
+        env = {**xvfb.environment(), "SDL_RENDER_DRIVER": "software"}
+        run = subprocess.Popen([program, "--window", "--fast"], env=env,
+                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.PIPE)
+        try:
+            def window():
+                found = xvfb.tool("xdotool", "search", "--onlyvisible", "--pid", str(run.pid),
+                                  check_result=False).stdout.split()
+                return found[0] if found else None
+            shown = wait_for(window, 15, "the window")
+            connection = display.Display(xvfb.display)
+            try:
+                target = connection.create_resource_object("window", int(shown))
+                icon = target.get_full_property(connection.intern_atom("_NET_WM_ICON"), 0)
+            finally:
+                connection.close()
+            check(icon is not None and list(icon.value[:2]) == [128, 128],
+                  "the window does not show the installed icon")
+            processes.wait_until_waiting(run.pid, 10)
+            xvfb.tool("xdotool", "windowfocus", "--sync", shown)
+            xvfb.tool("xdotool", "key", "x")
+            code = run.wait(timeout=10)
+            check(code == 0, f"the window's run ended with {code}: {run.stderr.read()!r}")
+        finally:
+            processes.stop(run)
+
+
 def main():
     if len(sys.argv) != 3:
         sys.exit(__doc__)
@@ -89,10 +124,12 @@ def main():
             check(version == expected, f"--version said {version!r}")
             print(f"installed binary: {version}")
             whole_run(program)
+            window_run(program)
         except Failure as failure:
             print(f"FAIL: {failure}", file=sys.stderr)
             return 1
-    print("installed binary: a whole run in the terminal ended with 0 and the notice")
+    print("installed binary: a whole run in the terminal ended with 0 and the notice; "
+          "the window found its module and icon")
     return 0
 
 

@@ -16,7 +16,7 @@ import time
 # The window harness first: it makes tests/e2e importable.
 from harness import (STAGES, STATUS_TEXT_COLOUR, Run, colours_in, heights_growing, notice_lines,
                      picture_from_window, program_environment, reference_palette,
-                     screenshot_palette, stage_shown)
+                     scaled_evenly, screenshot_palette, stage_shown)
 
 from e2e import processes
 from e2e.checks import Failure, check, poll
@@ -81,9 +81,9 @@ def saved_picture(path):
 
 
 def case_picture(program):
-    """The window at 4:3, showing exactly the palette's colours, pixel for
-    pixel the picture that PrtSc saves, letterboxed when resized; PrtSc never
-    overwrites a file; an extended key ends the run."""
+    """The window at 4:3, showing the picture that PrtSc saves evenly scaled
+    and each picture pixel's own colour at its centre, letterboxed when
+    resized; PrtSc never overwrites a file; an extended key ends the run."""
     with Xvfb() as xvfb, Run(program, xvfb, "--fast") as run:
         run.find_window()
         check(run.geometry() == (960, 720), f"window opened at {run.geometry()}, not 960 x 720")
@@ -104,15 +104,14 @@ def case_picture(program):
         for name in taken:
             with open(os.path.join(run.directory, name)) as existing:
                 check(existing.read() == "not a screenshot", f"{name} was overwritten")
-        saved, palette = saved_picture(path)
+        saved, _ = saved_picture(path)
 
         width, height, rows = run.capture()
         check((width, height) == (960, 720), f"captured {width} x {height}")
-        strangers = colours_in(rows) - palette.all
-        check(not strangers,
-              f"{len(strangers)} colours not in the palette, e.g. {sorted(strangers)[:5]}")
         check(picture_from_window(rows, 0, 0, 960, 720) == saved,
               "the window's picture differs from the screenshot")
+        problem = scaled_evenly(rows, 0, 0, 960, 720, saved)
+        check(problem is None, f"at 960 x 720: {problem}")
 
         # A wide window: the picture keeps its shape, with black bars beside it.
         run.xvfb.tool("xdotool", "windowsize", run.window, "1000", "600")
@@ -443,9 +442,9 @@ def case_key_flood(program):
             processes.stop(typist)
 
 
-def shows_letterboxed(rows, width, height, palette):
-    """The window's rows show a 4:3 picture centred between black bars, in
-    the palette's colours only, its outermost pixels (drawn first) lit."""
+def shows_letterboxed(rows, width, height):
+    """The window's rows show a 4:3 picture centred between black bars, its
+    outermost pixels (drawn first) lit."""
     picture_width = min(width, height * 4 // 3)
     picture_height = picture_width * 3 // 4
     left, top = (width - picture_width) // 2, (height - picture_height) // 2
@@ -453,19 +452,18 @@ def shows_letterboxed(rows, width, height, palette):
         colours_in(rows, left + picture_width, 0, width - left - picture_width, height) | \
         colours_in(rows, 0, 0, width, top) | \
         colours_in(rows, 0, top + picture_height, width, height - top - picture_height)
-    inside = colours_in(rows, left, top, picture_width, picture_height)
     border = colours_in(rows, left, top, picture_width, 1) | \
         colours_in(rows, left, top + picture_height - 1, picture_width, 1) | \
         colours_in(rows, left, top, 1, picture_height) | \
         colours_in(rows, left + picture_width - 1, top, 1, picture_height)
-    return outside <= {(0, 0, 0)} and inside <= palette.all and (0, 0, 0) not in border
+    return outside <= {(0, 0, 0)} and (0, 0, 0) not in border
 
 
 def case_resizes(program):
     """The window resized 100 times while the heights grow, to sizes large
     and small: once it settles at 800 x 480 it shows a 4:3 picture between
-    black bars, and the finished picture is pixel for pixel the one PrtSc
-    saves."""
+    black bars, and the finished picture is the one PrtSc saves, evenly
+    scaled."""
     from Xlib import display  # pylint: disable=import-outside-toplevel
     with Xvfb() as xvfb:
         palette = reference_palette(program, xvfb)
@@ -490,25 +488,205 @@ def case_resizes(program):
                     return None
                 width, height, rows = run.capture()
                 return (width, height) == (800, 480) and \
-                    shows_letterboxed(rows, 800, 480, palette) and \
+                    shows_letterboxed(rows, 800, 480) and \
                     stage_shown(picture_from_window(rows, 80, 0, 640, 480), palette)
 
             stage = poll(settled, 15, 0.05)
-            check(stage, f"no 4:3 picture in the palette's colours after the resizes "
+            check(stage, f"no 4:3 picture between black bars after the resizes "
                          f"({run.describe()})")
             check(stage != "done", "the resizes outlasted the drawing")
             run.wait_until_waiting()
-            saved, saved_palette = saved_picture(run.screenshot())
+            saved, _ = saved_picture(run.screenshot())
             width, height, rows = run.capture()
-            check((width, height) == (800, 480) and
-                  shows_letterboxed(rows, 800, 480, saved_palette),
+            check((width, height) == (800, 480) and shows_letterboxed(rows, 800, 480),
                   f"the finished picture at {width} x {height} is not 4:3 between black bars")
-            check(colours_in(rows) <= saved_palette.all | {(0, 0, 0)},
-                  "colours outside the saved palette")
             check(picture_from_window(rows, 80, 0, 640, 480) == saved,
                   "the window's picture differs from the screenshot")
+            problem = scaled_evenly(rows, 80, 0, 640, 480, saved)
+            check(problem is None, f"at 800 x 480: {problem}")
             run.key("Escape")
             ends_with_notice(run)
+
+
+
+def shows_saved_evenly(run, width, height):
+    """The window resized to width x height shows the finished picture that
+    PrtSc saves, evenly scaled, each picture pixel's colour at its centre."""
+    run.xvfb.tool("xdotool", "windowsize", run.window, str(width), str(height))
+    check(poll(lambda: run.geometry() == (width, height), 10),
+          f"the window did not take {width} x {height}")
+    saved, _ = saved_picture(run.screenshot())
+    picture_width = min(width, (height * 4 + 1) // 3)
+    picture_height = min(height, (picture_width * 3 + 2) // 4)
+    left, top = (width - picture_width) // 2, (height - picture_height) // 2
+
+    def shown():
+        _, _, rows = run.capture()
+        return picture_from_window(rows, left, top, picture_width, picture_height) == saved \
+            and rows
+
+    rows = poll(shown, 10, 0.1)
+    check(rows, f"at {width} x {height} the window's picture differs from the screenshot")
+    problem = scaled_evenly(rows, left, top, picture_width, picture_height, saved)
+    check(problem is None, f"at {width} x {height}: {problem}")
+
+
+def case_renderer_of_its_own(program):
+    """With no renderer named in the environment, under Xvfb (no GPU) the
+    window draws into its own surface: one thread, little memory, the picture
+    evenly scaled at a size of no whole multiple (1000 x 750)."""
+    with Xvfb() as xvfb, Run(program, xvfb, "--fast", software_renderer=False) as run:
+        run.find_window()
+        run.wait_until_waiting()
+        threads = int(processes.status_field(run.pid, "Threads"))
+        resident = int(processes.status_field(run.pid, "VmHWM")) // 1024
+        check(threads == 1, f"{threads} threads: the OpenGL renderer was used")
+        check(resident < 40, f"{resident} MB resident")
+        shows_saved_evenly(run, 1000, 750)
+        run.key("space")
+        ends_with_notice(run)
+
+
+def case_opengl_renderer(program):
+    """The OpenGL renderer, named in the environment, is used as it is (here
+    on the software rasteriser) and scales the picture the same way."""
+    with Xvfb() as xvfb:
+        env = {**xvfb.environment(), "SDL_RENDER_DRIVER": "opengl"}
+        # Under the sanitizers: the GL driver leaks a little of its own, and
+        # SDL unloads it before the leaks are counted, so it cannot be named.
+        env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "detect_leaks=0"]))
+        with Run(program, xvfb, "--fast", software_renderer=False, env=env) as run:
+            run.find_window()
+            run.wait_until_waiting()
+            threads = int(processes.status_field(run.pid, "Threads"))
+            check(threads > 1, f"{threads} thread: the OpenGL renderer was not used")
+            shows_saved_evenly(run, 1000, 750)
+            run.key("space")
+            ends_with_notice(run)
+
+
+def case_icon(program):
+    """The window's icon is the landscape icon the program is installed
+    with, 128 x 128."""
+    from Xlib import display  # pylint: disable=import-outside-toplevel
+    icon = os.path.join(os.path.dirname(os.path.realpath(program)), "landform.png")
+    width, height, rows = image_as_ppm(icon)
+    with Xvfb() as xvfb, Run(program, xvfb, "--fast") as run:
+        run.find_window()
+        connection = display.Display(xvfb.display)
+        try:
+            window = connection.create_resource_object("window", int(run.window))
+            found = window.get_full_property(connection.intern_atom("_NET_WM_ICON"), 0)
+        finally:
+            connection.close()
+        check(found is not None, "the window has no _NET_WM_ICON")
+        values = list(found.value)
+        check(values[:2] == [width, height], f"icon of {values[:2]}, not {width} x {height}")
+        argb = [0xFF000000 | row[3 * x] << 16 | row[3 * x + 1] << 8 | row[3 * x + 2]
+                for row in rows for x in range(width)]
+        check(values[2:2 + width * height] == argb, "the icon is not the installed one")
+        run.key("space")
+        ends_with_notice(run)
+
+
+def case_screenshot_keys(program):
+    """PrtSc with Shift or Ctrl (a desktop often takes PrtSc alone) saves a
+    screenshot too, and is no key to the program."""
+    with Xvfb() as xvfb, Run(program, xvfb, "--fast") as run:
+        run.find_window()
+        run.wait_until_waiting()
+        for count, key in enumerate(("shift+Print", "ctrl+Print"), start=1):
+            run.key(key)
+            check(poll(lambda n=count: len(run.screenshots()) == n and
+                       run.stderr().count("screenshot saved") == n, 15),
+                  f"{key} saved no screenshot ({run.describe()})")
+        check(run.alive_after(0.3), f"a screenshot key ended the run ({run.describe()})")
+        run.key("space")
+        ends_with_notice(run)
+
+
+
+def case_missing_sdl(program):
+    """Without SDL no window can be opened, and the program says so: here a
+    copy of the program beside a window module that needs a library that is
+    not there, as an installation without SDL has it."""
+    import shutil  # pylint: disable=import-outside-toplevel
+    import tempfile  # pylint: disable=import-outside-toplevel
+    folder = tempfile.mkdtemp(prefix="landform-no-sdl-")
+    try:
+        copy = os.path.join(folder, "landform")
+        shutil.copy(program, copy)
+        source = os.path.join(folder, "stub.c")
+        with open(source, "w") as stub:
+            stub.write("int LandformStub(void) { return 0; }\n")
+        library = "libSDL2-absent.so.0"
+        for command in (["cc", "-shared", "-fPIC", f"-Wl,-soname,{library}", "-o",
+                         os.path.join(folder, library), source],
+                        ["cc", "-shared", "-fPIC", "-o", os.path.join(folder, "landform-window.so"),
+                         source, "-L", folder, "-Wl,--no-as-needed", f"-l:{library}"]):
+            built = subprocess.run(command, capture_output=True, text=True)
+            check(built.returncode == 0, f"{command[0]} failed: {built.stderr}")
+        os.unlink(os.path.join(folder, library))
+        expected = "SDL 2 is not installed, so no window can be opened (libSDL2-absent.so.0: "
+        with Xvfb() as xvfb:
+            for options in (["--window"], []):  # and no terminal to fall back on
+                result = subprocess.run([copy, *options], env=xvfb.environment(),
+                                        stdin=subprocess.DEVNULL, capture_output=True,
+                                        text=True, timeout=20)
+                check(result.returncode == 1, f"{options}: exit {result.returncode}, "
+                                              f"{result.stderr!r}")
+                check(result.stderr.startswith("landform: no screen to draw on: " + expected),
+                      f"{options}: message {result.stderr!r}")
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+
+def case_libraries_loaded(program):
+    """SDL and Xlib are loaded for a window only: --help, --version and a run
+    in the terminal load neither (the dynamic loader's own account)."""
+    import glob  # pylint: disable=import-outside-toplevel
+    import tempfile  # pylint: disable=import-outside-toplevel
+
+    def loaded(folder):
+        text = ""
+        for path in glob.glob(os.path.join(folder, "ld.*")):
+            with open(path, errors="replace") as account:
+                text += account.read()
+        return {name for name in ("libSDL2", "libX11.so") if name in text}
+
+    with Xvfb() as xvfb, tempfile.TemporaryDirectory() as folder:
+        for options in (["--help"], ["--version"]):
+            trace = os.path.join(folder, options[0].strip("-"))
+            os.mkdir(trace)
+            env = {**xvfb.environment(), "LD_DEBUG": "libs",
+                   "LD_DEBUG_OUTPUT": os.path.join(trace, "ld")}
+            result = subprocess.run([program, *options], env=env, capture_output=True,
+                                    timeout=20)
+            check(result.returncode == 0, f"{options} ended with {result.returncode}")
+            check(not loaded(trace), f"{options} loaded {loaded(trace)}")
+
+        trace = os.path.join(folder, "terminal")
+        os.mkdir(trace)
+        with Tmux("libraries", env=xvfb.environment()) as tmux:
+            tmux.start(f"LD_DEBUG=libs LD_DEBUG_OUTPUT={shlex.quote(trace)}/ld "
+                       f"{shlex.quote(program)} --terminal --fast; echo exit=$?",
+                       env={"TERM": "xterm-256color"})
+            check(poll(lambda: "Generating shadows" in tmux.screen(), 15),
+                  f"no picture in the terminal: {tmux.screen()!r}")
+            tmux.keys("x")
+            check(tmux.shell_line("exit", 15, "the run to end") == "0", "the run failed")
+        check(not loaded(trace), f"the terminal screen loaded {loaded(trace)}")
+
+        trace = os.path.join(folder, "window")
+        os.mkdir(trace)
+        with Run(program, xvfb, "--fast", env={**xvfb.environment(), "LD_DEBUG": "libs",
+                                              "LD_DEBUG_OUTPUT": os.path.join(trace, "ld")}) as run:
+            run.find_window()
+            run.wait_until_waiting()
+            run.key("space")
+            ends_with_notice(run)
+        check(loaded(trace) == {"libSDL2", "libX11.so"}, f"the window loaded {loaded(trace)}")
 
 
 if __name__ == "__main__":

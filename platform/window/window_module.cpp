@@ -1,0 +1,14 @@
+// The window module's one entry, which the program looks up when it loads it.
+#include <memory>
+#include <string>
+
+#include "window_screen.h"
+
+extern "C" __attribute__((visibility("default"))) pc::Screen *LandformOpenWindow(
+    const pc::ScreenOptions *options, std::string *reason) {
+  auto screen = std::make_unique<pc::WindowScreen>(*options);
+  if (!screen->Open(*reason)) {
+    return nullptr;
+  }
+  return screen.release();
+}

@@ -1,0 +1,70 @@
+// The window's code and the libraries it needs (SDL, X11, libpng) are a
+// module of their own, loaded only when a window is wanted: the terminal
+// screen, --help and --version never load them.
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "posix_support.h"
+#include "screens.h"
+
+#ifndef LANDFORM_MODULE_DIRECTORY
+#define LANDFORM_MODULE_DIRECTORY "../lib/landform"
+#endif
+
+namespace pc {
+
+namespace {
+
+constexpr const char *ModuleName = "landform-window.so";
+constexpr const char *OpenerName = "LandformOpenWindow";
+using Opener = Screen *(*)(const ScreenOptions *options, std::string *reason);
+
+bool Set(const char *name) {
+  const char *value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
+
+// What went wrong, put for a person: a missing SDL is the likely case.
+std::string LoadFailure(const std::string &path, const char *error, bool &missingSdl) {
+  const std::string detail = error != nullptr ? error : "unknown error";
+  missingSdl = detail.find("libSDL2") != std::string::npos;
+  if (missingSdl) {
+    return "SDL 2 is not installed, so no window can be opened (" + detail + ")";
+  }
+  return "cannot load the window's module " + path + " (" + detail + ")";
+}
+
+}  // namespace
+
+std::unique_ptr<Screen> OpenWindowScreen(const ScreenOptions &options, std::string &reason,
+                                         bool &missingSdl) {
+  missingSdl = false;
+  if (!Set("SDL_VIDEODRIVER") && !Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) {
+    reason = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    return nullptr;
+  }
+  // Beside the program (a build or an unpacked tree), else where the
+  // installation puts it.
+  const std::string directory = ProgramDirectory();
+  std::string path = directory + "/" + ModuleName;
+  if (access(path.c_str(), F_OK) != 0) {
+    path = directory + "/" + LANDFORM_MODULE_DIRECTORY + "/" + ModuleName;
+  }
+  void *module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (module == nullptr) {
+    reason = LoadFailure(path, dlerror(), missingSdl);
+    return nullptr;
+  }
+  // The module stays loaded to the end: the screen's code lives in it.
+  auto open = reinterpret_cast<Opener>(dlsym(module, OpenerName));
+  if (open == nullptr) {
+    reason = LoadFailure(path, dlerror(), missingSdl);
+    return nullptr;
+  }
+  return std::unique_ptr<Screen>(open(&options, &reason));
+}
+
+}  // namespace pc

@@ -1,0 +1,199 @@
+// The window's picture at any size: 4:3 between black bars, each picture
+// pixel's own colour at its centre, neighbours blended over at most one
+// window pixel, and a change redrawn exactly where it shows.
+#include "sharp_scaler.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using pc::Area;
+using pc::PackedPalette;
+using pc::PixelTarget;
+using pc::SharpScaler;
+
+struct Size {
+  int Width;
+  int Height;
+  Area Picture;  // expected
+  int Multiple;
+};
+
+void PrintTo(const Size &size, std::ostream *out) { *out << size.Width << "x" << size.Height; }
+
+// A picture of random indices and a palette where each index has its own colour.
+class Picture {
+ public:
+  Picture() : video_(64000) {
+    std::mt19937 random(7);
+    for (std::uint8_t &pixel : video_) {
+      pixel = static_cast<std::uint8_t>(random() % 256);
+    }
+    for (std::size_t i = 0; i < palette_.size(); ++i) {
+      palette_[i] = static_cast<std::uint32_t>((i * 0x9E3779B1U) & 0xFFFFFFU);
+    }
+  }
+  [[nodiscard]] const std::uint8_t *Video() const { return video_.data(); }
+  std::vector<std::uint8_t> &Pixels() { return video_; }
+  [[nodiscard]] const PackedPalette &Palette() const { return palette_; }
+
+ private:
+  std::vector<std::uint8_t> video_;
+  PackedPalette palette_{};
+};
+
+struct Window {
+  Window(int width, int height)
+      : Width(width), Height(height), Pixels(static_cast<std::size_t>(width) * height, 0xDEADU) {}
+  PixelTarget Target() { return PixelTarget{Pixels.data(), Width, Width, Height, {}}; }
+  [[nodiscard]] std::uint32_t At(int x, int y) const {
+    return Pixels[static_cast<std::size_t>(y) * Width + x];
+  }
+  int Width;
+  int Height;
+  std::vector<std::uint32_t> Pixels;
+};
+
+void DrawAll(const SharpScaler &scaler, const Picture &picture, Window &window) {
+  scaler.DrawBars(window.Target());
+  scaler.Draw(picture.Video(), pc::InLayout(picture.Palette(), {}), scaler.Picture(),
+              window.Target());
+}
+
+int Channel(std::uint32_t colour, int shift) { return static_cast<int>((colour >> shift) & 0xFF); }
+
+// The same scaling worked out directly in reals: sample the whole-multiple
+// image at the window pixel's centre and blend linearly.
+double Expected(const Picture &picture, const SharpScaler &scaler, int x, int y, int shift) {
+  const Area &area = scaler.Picture();
+  const int k = scaler.Multiple();
+  const auto axis = [k](double t, int size, int source) {
+    const double inner = source * k;
+    double u = (t + 0.5) * inner / size - 0.5;
+    u = std::max(0.0, std::min(u, inner - 1));
+    const double first = std::floor(u);
+    const double second = std::min(first + 1, inner - 1);
+    return std::tuple{static_cast<int>(first) / k, static_cast<int>(second) / k, u - first};
+  };
+  const auto [x0, x1, fx] = axis(x - area.Left, area.Right - area.Left, 320);
+  const auto [y0, y1, fy] = axis(y - area.Top, area.Bottom - area.Top, 200);
+  const auto value = [&](int sx, int sy) {
+    return Channel(picture.Palette()[picture.Video()[sy * 320 + sx]], shift);
+  };
+  const double top = value(x0, y0) + (value(x1, y0) - value(x0, y0)) * (x0 == x1 ? 0 : fx);
+  const double bottom = value(x0, y1) + (value(x1, y1) - value(x0, y1)) * (x0 == x1 ? 0 : fx);
+  return top + (bottom - top) * (y0 == y1 ? 0 : fy);
+}
+
+class SharpScalerSizes : public testing::TestWithParam<Size> {};
+
+TEST_P(SharpScalerSizes, DrawsTheWholeMultipleThenOneSmoothStep) {
+  const Size &size = GetParam();
+  SharpScaler scaler;
+  scaler.Resize(size.Width, size.Height);
+  EXPECT_EQ(scaler.Picture(), size.Picture);
+  EXPECT_EQ(scaler.Multiple(), size.Multiple);
+
+  Picture picture;
+  Window window(size.Width, size.Height);
+  DrawAll(scaler, picture, window);
+  const Area &area = scaler.Picture();
+  int wrong = 0;
+  for (int y = 0; y < size.Height; ++y) {
+    for (int x = 0; x < size.Width; ++x) {
+      const std::uint32_t shown = window.At(x, y);
+      const bool inside = x >= area.Left && x < area.Right && y >= area.Top && y < area.Bottom;
+      if (!inside) {
+        wrong += shown != 0 ? 1 : 0;
+        continue;
+      }
+      // Weights in 256ths and three roundings: within two of the exact blend.
+      for (const int shift : {0, 8, 16}) {
+        wrong += std::abs(Channel(shown, shift) - Expected(picture, scaler, x, y, shift)) > 2.0;
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+
+  // From a multiple of 2 on, the centre of every picture pixel shows exactly
+  // its own colour.
+  if (scaler.Multiple() < 2) {
+    return;
+  }
+  const int width = area.Right - area.Left;
+  const int height = area.Bottom - area.Top;
+  for (int sy = 0; sy < 200; ++sy) {
+    for (int sx = 0; sx < 320; ++sx) {
+      const int x = area.Left + (2 * sx + 1) * width / 640;
+      const int y = area.Top + (2 * sy + 1) * height / 400;
+      ASSERT_EQ(window.At(x, y) & 0xFFFFFFU, picture.Palette()[picture.Video()[sy * 320 + sx]])
+          << sx << ", " << sy;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, SharpScalerSizes,
+    testing::Values(Size{320, 240, {0, 0, 320, 240}, 1}, Size{640, 480, {0, 0, 640, 480}, 2},
+                    Size{960, 720, {0, 0, 960, 720}, 3}, Size{1000, 750, {0, 0, 1000, 750}, 3},
+                    Size{1000, 600, {100, 0, 900, 600}, 2}, Size{800, 480, {80, 0, 720, 480}, 2},
+                    Size{1366, 768, {171, 0, 1195, 768}, 3},
+                    Size{1600, 1200, {0, 0, 1600, 1200}, 5},
+                    Size{700, 1000, {0, 237, 700, 762}, 2}),
+    [](const testing::TestParamInfo<Size> &info) {
+      return std::to_string(info.param.Width) + "x" + std::to_string(info.param.Height);
+    });
+
+// Changing one picture pixel changes the window only inside what it reaches,
+// and redrawing that rectangle alone gives the whole picture drawn anew.
+TEST(SharpScaler, AChangeIsRedrawnWhereItReaches) {
+  for (const auto &[width, height] : {std::pair{1000, 750}, std::pair{960, 720}, {401, 333}}) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    SharpScaler scaler;
+    scaler.Resize(width, height);
+    Picture picture;
+    Window before(width, height);
+    DrawAll(scaler, picture, before);
+    for (const auto &[sx, sy] : {std::pair{0, 0}, std::pair{319, 199}, std::pair{150, 77}}) {
+      picture.Pixels()[static_cast<std::size_t>(sy * 320 + sx)] ^= 0x55U;
+      const Area reached = scaler.Reached(Area{sx, sy, sx + 1, sy + 1});
+      Window partly = before;
+      scaler.Draw(picture.Video(), pc::InLayout(picture.Palette(), {}), reached, partly.Target());
+      Window whole(width, height);
+      DrawAll(scaler, picture, whole);
+      EXPECT_EQ(partly.Pixels, whole.Pixels) << sx << ", " << sy;
+      for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+          const bool in =
+              x >= reached.Left && x < reached.Right && y >= reached.Top && y < reached.Bottom;
+          if (!in) {
+            ASSERT_EQ(whole.At(x, y), before.At(x, y)) << x << ", " << y;
+          }
+        }
+      }
+      before = whole;
+    }
+  }
+}
+
+TEST(SharpScaler, ArrangesTheColoursAsTheWindowKeepsThem) {
+  SharpScaler scaler;
+  scaler.Resize(320, 240);
+  Picture picture;
+  Window window(320, 240);
+  PixelTarget target = window.Target();
+  target.Layout = pc::PixelLayout{0, 8, 16};  // red in the low byte
+  scaler.Draw(picture.Video(), pc::InLayout(picture.Palette(), target.Layout), scaler.Picture(),
+              target);
+  const std::uint32_t rgb = picture.Palette()[picture.Video()[0]];
+  EXPECT_EQ(window.At(0, 0), ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16));
+}
+
+}  // namespace
