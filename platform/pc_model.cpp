@@ -1,8 +1,8 @@
 #include "pc_model.h"
 
-#include <memory>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <memory>
 
 namespace pc {
 
