@@ -672,7 +672,8 @@ def case_libraries_loaded(program):
             tmux.start(f"LD_DEBUG=libs LD_DEBUG_OUTPUT={shlex.quote(trace)}/ld "
                        f"{shlex.quote(program)} --terminal --fast; echo exit=$?",
                        env={"TERM": "xterm-256color"})
-            check(poll(lambda: "Generating shadows" in tmux.screen(), 15),
+            # The picture is half blocks (the status text goes once shading covers it).
+            check(poll(lambda: "\u2584" in tmux.screen(), 15),
                   f"no picture in the terminal: {tmux.screen()!r}")
             tmux.keys("x")
             check(tmux.shell_line("exit", 15, "the run to end") == "0", "the run failed")
