@@ -1,6 +1,7 @@
 #include "posix_support.h"
 
 #include <poll.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <array>
@@ -62,6 +63,39 @@ void EndBySignal(int signal) {
   sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
   raise(signal);
   _exit(128 + signal);  // in case the default action did not end us
+}
+
+namespace {
+
+void (*volatile pendingEnd)() = nullptr;
+
+void OnDeadline(int /*signal*/) {
+  if (void (*end)() = pendingEnd; end != nullptr) {
+    end();
+  }
+  _exit(1);  // an end that returned
+}
+
+}  // namespace
+
+void EndWithin(int milliseconds, void (*end)()) {
+  if (pendingEnd != nullptr) {
+    end();
+    _exit(1);
+  }
+  pendingEnd = end;
+  struct sigaction action {};
+  action.sa_handler = OnDeadline;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGALRM, &action, nullptr);
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  sigaddset(&unblock, SIGALRM);
+  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+  itimerval deadline{};
+  deadline.it_value.tv_sec = milliseconds / 1000;
+  deadline.it_value.tv_usec = static_cast<suseconds_t>(milliseconds % 1000) * 1000;
+  setitimer(ITIMER_REAL, &deadline, nullptr);
 }
 
 }  // namespace pc

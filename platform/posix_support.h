@@ -1,7 +1,7 @@
 // The few POSIX chores the screens and the launcher share: taking a signal
 // over (unless it was ignored at start), writing all of a text to a file
 // that may be slow or non-blocking, and ending the process by a signal.
-// These three are async-signal-safe.
+// These three, and the deadline, are async-signal-safe.
 #pragma once
 
 #include <csignal>
@@ -26,5 +26,12 @@ std::string ProgramDirectory();
 // Ends the process by signal with its default action, so that whoever
 // started us sees how it ended.
 [[noreturn]] void EndBySignal(int signal);
+
+// Once a signal has asked the run to end, the orderly ending (which may wait
+// on a display or a terminal that no longer answers) gets milliseconds; then
+// end, called from a SIGALRM handler, ends the process. A further call while
+// one is pending calls its own end at once: a second signal ends the run.
+// end must not return and may only do what a signal handler may.
+void EndWithin(int milliseconds, void (*end)());
 
 }  // namespace pc

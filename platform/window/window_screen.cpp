@@ -70,9 +70,12 @@ bool WindowScreen::Open(std::string &reason) {
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   SDL_SetHint(SDL_HINT_APP_NAME, "Landform");
-  // From the first request on: the server can go away while SDL sets up.
+  // From the first request on: the server can go away while SDL sets up,
+  // or stop answering while a signal asks the run to end.
   EndRunWhenDisplayIsLost();
+  InstallWindowSignalHandlers();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    RemoveWindowSignalHandlers();
     const char *display = std::getenv("DISPLAY");
     reason = "cannot open the display";
     if (display != nullptr && *display != '\0') {
@@ -87,15 +90,16 @@ bool WindowScreen::Open(std::string &reason) {
     reason = std::string("the video driver '") + (driver != nullptr ? driver : "?") +
              "' shows no window";
     Shutdown();
+    RemoveWindowSignalHandlers();
     return false;
   }
   // Keys are taken as keys; no text input method is wanted.
   SDL_StopTextInput();
   if (!picture_.Create(reason)) {
     Shutdown();
+    RemoveWindowSignalHandlers();
     return false;
   }
-  InstallWindowSignalHandlers();
   return true;
 }
 
@@ -268,6 +272,8 @@ void WindowScreen::Close(int code) {
   // the line end when Ctrl-C typed there has shown itself already).
   if (code == 255 && picture_.Exists()) {
     std::fputs(TerminalShowedInterrupt() ? "\n" : "^C\n", stdout);
+    std::fflush(stdout);
+    NoteBreakShown();
   }
   Shutdown();
 }

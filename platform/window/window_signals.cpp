@@ -17,6 +17,11 @@ namespace {
 
 volatile std::sig_atomic_t terminationSignal = 0;
 volatile std::sig_atomic_t interruptTyped = 0;  // SIGINT from a terminal's Ctrl-C
+volatile std::sig_atomic_t breakShown = 0;
+constexpr int EndingMilliseconds = 1000;  // the orderly ending's time, after a signal
+constexpr std::array<int, 3> Taken{SIGINT, SIGTERM, SIGHUP};
+std::array<struct sigaction, Taken.size()> previous{};
+bool installed = false;
 // A pipe to itself: the handler writes a byte so that a wait in poll() ends.
 std::array<int, 2> wakePipe{-1, -1};
 
@@ -29,16 +34,31 @@ void Wake() {
   errno = saved;
 }
 
+// What Ctrl-Break ends with when the orderly ending is stuck.
+[[noreturn]] void EndBrokenOff() {
+  if (breakShown == 0) {
+    const bool shown = TerminalShowedInterrupt();
+    WriteAll(STDOUT_FILENO, shown ? "\n" : "^C\n", shown ? 1 : 3, EndingMilliseconds);
+  }
+  _exit(255);
+}
+
+[[noreturn]] void EndTerminated() { EndBySignal(terminationSignal); }
+
 void OnInterrupt(int /*signal*/, siginfo_t *info, void * /*context*/) {
   // The kernel sends it for a key typed at the terminal; kill() sends SI_USER.
   interruptTyped = info != nullptr && info->si_code == SI_KERNEL ? 1 : 0;
   SignalCtrlBreak();
   Wake();
+  EndWithin(EndingMilliseconds, EndBrokenOff);
 }
 
 void OnTermination(int signal) {
-  terminationSignal = signal;
+  if (terminationSignal == 0) {
+    terminationSignal = signal;
+  }
   Wake();
+  EndWithin(EndingMilliseconds, EndTerminated);
 }
 
 }  // namespace
@@ -47,6 +67,10 @@ void InstallWindowSignalHandlers() {
   if (wakePipe[0] < 0 && pipe2(wakePipe.data(), O_NONBLOCK | O_CLOEXEC) != 0) {
     wakePipe = {-1, -1};  // waits then look at the flags now and then instead
   }
+  for (std::size_t i = 0; i < Taken.size(); ++i) {
+    sigaction(Taken[i], nullptr, &previous[i]);
+  }
+  installed = true;
   struct sigaction interrupt {};
   interrupt.sa_sigaction = OnInterrupt;
   interrupt.sa_flags = SA_SIGINFO;
@@ -58,6 +82,21 @@ void InstallWindowSignalHandlers() {
   TakeOverSignal(SIGTERM, termination);
   TakeOverSignal(SIGHUP, termination);
 }
+
+void RemoveWindowSignalHandlers() {
+  if (!installed) {
+    return;
+  }
+  installed = false;
+  for (std::size_t i = 0; i < Taken.size(); ++i) {
+    sigaction(Taken[i], &previous[i], nullptr);
+  }
+  if (terminationSignal != 0) {
+    EndBySignal(terminationSignal);  // it came while the window was tried
+  }
+}
+
+void NoteBreakShown() { breakShown = 1; }
 
 bool TerminalShowedInterrupt() {
   termios modes{};

@@ -422,6 +422,40 @@ def case_signals_waiting(program):
     signals_during(program, "waiting")
 
 
+def case_frozen_display(program):
+    """The X server stops answering (as over a stalled link) while the
+    display is being opened, while the heights grow or while the run waits
+    for a key: SIGINT still ends the run as Ctrl-Break (^C, exit code 255)
+    and SIGTERM by the signal itself, each within 2 s."""
+    for stage, number in itertools.product(("launch", "generation", "waiting"),
+                                           (signal.SIGINT, signal.SIGTERM)):
+        name = f"{number.name} on a frozen display at {stage}"
+        xvfb = Xvfb()
+        try:
+            if stage == "launch":
+                xvfb.process.send_signal(signal.SIGSTOP)
+            with Run(program, xvfb, *(("--fast",) if stage == "waiting" else ())) as run:
+                if stage == "launch":
+                    # Well inside the connection's setup, which waits on the server.
+                    check(run.alive_after(0.5), f"{name}: ended early ({run.describe()})")
+                else:
+                    reach(run, stage)
+                    xvfb.process.send_signal(signal.SIGSTOP)
+                    time.sleep(0.2)  # until the run is held up by the server
+                sent = time.monotonic()
+                os.kill(run.pid, number)
+                code = run.wait(timeout=10)
+                took = run.ended - sent
+                print(f"{name}: exit {code} after {took:.3f} s")
+                expected = (255, "^C\n") if number == signal.SIGINT else (-number, "")
+                check((code, run.stdout()) == expected, f"{name}: exit {code} ({run.describe()})")
+                check(took < 2.0, f"{name}: took {took:.2f} s")
+                check(not run.leftovers(), f"{name}: left processes {run.leftovers()}")
+        finally:
+            xvfb.process.send_signal(signal.SIGCONT)
+            xvfb.stop()
+
+
 def case_key_flood(program):
     """A thousand keys typed while the heights grow: the first cuts the work
     short and ends the run with the notice, once; the rest go with the
