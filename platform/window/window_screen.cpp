@@ -183,6 +183,9 @@ void WindowScreen::PumpEvents() {
   while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
     Handle(event);
   }
+  if (WindowDestroyed()) {
+    RequestClose();  // another client destroyed it: as if it was closed
+  }
 }
 
 void WindowScreen::Handle(const SDL_Event &event) {

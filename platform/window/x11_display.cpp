@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -13,6 +14,7 @@ namespace pc {
 namespace {
 
 constexpr int LostDisplayCode = 1;
+volatile std::sig_atomic_t windowGone = 0;
 
 // Xlib calls this, in the main thread, when the connection breaks; it must
 // not return. Nothing more may be asked of the dead display, so the window is
@@ -24,9 +26,33 @@ int OnLostDisplay(Display * /*display*/) {
   _exit(LostDisplayCode);
 }
 
+// Xlib calls this for a request the server refused. One on a window or its
+// drawing surface means another client destroyed the window: the run ends as
+// if it was closed. Anything else is a fault of ours or of the server.
+int OnRefusedRequest(Display * /*display*/, XErrorEvent *error) {
+  if (error->error_code == BadWindow || error->error_code == BadDrawable) {
+    windowGone = 1;
+    return 0;
+  }
+  std::fflush(stdout);
+  std::array<char, 160> message{};
+  const int length = std::snprintf(message.data(), message.size(),
+                                   "landform: the display refused a request (X error %d, "
+                                   "request %d.%d)\n",
+                                   error->error_code, error->request_code, error->minor_code);
+  static_cast<void>(
+      write(STDERR_FILENO, message.data(), static_cast<std::size_t>(length > 0 ? length : 0)));
+  _exit(LostDisplayCode);
+}
+
 }  // namespace
 
-void EndRunWhenDisplayIsLost() { XSetIOErrorHandler(OnLostDisplay); }
+void EndRunWhenDisplayIsLost() {
+  XSetIOErrorHandler(OnLostDisplay);
+  XSetErrorHandler(OnRefusedRequest);
+}
+
+bool WindowDestroyed() { return windowGone != 0; }
 
 bool DisplayMayHaveGpu(SDL_Window *window) {
   SDL_SysWMinfo info;

@@ -8,9 +8,15 @@ namespace pc {
 
 // A window whose X server goes away (killed, or the session ended) must not
 // leave the run hanging or dying half-way inside Xlib: it ends at once with a
-// message and exit code 1. Call before SDL opens the X11 display; it does
-// nothing when no X11 display is used.
+// message and exit code 1. A window that another client destroyed is noted
+// (WindowDestroyed), never Xlib's own report and end; any other refused
+// request ends the run with a message and exit code 1. Call before SDL opens
+// the X11 display; it does nothing when no X11 display is used.
 void EndRunWhenDisplayIsLost();
+
+// True once the window is known to be gone from the display: a request on
+// it was refused.
+bool WindowDestroyed();
 
 // False when the window's X display cannot give it a GPU: a remote display,
 // or a server with no direct rendering (Xvfb, Xvnc). True otherwise, and

@@ -294,6 +294,20 @@ def case_close(program):
                 ends_with_notice(run)
 
 
+def case_window_destroyed(program):
+    """The window destroyed by another client (as `xdotool windowclose`
+    does), while the heights grow or while the run waits: the run ends as if
+    it was closed, with the notice and exit code 0, and no word from Xlib."""
+    with Xvfb() as xvfb:
+        for stage in ("generation", "waiting"):
+            with Run(program, xvfb, *STAGE_OPTIONS[stage]) as run:
+                reach(run, stage)
+                xvfb.tool("xdotool", "windowclose", run.window)
+                ends_with_notice(run)
+                check(run.stderr() == "", f"{stage}: messages {run.stderr()!r}")
+                check(not run.leftovers(), f"{stage}: left processes {run.leftovers()}")
+
+
 def case_screenshot_failure(program):
     """A screenshot that cannot be written is a warning; the run goes on."""
     with Xvfb() as xvfb, Run(program, xvfb, "--fast") as run:
