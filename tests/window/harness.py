@@ -51,10 +51,12 @@ def program_environment(base, software_renderer=True):
 
 class Run:
     """The program, started as a person starts it from a shell: SIGINT as the
-    default, the signals in `ignored` ignored (as nohup does), in a directory
-    of its own."""
+    default, the signals in `ignored` ignored (as nohup does), the standard
+    descriptors in `closed` closed (as `2>&-` does), in a directory of its
+    own."""
 
-    def __init__(self, program, xvfb, *options, ignored=(), env=None, software_renderer=True):
+    def __init__(self, program, xvfb, *options, ignored=(), closed=(), env=None,
+                 software_renderer=True):
         # The program's own directory (where screenshots land) and one for its output.
         self.logs = tempfile.mkdtemp(prefix="landform-window-logs-")
         self.directory = os.path.join(self.logs, "cwd")
@@ -73,6 +75,8 @@ class Run:
             signal.signal(signal.SIGINT, signal.SIG_DFL)
             for number in ignored:
                 signal.signal(number, signal.SIG_IGN)
+            for fd in closed:
+                os.close(fd)
 
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
             self.started = time.monotonic()

@@ -308,6 +308,33 @@ def case_window_destroyed(program):
                 check(not run.leftovers(), f"{stage}: left processes {run.leftovers()}")
 
 
+def case_closed_descriptors(program):
+    """Standard input, output or error closed at start: PrtSc still saves its
+    screenshot (the line that says so goes nowhere, never into the X
+    connection, which would take a closed descriptor's number), and a key or
+    Ctrl-Break ends the run as usual."""
+    with Xvfb() as xvfb:
+        for closed, ending in (((0,), "key"), ((1,), "key"), ((2,), "key"),
+                               ((0, 1, 2), "key"), ((1, 2), "SIGINT")):
+            name = f"descriptors {closed} closed, ended by {ending}"
+            with Run(program, xvfb, "--fast", closed=closed) as run:
+                run.find_window()
+                run.wait_until_waiting()
+                run.key("Print")
+                check(poll(lambda: len(run.screenshots()) == 1, 15),
+                      f"{name}: no screenshot ({run.describe()})")
+                check(run.alive_after(0.3), f"{name}: PrtSc ended the run ({run.describe()})")
+                if ending == "key":
+                    run.key("Return")
+                    expected = 0
+                else:
+                    os.kill(run.pid, signal.SIGINT)
+                    expected = 255
+                code = run.wait(timeout=10)
+                check(code == expected, f"{name}: exit {code} ({run.describe()})")
+                check(not run.leftovers(), f"{name}: left processes {run.leftovers()}")
+
+
 def case_screenshot_failure(program):
     """A screenshot that cannot be written is a warning; the run goes on."""
     with Xvfb() as xvfb, Run(program, xvfb, "--fast") as run:
