@@ -7,7 +7,8 @@
 
 namespace pc {
 
-// Takes over SIGINT, SIGTERM and SIGHUP, except any that was ignored at start.
+// Takes over SIGINT, SIGTERM and SIGHUP, except any that was ignored at
+// start, and ignores SIGPIPE.
 void InstallWindowSignalHandlers();
 // Puts back what they were before, for a window that could not be opened;
 // a SIGTERM or SIGHUP that came meanwhile then ends the run.

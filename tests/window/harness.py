@@ -52,10 +52,11 @@ def program_environment(base, software_renderer=True):
 class Run:
     """The program, started as a person starts it from a shell: SIGINT as the
     default, the signals in `ignored` ignored (as nohup does), the standard
-    descriptors in `closed` closed (as `2>&-` does), in a directory of its
-    own."""
+    descriptors in `closed` closed (as `2>&-` does), standard output into
+    `output` (a descriptor) instead of a file read back, in a directory of
+    its own."""
 
-    def __init__(self, program, xvfb, *options, ignored=(), closed=(), env=None,
+    def __init__(self, program, xvfb, *options, ignored=(), closed=(), output=None, env=None,
                  software_renderer=True):
         # The program's own directory (where screenshots land) and one for its output.
         self.logs = tempfile.mkdtemp(prefix="landform-window-logs-")
@@ -82,7 +83,8 @@ class Run:
             self.started = time.monotonic()
             self.process = subprocess.Popen([program, *options], cwd=self.directory,
                                             env=environment, stdin=subprocess.DEVNULL,
-                                            stdout=out, stderr=err, preexec_fn=start)
+                                            stdout=out if output is None else output,
+                                            stderr=err, preexec_fn=start)
         self.ended = None
         self.window = None
 

@@ -335,6 +335,31 @@ def case_closed_descriptors(program):
                 check(not run.leftovers(), f"{name}: left processes {run.leftovers()}")
 
 
+def case_output_refused(program):
+    """A whole run with standard output into a full disk or a pipe nobody
+    reads (as `landform | true` has it): the notice is lost, but the run
+    still ends by the key with exit code 0, never killed by SIGPIPE."""
+    with Xvfb() as xvfb:
+        for name in ("/dev/full", "a closed pipe"):
+            if name == "/dev/full":
+                output = os.open("/dev/full", os.O_WRONLY)
+            else:
+                reader, output = os.pipe()
+                os.close(reader)
+            try:
+                with Run(program, xvfb, "--fast", output=output) as run:
+                    os.close(output)
+                    output = None
+                    run.find_window()
+                    run.wait_until_waiting()
+                    run.key("Return")
+                    code = run.wait(timeout=10)
+                    check(code == 0, f"{name}: exit {code} ({run.describe()})")
+            finally:
+                if output is not None:
+                    os.close(output)
+
+
 def case_screenshot_failure(program):
     """A screenshot that cannot be written is a warning; the run goes on."""
     with Xvfb() as xvfb, Run(program, xvfb, "--fast") as run:
