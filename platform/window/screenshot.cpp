@@ -27,11 +27,29 @@ void OnPngError(png_structp png, png_const_charp message) {
 
 void OnPngWarning(png_structp /*png*/, png_const_charp /*message*/) {}
 
+// libpng's own writer says only "Write Error": ours says why (a full disk,
+// a file size limit).
+void WriteData(png_structp png, png_bytep data, std::size_t length) {
+  auto *file = static_cast<FILE *>(png_get_io_ptr(png));
+  errno = 0;
+  if (std::fwrite(data, 1, length, file) != length) {
+    png_error(png, errno != 0 ? std::strerror(errno) : "write error");
+  }
+}
+
+void FlushData(png_structp png) {
+  auto *file = static_cast<FILE *>(png_get_io_ptr(png));
+  errno = 0;
+  if (std::fflush(file) != 0) {
+    png_error(png, errno != 0 ? std::strerror(errno) : "write error");
+  }
+}
+
 // Everything that may fail inside libpng, kept apart from the function that
 // catches its long jump so that no local of ours is live across it.
 void WriteImage(png_structp png, png_infop info, FILE *file, const std::uint8_t *video,
                 const png_color *palette, png_byte *row) {
-  png_init_io(png, file);
+  png_set_write_fn(png, file, WriteData, FlushData);
   png_set_IHDR(png, info, ScreenshotWidth, ScreenshotHeight, 8, PNG_COLOR_TYPE_PALETTE,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_PLTE(png, info, palette, 256);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "display_failure.h"
 #include "key_translation.h"
 #include "posix_support.h"
 #include "screenshot.h"
@@ -54,6 +55,9 @@ bool WindowScreen::Open(std::string &reason) {
     reason = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
     return false;
   }
+  if (reason = DisplayCannotOpen(); !reason.empty()) {
+    return false;
+  }
   // Signals are ours (SIGINT is Ctrl-Break); only a real display will do, as
   // the offscreen and dummy drivers start fine and then show nothing.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -76,12 +80,7 @@ bool WindowScreen::Open(std::string &reason) {
   InstallWindowSignalHandlers();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     RemoveWindowSignalHandlers();
-    const char *display = std::getenv("DISPLAY");
-    reason = "cannot open the display";
-    if (display != nullptr && *display != '\0') {
-      reason += std::string(" '") + display + "'";
-    }
-    reason += std::string(" (") + SDL_GetError() + ")";
+    reason = DisplayOpenFailure(SDL_GetError());
     return false;
   }
   started_ = true;

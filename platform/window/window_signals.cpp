@@ -19,7 +19,7 @@ volatile std::sig_atomic_t terminationSignal = 0;
 volatile std::sig_atomic_t interruptTyped = 0;  // SIGINT from a terminal's Ctrl-C
 volatile std::sig_atomic_t breakShown = 0;
 constexpr int EndingMilliseconds = 1000;  // the orderly ending's time, after a signal
-constexpr std::array<int, 4> Taken{SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+constexpr std::array<int, 5> Taken{SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ};
 std::array<struct sigaction, Taken.size()> previous{};
 bool installed = false;
 // A pipe to itself: the handler writes a byte so that a wait in poll() ends.
@@ -81,11 +81,13 @@ void InstallWindowSignalHandlers() {
   sigemptyset(&termination.sa_mask);
   TakeOverSignal(SIGTERM, termination);
   TakeOverSignal(SIGHUP, termination);
-  // A notice nobody reads is lost, and the run's own exit code stands.
+  // A notice nobody reads is lost, and the run's own exit code stands; a
+  // screenshot past the file size limit is a write that fails, and says so.
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   TakeOverSignal(SIGPIPE, ignore);
+  TakeOverSignal(SIGXFSZ, ignore);
 }
 
 void RemoveWindowSignalHandlers() {

@@ -8,7 +8,7 @@
 namespace pc {
 
 // Takes over SIGINT, SIGTERM and SIGHUP, except any that was ignored at
-// start, and ignores SIGPIPE.
+// start, and ignores SIGPIPE and SIGXFSZ.
 void InstallWindowSignalHandlers();
 // Puts back what they were before, for a window that could not be opened;
 // a SIGTERM or SIGHUP that came meanwhile then ends the run.

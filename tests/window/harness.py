@@ -8,6 +8,7 @@ Every process started here is stopped by its PID when the case ends."""
 
 import contextlib
 import os
+import resource
 import shutil
 import signal
 import subprocess
@@ -53,11 +54,12 @@ class Run:
     """The program, started as a person starts it from a shell: SIGINT as the
     default, the signals in `ignored` ignored (as nohup does), the standard
     descriptors in `closed` closed (as `2>&-` does), standard output into
-    `output` (a descriptor) instead of a file read back, in a directory of
-    its own."""
+    `output` (a descriptor) instead of a file read back, under the resource
+    `limits` ((resource, value) pairs, as ulimit sets them), in a directory
+    of its own."""
 
-    def __init__(self, program, xvfb, *options, ignored=(), closed=(), output=None, env=None,
-                 software_renderer=True):
+    def __init__(self, program, xvfb, *options, ignored=(), closed=(), output=None, limits=(),
+                 env=None, software_renderer=True):
         # The program's own directory (where screenshots land) and one for its output.
         self.logs = tempfile.mkdtemp(prefix="landform-window-logs-")
         self.directory = os.path.join(self.logs, "cwd")
@@ -78,6 +80,8 @@ class Run:
                 signal.signal(number, signal.SIG_IGN)
             for fd in closed:
                 os.close(fd)
+            for limit, value in limits:
+                resource.setrlimit(limit, (value, value))
 
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
             self.started = time.monotonic()

@@ -160,12 +160,12 @@ TEST_F(Screenshot, InAMissingDirectoryIsAReasonNotAFile) {
   EXPECT_NE(error.find("No such file"), std::string::npos) << error;
 }
 
-TEST_F(Screenshot, ThatDoesNotFitOnTheDiskIsAFailure) {
+TEST_F(Screenshot, ThatDoesNotFitOnTheDiskIsAFailureThatSaysSo) {
   const int fd = open("/dev/full", O_WRONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   std::string error;
   EXPECT_FALSE(pc::WriteScreenshotPng(fd, machine_.Video.data(), machine_.Dac, error));
-  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(error, "No space left on device");
 }
 
 }  // namespace

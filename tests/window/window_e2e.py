@@ -8,6 +8,7 @@ import itertools
 import os
 import random
 import re
+import resource
 import shlex
 import signal
 import subprocess
@@ -375,6 +376,54 @@ def case_screenshot_failure(program):
         run.key("Escape")
         ends_with_notice(run)
         os.mkdir(run.directory)
+
+
+def case_screenshot_too_large(program):
+    """PrtSc under a file size limit too small for the PNG: a warning that
+    says so, no half-written file, and the run goes on."""
+    with Xvfb() as xvfb, Run(program, xvfb, "--fast",
+                             limits=((resource.RLIMIT_FSIZE, 4096),)) as run:
+        run.find_window()
+        run.wait_until_waiting()
+        run.key("Print")
+        check(poll(lambda: "screenshot not saved" in run.stderr(), 15),
+              f"no warning ({run.describe()})")
+        check(run.stderr().endswith(": File too large\n"), f"warning {run.stderr()!r}")
+        check(not run.screenshots(), f"left {run.screenshots()}")
+        check(run.alive_after(0.3), f"the failed screenshot ended the run ({run.describe()})")
+        run.key("Escape")
+        ends_with_notice(run)
+
+
+def case_display_refused_reason(program):
+    """A display that cannot be opened for a reason of the user's setting
+    says which: the video driver asked for and the display it looks for, or
+    too few file descriptors allowed. One line, exit code 1."""
+    base = {key: value for key, value in os.environ.items()
+            if key not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR")}
+    with Xvfb() as xvfb:
+        for name, extra, limits, expected in (
+                ("wayland asked for, with an X display", {"SDL_VIDEODRIVER": "wayland",
+                                                         "DISPLAY": xvfb.display}, (),
+                 "the video driver 'wayland' named in SDL_VIDEODRIVER finds no Wayland display"),
+                ("wayland asked for, no socket", {"SDL_VIDEODRIVER": "wayland",
+                                                  "DISPLAY": xvfb.display,
+                                                  "XDG_RUNTIME_DIR": "/nonexistent"}, (),
+                 "the video driver 'wayland' named in SDL_VIDEODRIVER cannot open the "
+                 "Wayland display 'wayland-0'"),
+                ("x11 asked for, a display nobody serves", {"SDL_VIDEODRIVER": "x11",
+                                                            "DISPLAY": f":{free_display_number()}"},
+                 (), "the video driver 'x11' named in SDL_VIDEODRIVER cannot open the X display"),
+                ("ulimit -n 6", {"DISPLAY": xvfb.display},
+                 ((resource.RLIMIT_NOFILE, 6),),
+                 "cannot open the display: too many open files (the limit, ulimit -n, is 6)")):
+            with Run(program, None, "--window", env={**base, **extra}, limits=limits) as run:
+                code = run.wait(timeout=5)
+                check(code == 1, f"{name}: exit code {code} ({run.describe()})")
+                lines = run.stderr().splitlines()
+                check(len(lines) == 1 and
+                      lines[0].startswith("landform: no screen to draw on: " + expected),
+                      f"{name}: message {run.stderr()!r}")
 
 
 def free_display_number():
