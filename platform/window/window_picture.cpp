@@ -1,7 +1,10 @@
 #include "window_picture.h"
 
 #include <strings.h>
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -41,6 +44,17 @@ const char *ChosenRenderDriver() {
   return driver != nullptr && *driver != '\0' ? driver : nullptr;
 }
 
+// OpenGL on a software rasteriser reserves about 3 GB of address space, and
+// under a lower limit (ulimit -v) dies inside the driver or has the display
+// refuse its context. The window's surface shows the same picture.
+constexpr rlim_t GlAddressSpace = rlim_t{4} << 30U;
+
+bool AddressSpaceTooSmallForGl() {
+  rlimit limit{};
+  return getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+         limit.rlim_cur < GlAddressSpace;
+}
+
 bool Contains(const char *text, const char *part) { return std::strstr(text, part) != nullptr; }
 
 SDL_Rect ToRect(const Area &area) {
@@ -65,14 +79,25 @@ bool WindowPicture::Create(std::string &reason) {
 
   // A renderer the user named is used as it is, the software one excepted:
   // the window's surface does that job for less.
+  // Short of address space for a GL context, or a renderer that cannot be
+  // made, it falls back on the surface too.
   const char *driver = ChosenRenderDriver();
   bool surface =
       driver != nullptr ? strcasecmp(driver, "software") == 0 : !DisplayMayHaveGpu(window_);
+  if (!surface && AddressSpaceTooSmallForGl()) {
+    if (driver != nullptr) {
+      std::fprintf(stderr,
+                   "landform: too little address space (ulimit -v) for the '%s' renderer; "
+                   "drawing without it\n",
+                   driver);
+    }
+    surface = true;
+  }
   if (!surface) {
     if (!CreateRenderer(driver != nullptr ? 0 : SDL_RENDERER_ACCELERATED, reason)) {
       if (driver != nullptr) {
-        Destroy();
-        return false;
+        std::fprintf(stderr, "landform: %s; drawing without the '%s' renderer\n", reason.c_str(),
+                     driver);
       }
       surface = true;
     } else if (driver == nullptr && RendererIsSoftware()) {
@@ -85,7 +110,12 @@ bool WindowPicture::Create(std::string &reason) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     way_ = Way::Surface;
     SDL_Surface *target = SDL_GetWindowSurface(window_);
-    if (target == nullptr || target->format->BytesPerPixel != 4) {
+    if (target == nullptr) {
+      reason = std::string("cannot make the window's surface: ") + SDL_GetError();
+      Destroy();
+      return false;
+    }
+    if (target->format->BytesPerPixel != 4) {
       // A display of another depth: SDL's software renderer converts.
       if (!CreateRenderer(SDL_RENDERER_SOFTWARE, reason)) {
         Destroy();

@@ -426,6 +426,50 @@ def case_display_refused_reason(program):
                       f"{name}: message {run.stderr()!r}")
 
 
+def case_short_of_address_space(program):
+    """Under an address-space limit (ulimit -v) from too small to start to
+    enough for OpenGL, with the renderer left to the program and with OpenGL
+    asked for: each run shows its picture and ends by a key, or ends with
+    203 and its report or a one-line message of its own; never a crash, never
+    a library's own text. (The sanitizers reserve more address space than
+    any of these limits: there the case has nothing to try.)"""
+    with open(program, "rb") as binary:
+        if b"AddressSanitizer" in binary.read():
+            print("sanitizer build: address-space limits do not apply")
+            return
+    with Xvfb() as xvfb:
+        for megabytes, renderer in itertools.product((20, 24, 26, 28, 32, 60, 400, 2000, 5000),
+                                                     ("program's", "opengl")):
+            name = f"ulimit -v {megabytes} MB, {renderer} renderer"
+            env = xvfb.environment()
+            if renderer == "opengl":
+                env["SDL_RENDER_DRIVER"] = "opengl"
+            with Run(program, xvfb, "--fast", software_renderer=False, env=env,
+                     limits=((resource.RLIMIT_AS, megabytes << 20),)) as run:
+                def shown():
+                    found = xvfb.tool("xdotool", "search", "--onlyvisible", "--pid",
+                                      str(run.pid), check_result=False).stdout.split()
+                    return found[0] if found else run.process.poll() is not None
+                window = poll(shown, 15)
+                if window is not True:
+                    run.window = window
+                    run.wait_until_waiting()
+                    run.key("Return")
+                code = run.wait(timeout=10)
+                print(f"{name}: exit {code}; {run.stderr()!r}")
+                lines = run.stderr().splitlines()
+                check(code in (0, 1, 203), f"{name}: exit {code} ({run.describe()})")
+                check(all(line.startswith("landform: ") for line in lines),
+                      f"{name}: messages {run.stderr()!r}")
+                if code == 0:
+                    notice_lines(run.stdout())
+                elif code == 203:
+                    check("Runtime error 203" in run.stdout() or lines == ["landform: out of memory"],
+                          f"{name}: no report ({run.describe()})")
+                else:
+                    check("no screen to draw on" in lines[-1], f"{name}: messages {lines}")
+
+
 def free_display_number():
     return next(n for n in range(200, 400)
                 if not os.path.exists(f"/tmp/.X11-unix/X{n}") and
