@@ -615,6 +615,28 @@ def case_frozen_display(program):
             xvfb.stop()
 
 
+def case_frozen_display_second_signal(program):
+    """On a frozen display a second SIGTERM ends the run at once, without
+    waiting out the first one's time."""
+    with Xvfb() as xvfb:
+        try:
+            with Run(program, xvfb, "--fast") as run:
+                reach(run, "waiting")
+                xvfb.process.send_signal(signal.SIGSTOP)
+                time.sleep(0.2)
+                os.kill(run.pid, signal.SIGTERM)
+                time.sleep(0.1)
+                sent = time.monotonic()
+                os.kill(run.pid, signal.SIGTERM)
+                code = run.wait(timeout=10)
+                took = run.ended - sent
+                print(f"second SIGTERM: exit {code} after {took:.3f} s")
+                check(code == -signal.SIGTERM, f"exit {code} ({run.describe()})")
+                check(took < 0.3, f"the second signal took {took:.2f} s")
+        finally:
+            xvfb.process.send_signal(signal.SIGCONT)
+
+
 def case_key_flood(program):
     """A thousand keys typed while the heights grow: the first cuts the work
     short and ends the run with the notice, once; the rest go with the
