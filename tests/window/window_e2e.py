@@ -395,6 +395,13 @@ def case_screenshot_too_large(program):
         ends_with_notice(run)
 
 
+def sanitized(program):
+    """The program is the sanitizer build (its runtime named in the binary)."""
+    with open(program, "rb") as binary:
+        content = binary.read()
+    return b"libasan" in content or b"AddressSanitizer" in content
+
+
 def case_display_refused_reason(program):
     """A display that cannot be opened for a reason of the user's setting
     says which: the video driver asked for and the display it looks for, or
@@ -417,6 +424,8 @@ def case_display_refused_reason(program):
                 ("ulimit -n 6", {"DISPLAY": xvfb.display},
                  ((resource.RLIMIT_NOFILE, 6),),
                  "cannot open the display: too many open files (the limit, ulimit -n, is 6)")):
+            if limits and sanitized(program):
+                continue  # the sanitizers' runtime fails first, short of descriptors itself
             with Run(program, None, "--window", env={**base, **extra}, limits=limits) as run:
                 code = run.wait(timeout=5)
                 check(code == 1, f"{name}: exit code {code} ({run.describe()})")
@@ -433,10 +442,9 @@ def case_short_of_address_space(program):
     203 and its report or a one-line message of its own; never a crash, never
     a library's own text. (The sanitizers reserve more address space than
     any of these limits: there the case has nothing to try.)"""
-    with open(program, "rb") as binary:
-        if b"AddressSanitizer" in binary.read():
-            print("sanitizer build: address-space limits do not apply")
-            return
+    if sanitized(program):
+        print("sanitizer build: address-space limits do not apply")
+        return
     with Xvfb() as xvfb:
         for megabytes, renderer in itertools.product((20, 24, 26, 28, 32, 60, 400, 2000, 5000),
                                                      ("program's", "opengl")):
