@@ -29,10 +29,11 @@ FrameChanges::FrameChanges() {
   console_.reserve(128);
 }
 
-void FrameChanges::NoteWholePicture() {
-  rows_.fill(RowSpan{0, Width});
-  top_ = 0;
-  bottom_ = Height;
+void FrameChanges::NoteWholePicture() { rows_.fill(RowSpan{0, Width}); }
+
+bool FrameChanges::AnyPixel() const {
+  return std::any_of(rows_.begin(), rows_.end(),
+                     [](const RowSpan &row) { return row.Left < row.Right; });
 }
 
 Frame FrameChanges::Make(std::uint8_t mode) const {
@@ -44,21 +45,25 @@ Frame FrameChanges::Make(std::uint8_t mode) const {
   frame.Console = console_;
   int left = Width;
   int right = 0;
-  for (int y = top_; y < bottom_; ++y) {
+  int top = Height;
+  int bottom = 0;
+  for (int y = 0; y < Height; ++y) {
     const RowSpan &row = rows_[static_cast<std::size_t>(y)];
-    left = std::min<int>(left, row.Left);
-    right = std::max<int>(right, row.Right);
+    if (row.Left < row.Right) {
+      left = std::min<int>(left, row.Left);
+      right = std::max<int>(right, row.Right);
+      top = std::min(top, y);
+      bottom = y + 1;
+    }
   }
   if (left < right) {
-    frame.Changed = Area{left, top_, right, bottom_};
+    frame.Changed = Area{left, top, right, bottom};
   }
   return frame;
 }
 
 void FrameChanges::Clear() {
-  std::fill(rows_.begin() + top_, rows_.begin() + std::max(top_, bottom_), Unchanged);
-  top_ = Height;
-  bottom_ = 0;
+  rows_.fill(Unchanged);
   palette_ = false;
   modeSet_ = false;
   console_.clear();

@@ -34,12 +34,6 @@ class FrameChanges {
     if (x + count > row.Right) {
       row.Right = static_cast<std::int16_t>(x + count);
     }
-    if (y < top_) {
-      top_ = y;
-    }
-    if (y >= bottom_) {
-      bottom_ = y + 1;
-    }
   }
   void NoteWholePicture();
   void NotePalette() { palette_ = true; }
@@ -48,16 +42,18 @@ class FrameChanges {
 
   // Anything to show.
   [[nodiscard]] bool Pending() const {
-    return modeSet_ || palette_ || top_ < bottom_ || !console_.empty();
+    return modeSet_ || palette_ || !console_.empty() || AnyPixel();
   }
   // The frame of these changes, valid until Clear.
   [[nodiscard]] Frame Make(std::uint8_t mode) const;
   void Clear();
 
  private:
+  // Whether any row holds a change. The rows are looked over once a frame,
+  // not at every pixel: a pixel only widens its row's span.
+  [[nodiscard]] bool AnyPixel() const;
+
   std::array<RowSpan, Height> rows_{};
-  int top_ = Height;  // rows [top_, bottom_) may hold changes
-  int bottom_ = 0;
   bool palette_ = false;
   bool modeSet_ = false;
   std::vector<ConsoleEvent> console_;
