@@ -11,7 +11,7 @@
 namespace {
 
 // The process's address space now, in bytes.
-std::size_t AddressSpace() {
+[[maybe_unused]] std::size_t AddressSpace() {
   std::FILE *statm = std::fopen("/proc/self/statm", "r");
   unsigned long pages = 0;
   if (statm != nullptr) {
