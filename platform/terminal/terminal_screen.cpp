@@ -49,9 +49,10 @@ constexpr std::string_view ShowCursor = "\x1b[?7h\x1b[?25h";
 constexpr std::string_view DefaultEnterAlternate = "\x1b[?1049h";
 constexpr std::string_view DefaultLeaveAlternate = "\x1b[?1049l";
 
-// Frames a second: cells change only where the picture does; a pixel
-// protocol sends the whole image every time.
-constexpr double CellFrameRate = 30.0;
+// Frames a second: cells change only where the picture does, and each frame
+// costs a cursor move for each run of them, so fewer and fuller frames take
+// less of the link; a pixel protocol sends the whole image every time.
+constexpr double CellFrameRate = 20.0;
 constexpr double ImageFrameRate = 10.0;
 constexpr double PixelsPerSecond = 24000.0;
 // Image size, at least, for the protocols that scale it to its cells
@@ -91,6 +92,7 @@ class TerminalScreen final : public Screen {
             std::chrono::duration<double>(1.0 / (cells_ ? CellFrameRate : ImageFrameRate)))),
         output_(outputFd, nonBlocking),
         keyboard_(STDIN_FILENO) {
+    erasesInColour_ = terminfo.Facts.ErasesInColour;
     if (terminfo.Facts.Found) {
       enterAlternate_ = terminfo.EnterAlternate;
       leaveAlternate_ = terminfo.LeaveAlternate;
@@ -322,17 +324,22 @@ class TerminalScreen final : public Screen {
       return;  // the link still carries the last frame: what changed waits for the next
     }
     frame_.assign(BeginFrame);
-    if (redrawAll_) {
-      redrawAll_ = false;
-      frame_ += ClearScreen;
-      cellFrame_.Resize(layout_.Width, layout_.Height);
-      dirty_ = WholePicture;
-      statusShown_.assign(1, '\0');  // unlike any text: written afresh
-    }
     if (paletteStale_) {
       paletteStale_ = false;
       composer_.SetPalette(TheMachine().Dac);
       dirty_ = WholePicture;
+    }
+    if (redrawAll_) {
+      redrawAll_ = false;
+      frame_ += ClearScreen;
+      cellFrame_.Resize(layout_.Width, layout_.Height);
+      cellFrame_.SetScreenColumns(layout_.Columns);
+      cellFrame_.SetColoursInterchangeable(composer_.ColoursInterchangeable());
+      if (cells_) {
+        ClearToBlack();
+      }
+      dirty_ = WholePicture;
+      statusShown_.assign(1, '\0');  // unlike any text: written afresh
     }
     if (cells_) {
       ComposeCells(settle && !fast_);
@@ -357,6 +364,24 @@ class TerminalScreen final : public Screen {
       // of that on getting this one out.
       output_.ContinueUntil(Pacer::Clock::now() + frameInterval_ / 2, keyboard_.Fd());
     }
+  }
+
+  // The picture's cells as a cleared mode 13h screen shows them, black,
+  // where the terminal can erase them so: the cells then need not be sent.
+  void ClearToBlack() {
+    const Cell blank = composer_.Uniform(0);
+    if (blank.Background != AnyColour) {
+      if (!erasesInColour_) {
+        return;
+      }
+      writer_.Background(frame_, blank.Background);
+      for (int row = 0; row < layout_.Height; ++row) {
+        writer_.MoveTo(frame_, layout_.Left, layout_.Top + row);
+        AnsiWriter::EraseCells(frame_, layout_.Width);
+      }
+      writer_.ResetAttributes(frame_);
+    }
+    cellFrame_.AssumeShown(blank);
   }
 
   void ComposeCells(bool settle) {
@@ -428,6 +453,7 @@ class TerminalScreen final : public Screen {
   bool picture_ = false;
   bool closed_ = false;
   bool holding_ = false;  // changes wait for the link
+  bool erasesInColour_ = false;
 
   // What the terminal shows.
   TerminalSize size_;

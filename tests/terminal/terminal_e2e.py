@@ -94,10 +94,34 @@ def coloured_rows(coloured):
             for cells in cells_of(coloured)]
 
 
+UPPER_HALF_BLOCK, FULL_BLOCK = "\u2580", "\u2588"
+
+
+def colour_value(colour):
+    """A colour as cells_of gives it, the same whether it was a foreground or
+    a background: "2;R;G;B", "5;N" or the number of one of 16 colours."""
+    if colour is None:
+        return None
+    if colour.startswith(("38;", "48;")):
+        return colour[3:]
+    number = int(colour)
+    return number % 10 + (8 if number >= 90 else 0)
+
+
 def looks(coloured):
     """What a capture shows: each cell's character and background, and its
-    foreground where the character has ink (a blank's does not show)."""
-    return [[(character, background, foreground if character != " " else None)
+    foreground where the character has ink (a blank's does not show). An
+    upper half block is the lower one with its colours swapped, and a full
+    block a blank in its colour: the program sends whichever keeps more of
+    the colours in force."""
+    def seen(character, foreground, background):
+        foreground, background = colour_value(foreground), colour_value(background)
+        if character == UPPER_HALF_BLOCK:
+            return HALF_BLOCK, foreground, background
+        if character == FULL_BLOCK:
+            return " ", foreground, None
+        return character, background, foreground if character != " " else None
+    return [[seen(character, foreground, background)
              for _, character, foreground, background in cells]
             for cells in cells_of(coloured)]
 
