@@ -89,7 +89,7 @@ void CellFrame::Set(int column, int row, const Cell &cell, bool unfinished) {
   }
 }
 
-void CellFrame::Compose(std::string &out, const CellWriter &writer, int left, int top,
+bool CellFrame::Compose(std::string &out, const CellWriter &writer, int left, int top,
                         std::size_t budget, bool settle) {
   const std::uint32_t call = call_++;
   const std::size_t start = out.size();
@@ -125,7 +125,7 @@ void CellFrame::Compose(std::string &out, const CellWriter &writer, int left, in
         if (wrote) {
           writer.ResetAttributes(out);
         }
-        return;
+        return true;
       }
       const int x = left + column;
       const int y = top + row;
@@ -182,6 +182,7 @@ void CellFrame::Compose(std::string &out, const CellWriter &writer, int left, in
   if (wrote) {
     writer.ResetAttributes(out);
   }
+  return false;
 }
 
 }  // namespace pc

@@ -67,8 +67,8 @@ class CellFrame {
   // Appends what changes the terminal from the cells it shows to the cells
   // set, the picture's top-left cell at (left, top), and takes those as shown.
   // Leaves the attributes reset when it wrote anything. Stops once it has
-  // written about budget bytes; the next call goes on from there, so that
-  // every changed row has its turn.
+  // written about budget bytes, and is then true; the next call goes on from
+  // there, so that every changed row has its turn.
   //
   // With settle, a cell waits while it keeps changing: until it has held
   // still for QuietCalls calls, but no longer than SettleCalls since it first
@@ -76,7 +76,7 @@ class CellFrame {
   // picture, up to UnfinishedCalls. A picture that is being drawn changes a
   // cell several times in quick succession, and the terminal then gets only
   // the later state.
-  void Compose(std::string &out, const CellWriter &writer, int left, int top,
+  bool Compose(std::string &out, const CellWriter &writer, int left, int top,
                std::size_t budget = static_cast<std::size_t>(-1), bool settle = false);
   static constexpr std::uint32_t QuietCalls = 2;
   static constexpr std::uint32_t SettleCalls = 6;

@@ -11,7 +11,8 @@ constexpr std::size_t LargestBudget = std::size_t{1} << 20;
 }  // namespace
 
 void LinkGauge::FrameSent(std::uint64_t end, std::size_t frameBytes, bool probed,
-                          Clock::time_point now) {
+                          Clock::time_point now, bool filled) {
+  filledFrames_ += filled ? 1 : 0;
   if (probed) {
     probes_.push_back(Probe{end, frameBytes, now});
   }
@@ -58,6 +59,10 @@ bool LinkGauge::MayStartFrame(std::size_t queued, Clock::time_point now) {
     return true;
   }
   return false;  // the last frame is not through yet: merge into the next
+}
+
+bool LinkGauge::Behind(long double bytesPerSecond) const {
+  return heard_ && filledFrames_ >= FilledFramesBehind && bytesPerSecond_ < bytesPerSecond;
 }
 
 std::size_t LinkGauge::Budget() const {

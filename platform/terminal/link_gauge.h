@@ -19,8 +19,10 @@ class LinkGauge {
   using Clock = std::chrono::steady_clock;
 
   // A frame of frameBytes went out, ending at byte offset end of everything
-  // handed to the terminal; probed when it ends with a status request.
-  void FrameSent(std::uint64_t end, std::size_t frameBytes, bool probed, Clock::time_point now);
+  // handed to the terminal; probed when it ends with a status request;
+  // filled when it stopped at the budget with more to send.
+  void FrameSent(std::uint64_t end, std::size_t frameBytes, bool probed, Clock::time_point now,
+                 bool filled = false);
   // The terminal answered the oldest request.
   void Answered(Clock::time_point now);
   // Only the first written bytes reached the terminal; requests after them
@@ -30,6 +32,9 @@ class LinkGauge {
   bool MayStartFrame(std::size_t queued, Clock::time_point now);
   // How many bytes of cells the next frame may carry.
   [[nodiscard]] std::size_t Budget() const;
+  // The link carries less than the picture makes: frames keep filling their
+  // budget, and the answers show less than bytesPerSecond.
+  [[nodiscard]] bool Behind(long double bytesPerSecond) const;
   // Requests are worth sending: the terminal answers them, or may.
   [[nodiscard]] bool Probing() const { return !silent_; }
   [[nodiscard]] std::size_t Outstanding() const { return probes_.size(); }
@@ -42,6 +47,8 @@ class LinkGauge {
   static constexpr auto FrameTime = std::chrono::milliseconds(100);
   // With no answer ever after this long, the terminal does not answer.
   static constexpr auto Silence = std::chrono::seconds(3);
+  // Filled frames that show a link behind.
+  static constexpr int FilledFramesBehind = 3;
 
  private:
   struct Probe {
@@ -53,6 +60,7 @@ class LinkGauge {
   std::deque<Probe> probes_;
   bool heard_ = false;
   bool silent_ = false;
+  int filledFrames_ = 0;
   long double bytesPerSecond_ = 0;
 };
 

@@ -54,6 +54,10 @@ constexpr std::string_view DefaultLeaveAlternate = "\x1b[?1049l";
 // less of the link; a pixel protocol sends the whole image every time.
 constexpr double CellFrameRate = 20.0;
 constexpr double ImageFrameRate = 10.0;
+// 24-bit colour takes about three times the bytes of 256 colours: a link that
+// carries less than this, found out in the picture's first seconds, gets 256.
+constexpr long double DirectColourBytesPerSecond = 96000;
+constexpr auto DepthDecisionTime = std::chrono::seconds(2);
 constexpr double PixelsPerSecond = 24000.0;
 // Image size, at least, for the protocols that scale it to its cells
 // themselves: about the picture's own, so that each frame stays small.
@@ -225,6 +229,7 @@ class TerminalScreen final : public Screen {
         ReadSize();
         EnterPictureScreen();
         picture_ = true;
+        pictureStarted_ = Pacer::Clock::now();
       }
       sizeStale_ = true;
       redrawAll_ = true;
@@ -341,8 +346,9 @@ class TerminalScreen final : public Screen {
       dirty_ = WholePicture;
       statusShown_.assign(1, '\0');  // unlike any text: written afresh
     }
+    bool filled = false;
     if (cells_) {
-      ComposeCells(settle && !fast_);
+      filled = ComposeCells(settle && !fast_);
       ComposeStatus();
     } else if (!dirty_.Empty()) {
       ComposeImage();
@@ -358,7 +364,8 @@ class TerminalScreen final : public Screen {
     }
     const std::size_t bytes = frame_.size();
     output_.Send(frame_);
-    link_.FrameSent(output_.Handed(), bytes, probed, now);
+    link_.FrameSent(output_.Handed(), bytes, probed, now, filled);
+    SettleDepth(now);
     if (!fast_ && !output_.Idle()) {
       // Paced, the machine would only sleep until the next frame: spend half
       // of that on getting this one out.
@@ -384,11 +391,31 @@ class TerminalScreen final : public Screen {
     cellFrame_.AssumeShown(blank);
   }
 
-  void ComposeCells(bool settle) {
+  // True when the frame is full before all that changed is in it.
+  bool ComposeCells(bool settle) {
     const Area cells = composer_.CellsReached(dirty_);
     const std::uint8_t *video = TheMachine().Video.data();
     composer_.Compose(video, cells, cellFrame_);
-    cellFrame_.Compose(frame_, writer_, layout_.Left, layout_.Top, link_.Budget(), settle);
+    return cellFrame_.Compose(frame_, writer_, layout_.Left, layout_.Top, link_.Budget(), settle);
+  }
+
+  // As soon as the link shows it falls behind: 256 colours instead of
+  // 24-bit, all cells sent afresh.
+  void SettleDepth(Pacer::Clock::time_point now) {
+    if (depthSettled_ || !cells_ || choice_.Depth != ColourDepth::Direct) {
+      return;
+    }
+    if (!link_.Behind(DirectColourBytesPerSecond)) {
+      depthSettled_ = now - pictureStarted_ >= DepthDecisionTime;
+      return;
+    }
+    depthSettled_ = true;
+    choice_.Depth = ColourDepth::Indexed256;
+    writer_ = AnsiWriter(choice_.Depth, choice_.Bright);
+    composer_ = CellComposer(choice_);
+    composer_.Resize(layout_.Width, layout_.Height);
+    paletteStale_ = true;
+    redrawAll_ = true;
   }
 
   // The console's last message as plain text on the line under the picture,
@@ -454,6 +481,8 @@ class TerminalScreen final : public Screen {
   bool closed_ = false;
   bool holding_ = false;  // changes wait for the link
   bool erasesInColour_ = false;
+  bool depthSettled_ = false;
+  Pacer::Clock::time_point pictureStarted_{};
 
   // What the terminal shows.
   TerminalSize size_;

@@ -78,4 +78,35 @@ TEST(LinkGauge, KernelQueueHoldsFramesBack) {
   EXPECT_TRUE(gauge.MayStartFrame(100, Start));
 }
 
+struct BehindCase {
+  const char *Name;
+  int Frames;
+  bool Filled;
+  std::chrono::milliseconds Answer;  // how long each 4000-byte frame takes
+  bool Behind;
+};
+
+// Behind a picture that makes more than it carries: only when frames keep
+// filling their budget and the answers show a slow link.
+TEST(LinkGauge, BehindWhenFramesFillASlowLink) {
+  const BehindCase cases[] = {
+      {"full frames, 20 KB/s", LinkGauge::FilledFramesBehind, true, 200ms, true},
+      {"one full frame too few", LinkGauge::FilledFramesBehind - 1, true, 200ms, false},
+      {"frames with room, 20 KB/s", 10, false, 200ms, false},
+      {"full frames, 4 MB/s", 10, true, 1ms, false},
+  };
+  for (const BehindCase &c : cases) {
+    SCOPED_TRACE(c.Name);
+    LinkGauge gauge;
+    EXPECT_FALSE(gauge.Behind(96000));  // nothing heard yet
+    auto now = Start;
+    for (int i = 0; i < c.Frames; ++i) {
+      gauge.FrameSent(static_cast<std::uint64_t>(i + 1) * 4000, 4000, true, now, c.Filled);
+      now += c.Answer;
+      gauge.Answered(now);
+    }
+    EXPECT_EQ(gauge.Behind(96000), c.Behind);
+  }
+}
+
 }  // namespace

@@ -618,12 +618,18 @@ def case_no_colour(program, tmux):
     check(tmux.exit_status(10) == 0, "the run did not end with 0")
 
 
+def slow_link(tmux, program, env=None):
+    """Runs the program with its terminal read at 20 KB/s (script's pty, then
+    pv): the shell reports its exit code as rc=N."""
+    settings = "".join(f"{key}={value} " for key, value in (env or {}).items())
+    tmux.start(f"bash -c '{settings}script -qfec \"{program} --terminal\" /dev/null | "
+               "pv -qL 20k; echo rc=${PIPESTATUS[0]}; sleep 600'")
+
+
 def case_slow_link(program, tmux):
-    # The program's terminal read at 20 KB/s (script's pty, then pv): frames
-    # do not queue behind the link, so a key's result shows at once; before,
-    # it took about five seconds.
-    tmux.start(f"bash -c 'script -qfec \"{program} --terminal\" /dev/null | pv -qL 20k; "
-               "echo rc=${PIPESTATUS[0]}; sleep 600'")
+    # Frames do not queue behind the link, so a key's result shows at once;
+    # before, it took about five seconds.
+    slow_link(tmux, program)
     wait_for(lambda: picture_extent(coloured_screen(tmux)), 20, "the picture to grow")
     time.sleep(1.5)
     pressed = time.monotonic()
@@ -632,6 +638,18 @@ def case_slow_link(program, tmux):
     taken = time.monotonic() - pressed
     print(f"key to notice over 20 KB/s: {1000 * taken:.0f} ms")
     check(taken < 1.5, f"the notice came {taken:.2f} s after the key")
+    check(tmux.shell_line("rc", 10, "the run to end") == "0", "exit code")
+
+
+def case_slow_link_24_bit(program, tmux):
+    # A terminal with 24-bit colour behind a link that cannot carry it at the
+    # picture's pace: the picture goes over to 256 colours, all of it.
+    slow_link(tmux, program, {"COLORTERM": "truecolor"})
+    coloured = wait_for_settled_screen(tmux, 30, "the finished picture", quiet=1.5)
+    check(not TRUE_COLOUR.search(coloured) and "48;2;" not in coloured,
+          "24-bit colours left over a slow link")
+    check("48;5;" in coloured, "no 256-colour picture")
+    tmux.keys("x")
     check(tmux.shell_line("rc", 10, "the run to end") == "0", "exit code")
 
 
