@@ -12,7 +12,12 @@ constexpr std::size_t LargestBudget = std::size_t{1} << 20;
 
 void LinkGauge::FrameSent(std::uint64_t end, std::size_t frameBytes, bool probed,
                           Clock::time_point now, bool filled) {
-  filledFrames_ += filled ? 1 : 0;
+  if (!filled) {
+    filling_ = false;
+  } else if (!filling_ && heardSinceRestart_) {
+    filling_ = true;
+    fillingSince_ = now;
+  }
   if (probed) {
     probes_.push_back(Probe{end, frameBytes, now});
   }
@@ -25,6 +30,7 @@ void LinkGauge::Answered(Clock::time_point now) {
   const Probe probe = probes_.front();
   probes_.pop_front();
   heard_ = true;
+  heardSinceRestart_ = true;
   silent_ = false;
   const long double seconds = std::chrono::duration<long double>(now - probe.Sent).count();
   // A small frame is mostly round trip: the rate it shows is a floor. A
@@ -61,8 +67,13 @@ bool LinkGauge::MayStartFrame(std::size_t queued, Clock::time_point now) {
   return false;  // the last frame is not through yet: merge into the next
 }
 
-bool LinkGauge::Behind(long double bytesPerSecond) const {
-  return heard_ && filledFrames_ >= FilledFramesBehind && bytesPerSecond_ < bytesPerSecond;
+bool LinkGauge::Behind(long double bytesPerSecond, Clock::time_point now) const {
+  return filling_ && now - fillingSince_ >= BehindTime && bytesPerSecond_ < bytesPerSecond;
+}
+
+void LinkGauge::RestartBehind() {
+  filling_ = false;
+  heardSinceRestart_ = false;
 }
 
 std::size_t LinkGauge::Budget() const {

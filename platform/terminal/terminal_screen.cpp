@@ -55,9 +55,10 @@ constexpr std::string_view DefaultLeaveAlternate = "\x1b[?1049l";
 constexpr double CellFrameRate = 20.0;
 constexpr double ImageFrameRate = 10.0;
 // 24-bit colour takes about three times the bytes of 256 colours: a link that
-// carries less than this, found out in the picture's first seconds, gets 256.
+// carries less than this, found out in the first seconds of the picture at
+// its size, gets 256.
 constexpr long double DirectColourBytesPerSecond = 96000;
-constexpr auto DepthDecisionTime = std::chrono::seconds(2);
+constexpr auto DepthDecisionTime = std::chrono::seconds(3);
 constexpr double PixelsPerSecond = 24000.0;
 // Image size, at least, for the protocols that scale it to its cells
 // themselves: about the picture's own, so that each frame stays small.
@@ -229,7 +230,6 @@ class TerminalScreen final : public Screen {
         ReadSize();
         EnterPictureScreen();
         picture_ = true;
-        pictureStarted_ = Pacer::Clock::now();
       }
       sizeStale_ = true;
       redrawAll_ = true;
@@ -297,6 +297,9 @@ class TerminalScreen final : public Screen {
     }
     const PictureLayout layout = FitPicture(size, cells_);
     if (!(layout == layout_)) {
+      // What the link carries is judged afresh, on the picture at its new size.
+      link_.RestartBehind();
+      depthWindowStart_ = Pacer::Clock::now();
       layout_ = layout;
       size_ = size;
       composer_.Resize(layout_.Width, layout_.Height);
@@ -405,8 +408,8 @@ class TerminalScreen final : public Screen {
     if (depthSettled_ || !cells_ || choice_.Depth != ColourDepth::Direct) {
       return;
     }
-    if (!link_.Behind(DirectColourBytesPerSecond)) {
-      depthSettled_ = now - pictureStarted_ >= DepthDecisionTime;
+    if (!link_.Behind(DirectColourBytesPerSecond, now)) {
+      depthSettled_ = now - depthWindowStart_ >= DepthDecisionTime;
       return;
     }
     depthSettled_ = true;
@@ -482,7 +485,7 @@ class TerminalScreen final : public Screen {
   bool holding_ = false;  // changes wait for the link
   bool erasesInColour_ = false;
   bool depthSettled_ = false;
-  Pacer::Clock::time_point pictureStarted_{};
+  Pacer::Clock::time_point depthWindowStart_{};
 
   // What the terminal shows.
   TerminalSize size_;

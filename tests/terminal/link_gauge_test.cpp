@@ -81,31 +81,44 @@ TEST(LinkGauge, KernelQueueHoldsFramesBack) {
 struct BehindCase {
   const char *Name;
   int Frames;
-  bool Filled;
   std::chrono::milliseconds Answer;  // how long each 4000-byte frame takes
+  int Unfilled;                      // the frame that had room, -1 for none
+  int Restarted;                     // RestartBehind before this frame, -1 for none
   bool Behind;
 };
 
-// Behind a picture that makes more than it carries: only when frames keep
-// filling their budget and the answers show a slow link.
-TEST(LinkGauge, BehindWhenFramesFillASlowLink) {
+// Behind a picture that makes more than it carries: every frame sent for a
+// second, once the rate is known, has filled its budget and the answers show
+// a slow link. A frame with room, or a restart (the picture drawn afresh at
+// a new size), starts the second again.
+TEST(LinkGauge, BehindWhenFramesKeepFillingASlowLink) {
   const BehindCase cases[] = {
-      {"full frames, 20 KB/s", LinkGauge::FilledFramesBehind, true, 200ms, true},
-      {"one full frame too few", LinkGauge::FilledFramesBehind - 1, true, 200ms, false},
-      {"frames with room, 20 KB/s", 10, false, 200ms, false},
-      {"full frames, 4 MB/s", 10, true, 1ms, false},
+      {"1.2 s of full frames at 20 KB/s", 6, 200ms, -1, -1, true},
+      {"0.8 s of them", 4, 200ms, -1, -1, false},
+      {"one frame with room", 6, 200ms, 2, -1, false},
+      {"a restart", 6, 200ms, -1, 2, false},
+      {"full frames at 4 MB/s", 1200, 1ms, -1, -1, false},
   };
   for (const BehindCase &c : cases) {
     SCOPED_TRACE(c.Name);
     LinkGauge gauge;
-    EXPECT_FALSE(gauge.Behind(96000));  // nothing heard yet
-    auto now = Start;
+    // The first frame goes before the rate is known: it never counts.
+    gauge.FrameSent(4000, 4000, true, Start, true);
+    auto now = Start + c.Answer;
+    gauge.Answered(now);
+    EXPECT_FALSE(gauge.Behind(96000, now));
     for (int i = 0; i < c.Frames; ++i) {
-      gauge.FrameSent(static_cast<std::uint64_t>(i + 1) * 4000, 4000, true, now, c.Filled);
+      if (i == c.Restarted) {
+        gauge.RestartBehind();
+        gauge.FrameSent(0, 4000, true, now, true);  // before the next answer: not counted
+        now += c.Answer;
+        gauge.Answered(now);
+      }
+      gauge.FrameSent(static_cast<std::uint64_t>(i + 2) * 4000, 4000, true, now, i != c.Unfilled);
       now += c.Answer;
       gauge.Answered(now);
     }
-    EXPECT_EQ(gauge.Behind(96000), c.Behind);
+    EXPECT_EQ(gauge.Behind(96000, now), c.Behind);
   }
 }
 
