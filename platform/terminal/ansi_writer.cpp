@@ -30,6 +30,61 @@ void AnsiWriter::MoveTo(std::string &out, int column, int row) const {
   out += 'H';
 }
 
+namespace {
+
+// A relative move along one axis: nothing, one step, or a count.
+void Step(std::string &out, int count, char final) {
+  if (count == 0) {
+    return;
+  }
+  out += "\x1b[";
+  if (count > 1) {
+    Number(out, count);
+  }
+  out += final;
+}
+
+// Horizontally from one column to another on the same row.
+void Across(std::string &out, int from, int to) {
+  if (to > from) {
+    Step(out, to - from, 'C');
+  } else if (from - to <= 3) {
+    out.append(static_cast<std::size_t>(from - to), '\b');
+  } else {
+    Step(out, from - to, 'D');
+  }
+}
+
+}  // namespace
+
+void AnsiWriter::MoveFrom(std::string &out, int fromColumn, int fromRow, int column,
+                          int row) const {
+  std::string relative;
+  if (row == fromRow + 1) {
+    relative =
+        "\x1b"
+        "D";  // index: one row down (never from the last row: no scroll)
+  } else if (row > fromRow) {
+    Step(relative, row - fromRow, 'B');
+  } else {
+    Step(relative, fromRow - row, 'A');
+  }
+  std::string across;
+  Across(across, fromColumn, column);
+  std::string fromStart = "\r";
+  Across(fromStart, 0, column);
+  relative += across.size() <= fromStart.size() ? across : fromStart;
+  std::string absolute;
+  MoveTo(absolute, column, row);
+  out += relative.size() < absolute.size() ? relative : absolute;
+}
+
+void AnsiWriter::EraseCells(std::string &out, int count) {
+  out += "\x1b[";
+  Number(out, count);
+  out += 'X';
+}
+
 void AnsiWriter::AppendForeground(std::string &out, std::int32_t colour) const {
   switch (depth_) {
     case ColourDepth::Direct:

@@ -42,9 +42,12 @@ std::int32_t CellComposer::Colour(const std::uint8_t *video, int x, int y) const
   return map_[scaler_.Dominant(video, x, y)];
 }
 
+bool CellComposer::ColoursInterchangeable() const {
+  return choice_.Style == CellStyle::HalfBlocks && BrightBackgrounds();
+}
+
 Cell CellComposer::HalfBlock(std::int32_t top, std::int32_t bottom) const {
-  const bool brightBackgrounds =
-      choice_.Depth != ColourDepth::Indexed16 || choice_.Bright == BrightColours::Aixterm;
+  const bool brightBackgrounds = BrightBackgrounds();
   // One colour: a blank on it needs only the background set.
   if (top == bottom) {
     return brightBackgrounds || top < 8 ? Cell{U' ', AnyColour, top}
@@ -60,30 +63,55 @@ Cell CellComposer::HalfBlock(std::int32_t top, std::int32_t bottom) const {
   return Cell{LowerHalfBlock, bottom, dark_[static_cast<std::size_t>(top)]};
 }
 
+Cell CellComposer::ColourSpace(std::int32_t colour) const {
+  if (choice_.Depth == ColourDepth::Indexed16 && choice_.Bright == BrightColours::ConsoleBold) {
+    colour = dark_[static_cast<std::size_t>(colour)];
+  }
+  return Cell{U' ', AnyColour, colour};
+}
+
+Cell CellComposer::Shade(std::uint32_t grey) {
+  constexpr std::uint32_t Steps = sizeof ShadeRamp - 1;
+  const std::uint32_t step = std::min(Steps - 1, (grey & 0xFFU) * Steps / 256U);
+  return Cell{static_cast<char32_t>(ShadeRamp[step]), AnyColour, AnyColour};
+}
+
 Cell CellComposer::Make(const std::uint8_t *video, int column, int row) const {
   switch (choice_.Style) {
     case CellStyle::HalfBlocks:
       return HalfBlock(Colour(video, column, row * 2), Colour(video, column, row * 2 + 1));
-    case CellStyle::ColourSpaces: {
-      std::int32_t colour = Colour(video, column, row);
-      if (choice_.Depth == ColourDepth::Indexed16 && choice_.Bright == BrightColours::ConsoleBold) {
-        colour = dark_[static_cast<std::size_t>(colour)];
-      }
-      return Cell{U' ', AnyColour, colour};
-    }
+    case CellStyle::ColourSpaces:
+      return ColourSpace(Colour(video, column, row));
     case CellStyle::Shades:
       break;
   }
-  const std::uint32_t grey = scaler_.Pixel(video, lightness_, column, row) & 0xFFU;
-  constexpr std::uint32_t Steps = sizeof ShadeRamp - 1;
-  const std::uint32_t step = std::min(Steps - 1, grey * Steps / 256U);
-  return Cell{static_cast<char32_t>(ShadeRamp[step]), AnyColour, AnyColour};
+  return Shade(scaler_.Pixel(video, lightness_, column, row));
+}
+
+Cell CellComposer::Uniform(std::uint8_t index) const {
+  const std::int32_t colour = choice_.Depth == ColourDepth::Direct
+                                  ? static_cast<std::int32_t>(packed_[index])
+                                  : map_[index];
+  switch (choice_.Style) {
+    case CellStyle::HalfBlocks:
+      return HalfBlock(colour, colour);
+    case CellStyle::ColourSpaces:
+      return ColourSpace(colour);
+    case CellStyle::Shades:
+      break;
+  }
+  return Shade(lightness_[index]);
+}
+
+bool CellComposer::Unfinished(const std::uint8_t *video, int column, int row) const {
+  const int per = PixelsPerCell();
+  return scaler_.ZeroAndOther(video, column, row * per, per) == 3U;
 }
 
 void CellComposer::Compose(const std::uint8_t *video, const Area &cells, CellFrame &frame) const {
   for (int row = cells.Top; row < cells.Bottom; ++row) {
     for (int column = cells.Left; column < cells.Right; ++column) {
-      frame.Set(column, row, Make(video, column, row));
+      frame.Set(column, row, Make(video, column, row), Unfinished(video, column, row));
     }
   }
 }

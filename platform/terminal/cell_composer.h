@@ -14,11 +14,6 @@
 
 namespace pc {
 
-// U+2584: the lower half block; its foreground is the bottom, its background the top.
-inline constexpr char32_t LowerHalfBlock = U'\u2584';
-inline constexpr char32_t UpperHalfBlock = U'\u2580';
-inline constexpr char32_t FullBlock = U'\u2588';
-
 class CellComposer {
  public:
   explicit CellComposer(const TerminalChoice &choice) : choice_(choice) {}
@@ -30,19 +25,33 @@ class CellComposer {
 
   // The cells that a change of these picture pixels reaches.
   [[nodiscard]] Area CellsReached(const Area &pixels) const;
-  // Makes the cells of an area from the picture and sets them in frame.
+  // Makes the cells of an area from the picture and sets them in frame;
+  // a cell over black (colour 0, what the screen is cleared to) as well as
+  // other colours is set as unfinished: most likely it is still being drawn.
   void Compose(const std::uint8_t *video, const Area &cells, CellFrame &frame) const;
   // One cell.
   [[nodiscard]] Cell Make(const std::uint8_t *video, int column, int row) const;
+  // The cell of a picture all in one colour.
+  [[nodiscard]] Cell Uniform(std::uint8_t index) const;
+
+  // Half blocks in colours that are all foregrounds and backgrounds alike
+  // (not so where bright colours are foregrounds only).
+  [[nodiscard]] bool ColoursInterchangeable() const;
 
   [[nodiscard]] const ColourMap &Map() const { return map_; }
   [[nodiscard]] const PackedPalette &Colours() const { return packed_; }
 
  private:
+  [[nodiscard]] bool BrightBackgrounds() const {
+    return choice_.Depth != ColourDepth::Indexed16 || choice_.Bright == BrightColours::Aixterm;
+  }
   [[nodiscard]] int PixelsPerCell() const { return choice_.Style == CellStyle::HalfBlocks ? 2 : 1; }
   // The colour of one target pixel as a cell colour: packed RGB or a number.
   [[nodiscard]] std::int32_t Colour(const std::uint8_t *video, int x, int y) const;
   [[nodiscard]] Cell HalfBlock(std::int32_t top, std::int32_t bottom) const;
+  [[nodiscard]] Cell ColourSpace(std::int32_t colour) const;
+  [[nodiscard]] static Cell Shade(std::uint32_t grey);
+  [[nodiscard]] bool Unfinished(const std::uint8_t *video, int column, int row) const;
 
   TerminalChoice choice_;
   PictureScaler scaler_;

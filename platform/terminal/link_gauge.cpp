@@ -11,7 +11,13 @@ constexpr std::size_t LargestBudget = std::size_t{1} << 20;
 }  // namespace
 
 void LinkGauge::FrameSent(std::uint64_t end, std::size_t frameBytes, bool probed,
-                          Clock::time_point now) {
+                          Clock::time_point now, bool filled) {
+  if (!filled) {
+    filling_ = false;
+  } else if (!filling_ && heardSinceRestart_) {
+    filling_ = true;
+    fillingSince_ = now;
+  }
   if (probed) {
     probes_.push_back(Probe{end, frameBytes, now});
   }
@@ -24,6 +30,7 @@ void LinkGauge::Answered(Clock::time_point now) {
   const Probe probe = probes_.front();
   probes_.pop_front();
   heard_ = true;
+  heardSinceRestart_ = true;
   silent_ = false;
   const long double seconds = std::chrono::duration<long double>(now - probe.Sent).count();
   // A small frame is mostly round trip: the rate it shows is a floor. A
@@ -58,6 +65,15 @@ bool LinkGauge::MayStartFrame(std::size_t queued, Clock::time_point now) {
     return true;
   }
   return false;  // the last frame is not through yet: merge into the next
+}
+
+bool LinkGauge::Behind(long double bytesPerSecond, Clock::time_point now) const {
+  return filling_ && now - fillingSince_ >= BehindTime && bytesPerSecond_ < bytesPerSecond;
+}
+
+void LinkGauge::RestartBehind() {
+  filling_ = false;
+  heardSinceRestart_ = false;
 }
 
 std::size_t LinkGauge::Budget() const {

@@ -74,6 +74,22 @@ std::uint32_t PictureScaler::Pixel(const std::uint8_t *video, const PackedPalett
   return (average(red) << 16) | (average(green) << 8) | average(blue);
 }
 
+unsigned PictureScaler::ZeroAndOther(const std::uint8_t *video, int x, int y, int count) const {
+  const Span columns = columnSpans_[static_cast<std::size_t>(x)];
+  unsigned found = 0;
+  for (int target = y; target < y + count; ++target) {
+    const Span rows = rowSpans_[static_cast<std::size_t>(target)];
+    for (std::uint32_t r = 0; r < rows.Count; ++r) {
+      const std::uint8_t *line =
+          video + static_cast<std::ptrdiff_t>(rowTaps_[rows.First + r].Source) * VideoWidth;
+      for (std::uint32_t c = 0; c < columns.Count; ++c) {
+        found |= line[columnTaps_[columns.First + c].Source] == 0 ? 1U : 2U;
+      }
+    }
+  }
+  return found;
+}
+
 std::uint8_t PictureScaler::Dominant(const std::uint8_t *video, int x, int y) const {
   const Span columns = columnSpans_[static_cast<std::size_t>(x)];
   const Span rows = rowSpans_[static_cast<std::size_t>(y)];

@@ -22,6 +22,9 @@ class PictureScaler {
   // The colour of one target pixel from the mode 13h picture.
   [[nodiscard]] std::uint32_t Pixel(const std::uint8_t *video, const PackedPalette &palette, int x,
                                     int y) const;
+  // Which colours the target pixels from (x, y) to (x, y + count - 1) cover:
+  // bit 0 for colour 0, bit 1 for any other.
+  [[nodiscard]] unsigned ZeroAndOther(const std::uint8_t *video, int x, int y, int count) const;
   // The colour index that covers most of one target pixel (the first of
   // equals), for terminals that can only show a fixed set of colours.
   [[nodiscard]] std::uint8_t Dominant(const std::uint8_t *video, int x, int y) const;

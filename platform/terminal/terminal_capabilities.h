@@ -29,6 +29,8 @@ struct TerminfoFacts {
   int Colours = 0;         // colors, 0 when absent
   bool Rgb = false;        // the RGB or Tc flag
   bool Alternate = false;  // smcup: an alternate screen
+  // bce and ech: cells can be erased to the background colour in force.
+  bool ErasesInColour = false;
 };
 
 // What the environment says, each null where unset.

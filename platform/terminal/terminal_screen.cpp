@@ -49,10 +49,16 @@ constexpr std::string_view ShowCursor = "\x1b[?7h\x1b[?25h";
 constexpr std::string_view DefaultEnterAlternate = "\x1b[?1049h";
 constexpr std::string_view DefaultLeaveAlternate = "\x1b[?1049l";
 
-// Frames a second: cells change only where the picture does; a pixel
-// protocol sends the whole image every time.
-constexpr double CellFrameRate = 30.0;
+// Frames a second: cells change only where the picture does, and each frame
+// costs a cursor move for each run of them, so fewer and fuller frames take
+// less of the link; a pixel protocol sends the whole image every time.
+constexpr double CellFrameRate = 20.0;
 constexpr double ImageFrameRate = 10.0;
+// 24-bit colour takes about three times the bytes of 256 colours: a link that
+// carries less than this, found out in the first seconds of the picture at
+// its size, gets 256.
+constexpr long double DirectColourBytesPerSecond = 96000;
+constexpr auto DepthDecisionTime = std::chrono::seconds(3);
 constexpr double PixelsPerSecond = 24000.0;
 // Image size, at least, for the protocols that scale it to its cells
 // themselves: about the picture's own, so that each frame stays small.
@@ -91,6 +97,7 @@ class TerminalScreen final : public Screen {
             std::chrono::duration<double>(1.0 / (cells_ ? CellFrameRate : ImageFrameRate)))),
         output_(outputFd, nonBlocking),
         keyboard_(STDIN_FILENO) {
+    erasesInColour_ = terminfo.Facts.ErasesInColour;
     if (terminfo.Facts.Found) {
       enterAlternate_ = terminfo.EnterAlternate;
       leaveAlternate_ = terminfo.LeaveAlternate;
@@ -290,6 +297,9 @@ class TerminalScreen final : public Screen {
     }
     const PictureLayout layout = FitPicture(size, cells_);
     if (!(layout == layout_)) {
+      // What the link carries is judged afresh, on the picture at its new size.
+      link_.RestartBehind();
+      depthWindowStart_ = Pacer::Clock::now();
       layout_ = layout;
       size_ = size;
       composer_.Resize(layout_.Width, layout_.Height);
@@ -322,20 +332,26 @@ class TerminalScreen final : public Screen {
       return;  // the link still carries the last frame: what changed waits for the next
     }
     frame_.assign(BeginFrame);
-    if (redrawAll_) {
-      redrawAll_ = false;
-      frame_ += ClearScreen;
-      cellFrame_.Resize(layout_.Width, layout_.Height);
-      dirty_ = WholePicture;
-      statusShown_.assign(1, '\0');  // unlike any text: written afresh
-    }
     if (paletteStale_) {
       paletteStale_ = false;
       composer_.SetPalette(TheMachine().Dac);
       dirty_ = WholePicture;
     }
+    if (redrawAll_) {
+      redrawAll_ = false;
+      frame_ += ClearScreen;
+      cellFrame_.Resize(layout_.Width, layout_.Height);
+      cellFrame_.SetScreenColumns(layout_.Columns);
+      cellFrame_.SetColoursInterchangeable(composer_.ColoursInterchangeable());
+      if (cells_) {
+        ClearToBlack();
+      }
+      dirty_ = WholePicture;
+      statusShown_.assign(1, '\0');  // unlike any text: written afresh
+    }
+    bool filled = false;
     if (cells_) {
-      ComposeCells(settle && !fast_);
+      filled = ComposeCells(settle && !fast_);
       ComposeStatus();
     } else if (!dirty_.Empty()) {
       ComposeImage();
@@ -351,7 +367,8 @@ class TerminalScreen final : public Screen {
     }
     const std::size_t bytes = frame_.size();
     output_.Send(frame_);
-    link_.FrameSent(output_.Handed(), bytes, probed, now);
+    link_.FrameSent(output_.Handed(), bytes, probed, now, filled);
+    SettleDepth(now);
     if (!fast_ && !output_.Idle()) {
       // Paced, the machine would only sleep until the next frame: spend half
       // of that on getting this one out.
@@ -359,11 +376,49 @@ class TerminalScreen final : public Screen {
     }
   }
 
-  void ComposeCells(bool settle) {
+  // The picture's cells as a cleared mode 13h screen shows them, black,
+  // where the terminal can erase them so: the cells then need not be sent.
+  void ClearToBlack() {
+    const Cell blank = composer_.Uniform(0);
+    if (blank.Background != AnyColour) {
+      if (!erasesInColour_) {
+        return;
+      }
+      writer_.Background(frame_, blank.Background);
+      for (int row = 0; row < layout_.Height; ++row) {
+        writer_.MoveTo(frame_, layout_.Left, layout_.Top + row);
+        AnsiWriter::EraseCells(frame_, layout_.Width);
+      }
+      writer_.ResetAttributes(frame_);
+    }
+    cellFrame_.AssumeShown(blank);
+  }
+
+  // True when the frame is full before all that changed is in it.
+  bool ComposeCells(bool settle) {
     const Area cells = composer_.CellsReached(dirty_);
     const std::uint8_t *video = TheMachine().Video.data();
     composer_.Compose(video, cells, cellFrame_);
-    cellFrame_.Compose(frame_, writer_, layout_.Left, layout_.Top, link_.Budget(), settle);
+    return cellFrame_.Compose(frame_, writer_, layout_.Left, layout_.Top, link_.Budget(), settle);
+  }
+
+  // As soon as the link shows it falls behind: 256 colours instead of
+  // 24-bit, all cells sent afresh.
+  void SettleDepth(Pacer::Clock::time_point now) {
+    if (depthSettled_ || !cells_ || choice_.Depth != ColourDepth::Direct) {
+      return;
+    }
+    if (!link_.Behind(DirectColourBytesPerSecond, now)) {
+      depthSettled_ = now - depthWindowStart_ >= DepthDecisionTime;
+      return;
+    }
+    depthSettled_ = true;
+    choice_.Depth = ColourDepth::Indexed256;
+    writer_ = AnsiWriter(choice_.Depth, choice_.Bright);
+    composer_ = CellComposer(choice_);
+    composer_.Resize(layout_.Width, layout_.Height);
+    paletteStale_ = true;
+    redrawAll_ = true;
   }
 
   // The console's last message as plain text on the line under the picture,
@@ -428,6 +483,9 @@ class TerminalScreen final : public Screen {
   bool picture_ = false;
   bool closed_ = false;
   bool holding_ = false;  // changes wait for the link
+  bool erasesInColour_ = false;
+  bool depthSettled_ = false;
+  Pacer::Clock::time_point depthWindowStart_{};
 
   // What the terminal shows.
   TerminalSize size_;

@@ -52,6 +52,7 @@ TerminfoEntry ReadTerminfo(const char *term) {
   entry.EnterAlternate = StringCapability("smcup");
   entry.LeaveAlternate = StringCapability("rmcup");
   entry.Facts.Alternate = !entry.EnterAlternate.empty() && !entry.LeaveAlternate.empty();
+  entry.Facts.ErasesInColour = Flag("bce") && !StringCapability("ech").empty();
   TERMINAL *loaded = set_curterm(previous);
   del_curterm(loaded);
   return entry;

@@ -65,4 +65,41 @@ TEST(AnsiWriter, CursorIsOneBased) {
   EXPECT_EQ(out, "\x1b[1;1H\x1b[50;160H\x1b[0m");
 }
 
+struct MoveCase {
+  int FromColumn;
+  int FromRow;
+  int Column;
+  int Row;
+  const char *Written;
+};
+
+// From a known place the cursor takes the shortest way: index down a row,
+// backspaces, a carriage return, relative steps, or the absolute move.
+TEST(AnsiWriter, MovesTheShortestWay) {
+  const MoveCase cases[] = {
+      {10, 3, 9, 4,
+       "\x1b"
+       "D\b"},  // the next row, a cell to the left
+      {10, 3, 7, 4,
+       "\x1b"
+       "D\b\b\b"},  // three to the left
+      {10, 3, 0, 4,
+       "\x1b"
+       "D\r"},                          // the next row's start
+      {10, 3, 11, 3, "\x1b[C"},         // one to the right
+      {10, 3, 14, 3, "\x1b[4C"},        // four to the right
+      {10, 3, 2, 3, "\x1b[8D"},         // eight to the left
+      {10, 3, 10, 9, "\x1b[6B"},        // six rows down
+      {10, 3, 10, 2, "\x1b[A"},         // one up
+      {10, 30, 100, 2, "\x1b[3;101H"},  // far: the absolute move is shorter
+  };
+  const AnsiWriter writer(ColourDepth::Indexed256, BrightColours::Aixterm);
+  for (const MoveCase &c : cases) {
+    std::string out;
+    writer.MoveFrom(out, c.FromColumn, c.FromRow, c.Column, c.Row);
+    EXPECT_EQ(out, c.Written) << c.FromColumn << "," << c.FromRow << " to " << c.Column << ","
+                              << c.Row;
+  }
+}
+
 }  // namespace

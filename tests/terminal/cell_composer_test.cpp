@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
+#include "ansi_writer.h"
 #include "pc_model.h"
 
 namespace {
@@ -153,6 +156,56 @@ TEST_F(CellComposerTest, CellsReachedByAChange) {
   spaces.Resize(160, 100);
   EXPECT_EQ(spaces.CellsReached(pc::Area{4, 6, 5, 7}), (pc::Area{2, 3, 3, 4}));
   EXPECT_TRUE(halves.CellsReached(pc::Area{}).Empty());
+}
+
+// The cell of a picture all in one colour is the one made from such a
+// picture, in every style and depth: what a cleared screen is taken to show.
+TEST_F(CellComposerTest, UniformIsTheCellOfAOneColourPicture) {
+  const TerminalChoice choices[] = {
+      Choice(CellStyle::HalfBlocks, ColourDepth::Direct),
+      Choice(CellStyle::HalfBlocks, ColourDepth::Indexed256),
+      Choice(CellStyle::HalfBlocks, ColourDepth::Indexed16, true),
+      Choice(CellStyle::ColourSpaces, ColourDepth::Indexed16, true),
+      Choice(CellStyle::Shades, ColourDepth::None),
+  };
+  for (const TerminalChoice &choice : choices) {
+    SCOPED_TRACE(pc::Describe(choice));
+    CellComposer composer(choice);
+    composer.SetPalette(dac);
+    composer.Resize(160, 50);
+    for (const std::uint8_t index : {0, 1, 3}) {
+      std::fill(video.begin(), video.end(), index);
+      EXPECT_EQ(composer.Uniform(index), composer.Make(video.data(), 7, 9)) << int{index};
+    }
+  }
+}
+
+// A cell over black as well as other colours is still being drawn: it waits
+// for the rest of its picture; once all of it is drawn, it goes out.
+TEST_F(CellComposerTest, CellOverAPartlyDrawnPictureWaits) {
+  CellComposer composer(Choice(CellStyle::HalfBlocks, ColourDepth::Direct));
+  composer.SetPalette(dac);
+  composer.Resize(160, 50);
+  pc::CellFrame frame;
+  frame.Resize(160, 50);
+  frame.AssumeShown(composer.Uniform(0));
+  const pc::AnsiWriter writer(ColourDepth::Direct, pc::BrightColours::Aixterm);
+  const pc::Area cell{3, 2, 4, 3};
+  const auto settled = [&] {
+    composer.Compose(video.data(), cell, frame);
+    std::string out;
+    frame.Compose(out, writer, 0, 0, static_cast<std::size_t>(-1), true);
+    return out;
+  };
+  Box(3, 4, 5);  // the top half drawn, the bottom still black
+  for (std::uint32_t n = 0; n <= pc::CellFrame::QuietCalls; ++n) {
+    EXPECT_EQ(settled(), "") << n;
+  }
+  Box(3, 5, 2);
+  for (std::uint32_t n = 0; n < pc::CellFrame::QuietCalls; ++n) {
+    EXPECT_EQ(settled(), "") << n;
+  }
+  EXPECT_NE(settled(), "");
 }
 
 }  // namespace

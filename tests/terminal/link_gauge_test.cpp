@@ -78,4 +78,48 @@ TEST(LinkGauge, KernelQueueHoldsFramesBack) {
   EXPECT_TRUE(gauge.MayStartFrame(100, Start));
 }
 
+struct BehindCase {
+  const char *Name;
+  int Frames;
+  std::chrono::milliseconds Answer;  // how long each 4000-byte frame takes
+  int Unfilled;                      // the frame that had room, -1 for none
+  int Restarted;                     // RestartBehind before this frame, -1 for none
+  bool Behind;
+};
+
+// Behind a picture that makes more than it carries: every frame sent for a
+// second, once the rate is known, has filled its budget and the answers show
+// a slow link. A frame with room, or a restart (the picture drawn afresh at
+// a new size), starts the second again.
+TEST(LinkGauge, BehindWhenFramesKeepFillingASlowLink) {
+  const BehindCase cases[] = {
+      {"1.2 s of full frames at 20 KB/s", 6, 200ms, -1, -1, true},
+      {"0.8 s of them", 4, 200ms, -1, -1, false},
+      {"one frame with room", 6, 200ms, 2, -1, false},
+      {"a restart", 6, 200ms, -1, 2, false},
+      {"full frames at 4 MB/s", 1200, 1ms, -1, -1, false},
+  };
+  for (const BehindCase &c : cases) {
+    SCOPED_TRACE(c.Name);
+    LinkGauge gauge;
+    // The first frame goes before the rate is known: it never counts.
+    gauge.FrameSent(4000, 4000, true, Start, true);
+    auto now = Start + c.Answer;
+    gauge.Answered(now);
+    EXPECT_FALSE(gauge.Behind(96000, now));
+    for (int i = 0; i < c.Frames; ++i) {
+      if (i == c.Restarted) {
+        gauge.RestartBehind();
+        gauge.FrameSent(0, 4000, true, now, true);  // before the next answer: not counted
+        now += c.Answer;
+        gauge.Answered(now);
+      }
+      gauge.FrameSent(static_cast<std::uint64_t>(i + 2) * 4000, 4000, true, now, i != c.Unfilled);
+      now += c.Answer;
+      gauge.Answered(now);
+    }
+    EXPECT_EQ(gauge.Behind(96000, now), c.Behind);
+  }
+}
+
 }  // namespace

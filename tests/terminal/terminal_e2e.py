@@ -94,10 +94,34 @@ def coloured_rows(coloured):
             for cells in cells_of(coloured)]
 
 
+UPPER_HALF_BLOCK, FULL_BLOCK = "\u2580", "\u2588"
+
+
+def colour_value(colour):
+    """A colour as cells_of gives it, the same whether it was a foreground or
+    a background: "2;R;G;B", "5;N" or the number of one of 16 colours."""
+    if colour is None:
+        return None
+    if colour.startswith(("38;", "48;")):
+        return colour[3:]
+    number = int(colour)
+    return number % 10 + (8 if number >= 90 else 0)
+
+
 def looks(coloured):
     """What a capture shows: each cell's character and background, and its
-    foreground where the character has ink (a blank's does not show)."""
-    return [[(character, background, foreground if character != " " else None)
+    foreground where the character has ink (a blank's does not show). An
+    upper half block is the lower one with its colours swapped, and a full
+    block a blank in its colour: the program sends whichever keeps more of
+    the colours in force."""
+    def seen(character, foreground, background):
+        foreground, background = colour_value(foreground), colour_value(background)
+        if character == UPPER_HALF_BLOCK:
+            return HALF_BLOCK, foreground, background
+        if character == FULL_BLOCK:
+            return " ", foreground, None
+        return character, background, foreground if character != " " else None
+    return [[seen(character, foreground, background)
              for _, character, foreground, background in cells]
             for cells in cells_of(coloured)]
 
@@ -594,12 +618,18 @@ def case_no_colour(program, tmux):
     check(tmux.exit_status(10) == 0, "the run did not end with 0")
 
 
+def slow_link(tmux, program, env=None):
+    """Runs the program with its terminal read at 20 KB/s (script's pty, then
+    pv): the shell reports its exit code as rc=N."""
+    settings = "".join(f"{key}={value} " for key, value in (env or {}).items())
+    tmux.start(f"bash -c '{settings}script -qfec \"{program} --terminal\" /dev/null | "
+               "pv -qL 20k; echo rc=${PIPESTATUS[0]}; sleep 600'")
+
+
 def case_slow_link(program, tmux):
-    # The program's terminal read at 20 KB/s (script's pty, then pv): frames
-    # do not queue behind the link, so a key's result shows at once; before,
-    # it took about five seconds.
-    tmux.start(f"bash -c 'script -qfec \"{program} --terminal\" /dev/null | pv -qL 20k; "
-               "echo rc=${PIPESTATUS[0]}; sleep 600'")
+    # Frames do not queue behind the link, so a key's result shows at once;
+    # before, it took about five seconds.
+    slow_link(tmux, program)
     wait_for(lambda: picture_extent(coloured_screen(tmux)), 20, "the picture to grow")
     time.sleep(1.5)
     pressed = time.monotonic()
@@ -608,6 +638,18 @@ def case_slow_link(program, tmux):
     taken = time.monotonic() - pressed
     print(f"key to notice over 20 KB/s: {1000 * taken:.0f} ms")
     check(taken < 1.5, f"the notice came {taken:.2f} s after the key")
+    check(tmux.shell_line("rc", 10, "the run to end") == "0", "exit code")
+
+
+def case_slow_link_24_bit(program, tmux):
+    # A terminal with 24-bit colour behind a link that cannot carry it at the
+    # picture's pace: the picture goes over to 256 colours, all of it.
+    slow_link(tmux, program, {"COLORTERM": "truecolor"})
+    coloured = wait_for_settled_screen(tmux, 30, "the finished picture", quiet=1.5)
+    check(not TRUE_COLOUR.search(coloured) and "48;2;" not in coloured,
+          "24-bit colours left over a slow link")
+    check("48;5;" in coloured, "no 256-colour picture")
+    tmux.keys("x")
     check(tmux.shell_line("rc", 10, "the run to end") == "0", "exit code")
 
 
