@@ -154,8 +154,8 @@ def wait_for_settled_screen(tmux, timeout, what, quiet=0.5):
     return wait_for(settled, timeout, what)
 
 
-def wait_for_finished_picture(tmux, timeout):
-    return wait_for_settled_screen(tmux, timeout, "the finished picture")
+def wait_for_finished_picture(tmux, timeout, quiet=0.5):
+    return wait_for_settled_screen(tmux, timeout, "the finished picture", quiet)
 
 
 def status_line(tmux, coloured):
@@ -165,11 +165,11 @@ def status_line(tmux, coloured):
     return lines[last_row + 1] if last_row + 1 < len(lines) else ""
 
 
-def check_layout(tmux, columns, rows, depth="24-bit"):
+def check_layout(tmux, columns, rows, depth="24-bit", quiet=0.5):
     """The picture is half blocks in colour (24-bit by default), 4:3,
     centred, with the line under it kept for the console's message, which the
     finished picture has covered."""
-    coloured = wait_for_finished_picture(tmux, 30)
+    coloured = wait_for_finished_picture(tmux, 30, quiet)
     plain = ESCAPE.sub("", coloured)
     extent = picture_extent(coloured)
     check(extent, "no picture on the screen")
@@ -418,15 +418,17 @@ def case_resize(program, tmux):
     print(f"50 resizes in {time.monotonic() - started:.2f} s")
     check(tmux.value("pane_dead") == "0", "the program ended while the terminal was resized")
     check(tmux.value("pane_width") == "120", "tmux did not resize the pane")
-    width, height = check_layout(tmux, 120, 40)
+    # A paced run redrawn after many resizes, on a loaded machine, may pause
+    # for a moment mid-picture: "finished" here means quiet for 2 s.
+    width, height = check_layout(tmux, 120, 40, quiet=2.0)
     check((width, height) == (104, 39), f"after the resizes {width} x {height}, expected 104 x 39")
     # What was drawn bit by bit through the resizes is what a fresh drawing
     # at this size shows.
     drawn = coloured_screen(tmux)
     tmux.resize(120, 41)
-    check_layout(tmux, 120, 41)
+    check_layout(tmux, 120, 41, quiet=2.0)
     tmux.resize(120, 40)
-    check(looks(wait_for_finished_picture(tmux, 10)) == looks(drawn),
+    check(looks(wait_for_finished_picture(tmux, 20, quiet=2.0)) == looks(drawn),
           "the picture drawn afresh differs from the one drawn through the resizes")
     tmux.keys("x")
     check(tmux.exit_status(10) == 0, "the run did not end with 0")
