@@ -418,17 +418,18 @@ def case_resize(program, tmux):
     print(f"50 resizes in {time.monotonic() - started:.2f} s")
     check(tmux.value("pane_dead") == "0", "the program ended while the terminal was resized")
     check(tmux.value("pane_width") == "120", "tmux did not resize the pane")
-    # A paced run redrawn after many resizes, on a loaded machine, may pause
-    # for a moment mid-picture: "finished" here means quiet for 2 s.
-    width, height = check_layout(tmux, 120, 40, quiet=2.0)
+    # After a burst of resizes the screen can wait up to 3 s for a status
+    # report the terminal did not answer before it sends again: "finished"
+    # here means quiet for longer than that.
+    width, height = check_layout(tmux, 120, 40, quiet=3.5)
     check((width, height) == (104, 39), f"after the resizes {width} x {height}, expected 104 x 39")
     # What was drawn bit by bit through the resizes is what a fresh drawing
     # at this size shows.
     drawn = coloured_screen(tmux)
     tmux.resize(120, 41)
-    check_layout(tmux, 120, 41, quiet=2.0)
+    check_layout(tmux, 120, 41, quiet=3.5)
     tmux.resize(120, 40)
-    check(looks(wait_for_finished_picture(tmux, 20, quiet=2.0)) == looks(drawn),
+    check(looks(wait_for_finished_picture(tmux, 20, quiet=3.5)) == looks(drawn),
           "the picture drawn afresh differs from the one drawn through the resizes")
     tmux.keys("x")
     check(tmux.exit_status(10) == 0, "the run did not end with 0")
