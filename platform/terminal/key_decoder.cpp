@@ -1,14 +1,22 @@
 #include "key_decoder.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <string_view>
 
 namespace pc {
 
 namespace {
 
 constexpr unsigned char Escape = 0x1B;
-// Longest escape sequence waited for; anything longer is noise and dropped.
-constexpr std::size_t MaximumSequence = 16;
+constexpr unsigned char Bell = 0x07;
+constexpr unsigned char Cancel = 0x18;
+constexpr unsigned char Substitute = 0x1A;
+// A bracketed paste: its start and its end.
+constexpr std::string_view PasteStart = "\x1b[200~";
+constexpr std::string_view PasteEnd = "\x1b[201~";
+// An X10 mouse report: ESC [ M and three bytes.
+constexpr std::size_t MouseReportLength = 6;
 
 constexpr KeyStroke Plain(PcKey key) { return CodesOf(key).Plain; }
 constexpr KeyStroke Function(int number) { return Plain(KeyAfter(PcKey::F1, number - 1)); }
@@ -115,12 +123,44 @@ bool IsFinal(unsigned char byte) { return byte >= 0x40 && byte <= 0x7E; }
 // What to report while a sequence is still open: wait when more may come,
 // else it was a key of some kind.
 std::optional<KeyStroke> Unfinished(std::size_t length, std::size_t &consumed, bool moreMayCome) {
-  if (moreMayCome && length < MaximumSequence) {
+  if (moreMayCome) {
     consumed = 0;
     return std::nullopt;
   }
   consumed = length;
   return UnknownKey;
+}
+
+// The first place where what starts at bytes[from] is a whole or a cut-off
+// copy of text: its offset, or length when there is none.
+std::size_t Find(const unsigned char *bytes, std::size_t length, std::size_t from,
+                 std::string_view text, bool &whole) {
+  for (std::size_t i = from; i < length; ++i) {
+    std::size_t matched = 0;
+    while (matched < text.size() && i + matched < length &&
+           bytes[i + matched] == static_cast<unsigned char>(text[matched])) {
+      ++matched;
+    }
+    if (matched == text.size() || i + matched == length) {
+      whole = matched == text.size();
+      return i;
+    }
+  }
+  whole = false;
+  return length;
+}
+
+// bytes[0, 6) is the start of a bracketed paste: the whole paste, to its
+// end, is one keystroke.
+std::optional<KeyStroke> DecodePaste(const unsigned char *bytes, std::size_t length,
+                                     std::size_t &consumed, bool moreMayCome) {
+  bool whole = false;
+  const std::size_t end = Find(bytes, length, PasteStart.size(), PasteEnd, whole);
+  if (whole) {
+    consumed = end + PasteEnd.size();
+    return UnknownKey;
+  }
+  return Unfinished(length, consumed, moreMayCome);
 }
 
 // ESC and an introducer with nothing after it yet: wait when more may come,
@@ -152,6 +192,15 @@ std::optional<KeyStroke> DecodeCsi(const unsigned char *bytes, std::size_t lengt
     }
     return UnknownKey;
   }
+  // An X10 mouse report: three raw bytes after ESC [ M; no key.
+  if (bytes[2] == 'M') {
+    if (length < MouseReportLength && moreMayCome) {
+      consumed = 0;
+      return std::nullopt;
+    }
+    consumed = std::min(length, MouseReportLength);
+    return std::nullopt;
+  }
   const bool privateParameters = bytes[2] >= 0x3C && bytes[2] <= 0x3F;  // < = > ?
   unsigned number = 0;
   bool numberEnded = false;
@@ -171,12 +220,15 @@ std::optional<KeyStroke> DecodeCsi(const unsigned char *bytes, std::size_t lengt
     }
     if (IsFinal(byte)) {
       consumed = i + 1;
-      if (privateParameters) {
-        return std::nullopt;  // the terminal's answer to a question, no key
+      if (privateParameters || byte == 'M') {
+        return std::nullopt;  // the terminal's answer to a question, a mouse report: no key
       }
       if (byte == 'n') {
         statusReply = true;  // the terminal's answer to a status report request
         return std::nullopt;
+      }
+      if (byte == '~' && consumed == PasteStart.size() && number == 200) {
+        return DecodePaste(bytes, length, consumed, moreMayCome);
       }
       return byte == '~' ? TildeKey(number) : FinalKey(byte);
     }
@@ -212,6 +264,40 @@ std::optional<KeyStroke> DecodeSs3(const unsigned char *bytes, std::size_t lengt
   return Unfinished(length, consumed, moreMayCome);
 }
 
+bool IsStringIntroducer(unsigned char byte) {
+  return byte == ']' || byte == 'P' || byte == '_' || byte == '^' || byte == 'X';
+}
+
+// bytes[0, 2) opens a control string (OSC, DCS, APC, PM, SOS): what a
+// terminal answers with, no key. It ends with ST (ESC \), BEL, or CAN or SUB
+// (which cancel it); an ESC with anything else ends it before the ESC.
+std::optional<KeyStroke> DecodeString(const unsigned char *bytes, std::size_t length,
+                                      std::size_t &consumed, bool moreMayCome) {
+  if (length == 2) {
+    return LoneIntroducer(bytes[1], consumed, moreMayCome);
+  }
+  for (std::size_t i = 2; i < length; ++i) {
+    const unsigned char byte = bytes[i];
+    if (byte == Bell || byte == Cancel || byte == Substitute) {
+      consumed = i + 1;
+      return std::nullopt;
+    }
+    if (byte == Escape) {
+      if (i + 1 == length) {
+        break;  // ST, or what follows, is still to come
+      }
+      consumed = bytes[i + 1] == '\\' ? i + 2 : i;
+      return std::nullopt;
+    }
+  }
+  if (moreMayCome) {
+    consumed = 0;
+    return std::nullopt;
+  }
+  consumed = length;
+  return std::nullopt;
+}
+
 std::optional<KeyStroke> DecodeEscape(const unsigned char *bytes, std::size_t length,
                                       std::size_t &consumed, bool moreMayCome, bool &statusReply) {
   if (length == 1) {
@@ -228,6 +314,9 @@ std::optional<KeyStroke> DecodeEscape(const unsigned char *bytes, std::size_t le
   }
   if (next == 'O') {
     return DecodeSs3(bytes, length, consumed, moreMayCome);
+  }
+  if (IsStringIntroducer(next)) {
+    return DecodeString(bytes, length, consumed, moreMayCome);
   }
   if (next > 0x20 && next < 0x7F) {
     consumed = 2;
@@ -315,6 +404,65 @@ std::optional<KeyStroke> DecodeKey(const unsigned char *bytes, std::size_t lengt
     return KeyTyping[first];
   }
   return DecodeUtf8(bytes, length, consumed, moreMayCome);
+}
+
+SequenceTail::SequenceTail(const unsigned char *bytes, std::size_t length) {
+  if (length >= 2 && IsStringIntroducer(bytes[1])) {
+    kind_ = Kind::String;
+    escape_ = bytes[length - 1] == Escape;
+    return;
+  }
+  const std::string_view start(reinterpret_cast<const char *>(bytes), length);
+  if (start.substr(0, PasteStart.size()) == PasteStart) {
+    kind_ = Kind::Paste;
+    // How much of the end the kept bytes end with.
+    for (std::size_t matched = std::min(PasteEnd.size() - 1, length - PasteStart.size());
+         matched > 0; --matched) {
+      if (start.substr(length - matched) == PasteEnd.substr(0, matched)) {
+        pasteEndMatched_ = matched;
+        break;
+      }
+    }
+    return;
+  }
+  noKey_ = length >= 3 && bytes[2] >= 0x3C && bytes[2] <= 0x3F;
+}
+
+SequenceTail::Step SequenceTail::Feed(unsigned char byte) {
+  switch (kind_) {
+    case Kind::String:
+      if (byte == Bell || byte == Cancel || byte == Substitute || (escape_ && byte == '\\')) {
+        return Step::Ended;
+      }
+      if (escape_) {
+        return Step::EndedBefore;  // ESC and something else: the ESC started it
+      }
+      escape_ = byte == Escape;
+      return Step::More;
+    case Kind::Paste:
+      if (byte == static_cast<unsigned char>(PasteEnd[pasteEndMatched_])) {
+        return ++pasteEndMatched_ == PasteEnd.size() ? Step::Ended : Step::More;
+      }
+      pasteEndMatched_ = byte == Escape ? 1 : 0;
+      return Step::More;
+    case Kind::Control:
+      break;
+  }
+  if (IsParameter(byte) || IsIntermediate(byte)) {
+    return Step::More;
+  }
+  if (IsFinal(byte)) {
+    final_ = byte;
+    return Step::Ended;
+  }
+  return Step::EndedBefore;
+}
+
+std::optional<KeyStroke> SequenceTail::Key() const {
+  if (kind_ == Kind::String || noKey_ || final_ == 'M' || final_ == 'n') {
+    return std::nullopt;
+  }
+  return UnknownKey;
 }
 
 }  // namespace pc

@@ -16,6 +16,11 @@ namespace {
 
 // How long the rest of an escape sequence may take before a lone Esc is Esc.
 constexpr int SequenceWaitMilliseconds = 50;
+// A sequence longer than the bytes kept is read to its end, as long as its
+// bytes keep coming, for this long and up to this many bytes.
+constexpr int TailWaitMilliseconds = 100;
+constexpr auto TailTime = std::chrono::seconds(2);
+constexpr std::size_t LongestTail = std::size_t{1} << 20;
 
 }  // namespace
 
@@ -56,9 +61,16 @@ bool TerminalKeyboard::TakeKeystroke() {
       }
     }
     std::size_t consumed = 0;
-    bool more = length_ < bytes_.size();
     bool answer = false;
-    std::optional<KeyStroke> key = DecodeKey(bytes_.data(), length_, consumed, more, &answer);
+    std::optional<KeyStroke> key = DecodeKey(bytes_.data(), length_, consumed, true, &answer);
+    if (consumed == 0 && length_ == bytes_.size()) {
+      key = ReadTail();
+      if (key) {
+        PressKey(*key);
+        return true;
+      }
+      continue;
+    }
     if (consumed == 0) {
       if (!gone_ && Ready(SequenceWaitMilliseconds) && ReadByte()) {
         continue;
@@ -73,6 +85,26 @@ bool TerminalKeyboard::TakeKeystroke() {
       return true;
     }
   }
+}
+
+std::optional<KeyStroke> TerminalKeyboard::ReadTail() {
+  SequenceTail tail(bytes_.data(), length_);
+  length_ = 0;
+  const auto deadline = std::chrono::steady_clock::now() + TailTime;
+  for (std::size_t count = 0; count < LongestTail; ++count) {
+    if (gone_ || std::chrono::steady_clock::now() > deadline || !Ready(TailWaitMilliseconds) ||
+        !ReadByte()) {
+      break;
+    }
+    const SequenceTail::Step step = tail.Feed(bytes_[0]);
+    if (step != SequenceTail::Step::EndedBefore) {
+      length_ = 0;
+    }
+    if (step != SequenceTail::Step::More) {
+      break;
+    }
+  }
+  return tail.Key();
 }
 
 int TerminalKeyboard::TakeAnswers() {

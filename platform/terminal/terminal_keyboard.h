@@ -1,10 +1,14 @@
 // Reads keystrokes from the terminal, one at a time and only as many bytes as
 // the keystroke has, so that keys typed after it stay for whoever reads the
-// terminal next.
+// terminal next; a sequence is read to its end however long, so that none of
+// it is left for them.
 #pragma once
 
 #include <array>
 #include <cstddef>
+#include <optional>
+
+#include "pc_keyboard.h"
 
 namespace pc {
 
@@ -33,6 +37,10 @@ class TerminalKeyboard {
   // Waits up to this long for a byte; true when one can be read.
   [[nodiscard]] bool Ready(int milliseconds) const;
   bool ReadByte();
+  // The rest of a sequence that fills all the bytes kept, read to its end
+  // (as long as it keeps coming, and not without bound) and dropped; the
+  // keystroke it was, if any.
+  std::optional<KeyStroke> ReadTail();
 
   int fd_;
   bool gone_ = false;

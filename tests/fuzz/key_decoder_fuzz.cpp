@@ -1,7 +1,8 @@
 // libFuzzer target for the terminal's key decoder: whatever bytes arrive, it
 // gives only real keystrokes, consumes no more than it was given, always makes
 // progress when told no more bytes will come, and never reads past its input
-// (the input sits in a buffer of exactly its size, under AddressSanitizer).
+// (the input sits in a buffer of exactly its size, under AddressSanitizer);
+// the tail of a long sequence takes any bytes and gives no Ctrl-Break code.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +36,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (consumed == 0) {
       if (!moreMayCome) {
         std::abort();  // no progress although nothing more will come
+      }
+      // As if the caller kept no more of it: the rest goes through a tail,
+      // which never gives the Ctrl-Break code either.
+      if (length - position >= 2 && bytes[position] == 0x1B) {
+        pc::SequenceTail tail(bytes.get() + position, length - position);
+        for (std::size_t i = 0; i < length && tail.Feed(bytes[i]) == pc::SequenceTail::Step::More;
+             ++i) {
+        }
+        const auto key = tail.Key();
+        if (key && key->Character == 0 && key->Scan == 0) {
+          std::abort();
+        }
       }
       // Wait for more: here nothing more comes, so decide on what is there.
       const auto last = pc::DecodeKey(bytes.get() + position, length - position, consumed, false);

@@ -116,15 +116,31 @@ const std::vector<Case> &Cases() {
       {"unknown tilde", "\x1b[99~", true, 5, K(0, 0xFF)},
       {"unknown final", "\x1b[2q", true, 4, K(0, 0xFF)},
       {"unknown after ss3", "\x1bOz", true, 3, K(0, 0xFF)},
-      {"bracketed paste", "\x1b[200~", true, 6, K(0, 0xFF)},
+      // A bracketed paste is one keystroke, taken whole.
+      {"paste waits for its end", "\x1b[200~ab", true, 0, std::nullopt},
+      {"paste", "\x1b[200~ab\x1b[201~x", true, 14, K(0, 0xFF)},
+      {"paste with a sequence in it", "\x1b[200~\x1b[A\x1b[201~", true, 15, K(0, 0xFF)},
+      {"paste cut off", "\x1b[200~ab\x1b[20", false, 12, K(0, 0xFF)},
       {"linux unknown", "\x1b[[Z", true, 4, K(0, 0xFF)},
       {"cut off sequence", "\x1b[15", false, 4, K(0, 0xFF)},
       {"broken by a control", "\x1b[1\x03", true, 3, K(0, 0xFF)},
       {"endless parameters", std::string(20, '1').insert(0, "\x1b["), false, 22, K(0, 0xFF)},
+      {"a 40-byte sequence", std::string(37, '1').insert(0, "\x1b[") + "~", true, 40, K(0, 0xFF)},
+      {"a long sequence waits", std::string(37, '1').insert(0, "\x1b["), true, 0, std::nullopt},
       // The terminal's answers to questions are no key and are dropped whole.
       {"mouse report", "\x1b[<0;10;5M", true, 10, std::nullopt},
       {"device attributes", "\x1b[?64;1;9c", true, 10, std::nullopt},
       {"status report", "\x1b[0n", true, 4, std::nullopt},
+      {"x10 mouse report", "\x1b[M !!x", true, 6, std::nullopt},
+      {"x10 mouse report waits", "\x1b[M !", true, 0, std::nullopt},
+      {"urxvt mouse report", "\x1b[32;10;5M", true, 10, std::nullopt},
+      {"osc reply", "\x1b]11;rgb:0000/0000/0000\x07x", true, 24, std::nullopt},
+      {"osc reply ended by st", "\x1b]11;rgb:0/0/0\x1b\\x", true, 16, std::nullopt},
+      {"osc reply waits", "\x1b]11;rgb", true, 0, std::nullopt},
+      {"osc reply cut off", "\x1b]11;rgb", false, 8, std::nullopt},
+      {"osc reply broken by a key", "\x1b]11\x1b[A", true, 4, std::nullopt},
+      {"dcs reply", "\x1bP1$r0m\x1b\\", true, 9, std::nullopt},
+      {"alt-] alone", "\x1b]", false, 2, K(0, 0x1B)},
       // UTF-8 characters are one keystroke.
       {"e acute", "\xc3\xa9", true, 2, K(0xE9, 0)},
       {"latin-1 top", "\xc3\xbf", true, 2, K(0xFF, 0)},
@@ -224,6 +240,47 @@ TEST(KeyDecoder, ByteByByteGivesTheSameKey) {
       }
     }
     EXPECT_EQ(Show(key), Show(c.Key));
+  }
+}
+
+struct TailCase {
+  const char *Name;
+  std::string Start;  // what DecodeKey left unfinished
+  std::string Rest;   // fed byte by byte
+  std::size_t Fed;    // bytes of Rest fed when it ended
+  pc::SequenceTail::Step Last;
+  std::optional<KeyStroke> Key;
+};
+
+// A sequence longer than what is kept goes on to its end, byte by byte.
+TEST(SequenceTail, ReadsASequenceToItsEnd) {
+  using Step = pc::SequenceTail::Step;
+  const std::string digits(62, '1');
+  const TailCase cases[] = {
+      {"a long paste", "\x1b[200~" + std::string(58, 'a'), std::string(1000, 'a') + "\x1b[201~x",
+       1006, Step::Ended, K(0, 0xFF)},
+      {"a paste whose end was begun", "\x1b[200~aa\x1b[20", "1~x", 2, Step::Ended, K(0, 0xFF)},
+      {"a paste with escapes in it", "\x1b[200~\x1b", "\x1b[A\x1b[201~", 9, Step::Ended,
+       K(0, 0xFF)},
+      {"a long osc reply", "\x1b]52;c;" + std::string(57, 'A'), std::string(500, 'A') + "\x07x",
+       501, Step::Ended, std::nullopt},
+      {"ended by st", "\x1b]52;c;AAAA", "AA\x1b\\x", 4, Step::Ended, std::nullopt},
+      {"a string broken by a key", "\x1b]52;c;AAAA", "\x1bx", 2, Step::EndedBefore, std::nullopt},
+      {"a long sequence", "\x1b[" + digits, "5~x", 2, Step::Ended, K(0, 0xFF)},
+      {"a long answer", "\x1b[?" + digits, "1c", 2, Step::Ended, std::nullopt},
+      {"broken by a control", "\x1b[" + digits, "1\x03", 2, Step::EndedBefore, K(0, 0xFF)},
+  };
+  for (const TailCase &c : cases) {
+    SCOPED_TRACE(c.Name);
+    pc::SequenceTail tail(reinterpret_cast<const unsigned char *>(c.Start.data()), c.Start.size());
+    std::size_t fed = 0;
+    Step step = Step::More;
+    while (step == Step::More && fed < c.Rest.size()) {
+      step = tail.Feed(static_cast<unsigned char>(c.Rest[fed++]));
+    }
+    EXPECT_EQ(fed, c.Fed);
+    EXPECT_EQ(step, c.Last);
+    EXPECT_EQ(Show(tail.Key()), Show(c.Key));
   }
 }
 
