@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <string>
 
 #include "posix_support.h"
@@ -100,6 +102,21 @@ void WatchCtrlBreakFromTheStart() {
   std::exit(1);
 }
 
+// A throw that cannot get memory even for itself ends in std::terminate, with
+// no exception: as short of memory as a std::bad_alloc is.
+[[noreturn]] void OnTerminate() {
+  if (const std::exception_ptr current = std::current_exception(); current != nullptr) {
+    try {
+      std::rethrow_exception(current);
+    } catch (const std::bad_alloc &) {
+      EndShortOfMemory();
+    } catch (...) {
+    }
+    std::abort();
+  }
+  EndShortOfMemory();
+}
+
 }  // namespace
 
 void EndShortOfMemory() {
@@ -114,6 +131,7 @@ void EndShortOfMemory() {
 
 void StartPlatform(int argc, char **argv) {
   KeepStandardDescriptorsOpen();
+  std::set_terminate(OnTerminate);
   ScreenOptions options;
   bool wantWindow = false;
   bool wantTerminal = false;

@@ -2,12 +2,31 @@
 
 #include <poll.h>
 #include <sys/time.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 
 namespace pc {
+
+namespace {
+
+// Read and written by signal handlers: lock-free atomics only.
+std::atomic<std::int64_t> endingDeadline{0};  // milliseconds on the monotonic clock; 0: none
+std::atomic<bool> outputGivenUp{false};
+static_assert(std::atomic<std::int64_t>::is_always_lock_free);
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+std::int64_t NowMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+}  // namespace
 
 bool TakeOverSignal(int signal, struct sigaction action) {
   struct sigaction previous {};
@@ -18,25 +37,57 @@ bool TakeOverSignal(int signal, struct sigaction action) {
   return sigaction(signal, &action, nullptr) == 0;
 }
 
+void BeginEnding(int milliseconds) {
+  const std::int64_t deadline = NowMilliseconds() + milliseconds;
+  std::int64_t current = endingDeadline.load();
+  while ((current == 0 || deadline < current) &&
+         !endingDeadline.compare_exchange_weak(current, deadline)) {
+  }
+}
+
+bool Ending() { return endingDeadline.load() != 0; }
+
+bool OutputGivenUp() { return outputGivenUp.load(); }
+
+void GiveUpOutput() { outputGivenUp.store(true); }
+
+int OutputWaitLeft(int limit) {
+  if (outputGivenUp.load()) {
+    return 0;
+  }
+  const std::int64_t deadline = endingDeadline.load();
+  if (deadline == 0) {
+    return limit;
+  }
+  const std::int64_t left = deadline - NowMilliseconds();
+  return left <= 0 ? 0 : static_cast<int>(left < limit ? left : limit);
+}
+
 bool WriteAll(int fd, const char *text, std::size_t length, int stallMilliseconds) {
+  // A stall is measured from the last byte the file took.
+  std::int64_t stalledSince = NowMilliseconds();
   while (length > 0) {
     const ssize_t written = write(fd, text, length);
     if (written > 0) {
       text += written;
       length -= static_cast<std::size_t>(written);
+      stalledSince = NowMilliseconds();
       continue;
     }
     if (written < 0 && errno == EINTR) {
       continue;
     }
     if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd out{fd, POLLOUT, 0};
-      int ready = -1;
-      do {
-        ready = poll(&out, 1, stallMilliseconds);
-      } while (ready < 0 && errno == EINTR);
-      if (ready > 0) {
+      const std::int64_t stalled = NowMilliseconds() - stalledSince;
+      const int wait = OutputWaitLeft(
+          static_cast<int>(stalled >= stallMilliseconds ? 0 : stallMilliseconds - stalled));
+      if (wait > 0) {
+        pollfd out{fd, POLLOUT, 0};
+        poll(&out, 1, wait);  // interrupted or not, the loop looks again
         continue;
+      }
+      if (stalled >= stallMilliseconds) {
+        GiveUpOutput();
       }
     }
     return false;

@@ -1,6 +1,7 @@
 // Draws the picture as one image in a pixel protocol (kitty, iTerm2, sixels)
-// with libchafa, and tells from the environment which of them the terminal
-// has, by chafa's database of terminals.
+// with libchafa, loaded only for such a terminal: the character cells need
+// neither it nor the GLib under it, so a run on them is not at their mercy
+// (a process short of memory, a system without them).
 #pragma once
 
 #include <cstdint>
@@ -13,13 +14,11 @@ namespace pc {
 
 class ChafaPainter final {
  public:
-  // Detects the terminal from this environment (as main's envp).
-  explicit ChafaPainter(char **environment);
+  // Loads libchafa; null, with the reason, when it cannot be had.
+  static std::unique_ptr<ChafaPainter> Open(std::string &reason);
   ~ChafaPainter();
   ChafaPainter(const ChafaPainter &) = delete;
   ChafaPainter &operator=(const ChafaPainter &) = delete;
-
-  [[nodiscard]] const GraphicsFacts &Graphics() const { return graphics_; }
 
   // The whole RGB8 image as one image in this protocol over columns x rows
   // cells, each cellWidth x cellHeight pixels.
@@ -28,8 +27,8 @@ class ChafaPainter final {
 
  private:
   struct Library;
+  explicit ChafaPainter(std::unique_ptr<Library> library);
   std::unique_ptr<Library> library_;
-  GraphicsFacts graphics_;
 };
 
 }  // namespace pc

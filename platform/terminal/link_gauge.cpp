@@ -19,6 +19,10 @@ void LinkGauge::FrameSent(std::uint64_t end, std::size_t frameBytes, bool probed
     fillingSince_ = now;
   }
   if (probed) {
+    if (probes_.empty() && !owing_) {
+      owedSince_ = now;
+      owing_ = true;
+    }
     probes_.push_back(Probe{end, frameBytes, now});
   }
 }
@@ -32,7 +36,12 @@ void LinkGauge::Answered(Clock::time_point now) {
   heard_ = true;
   heardSinceRestart_ = true;
   silent_ = false;
-  const long double seconds = std::chrono::duration<long double>(now - probe.Sent).count();
+  // The link took up this frame once it was sent and the one before it was
+  // through, whichever came later.
+  const Clock::time_point started = std::max(probe.Sent, owedSince_);
+  owedSince_ = now;
+  owing_ = !probes_.empty();
+  const long double seconds = std::chrono::duration<long double>(now - started).count();
   // A small frame is mostly round trip: the rate it shows is a floor. A
   // faster link shows at once, a slower one over a few frames.
   const long double sample =
@@ -43,6 +52,9 @@ void LinkGauge::Answered(Clock::time_point now) {
 void LinkGauge::Dropped(std::uint64_t written) {
   while (!probes_.empty() && probes_.back().End > written) {
     probes_.pop_back();
+  }
+  if (probes_.empty()) {
+    owing_ = false;  // the requests still owed were never sent
   }
 }
 
@@ -64,7 +76,17 @@ bool LinkGauge::MayStartFrame(std::size_t queued, Clock::time_point now) {
     }
     return true;
   }
-  return false;  // the last frame is not through yet: merge into the next
+  // With no more than a frame on its way the link has work while the next
+  // one is made; more, and what changed merges into the next frame.
+  return OutstandingBytes() <= Budget();
+}
+
+std::size_t LinkGauge::OutstandingBytes() const {
+  std::size_t bytes = 0;
+  for (const Probe &probe : probes_) {
+    bytes += probe.Bytes;
+  }
+  return bytes;
 }
 
 bool LinkGauge::Behind(long double bytesPerSecond, Clock::time_point now) const {
@@ -77,10 +99,16 @@ void LinkGauge::RestartBehind() {
 }
 
 std::size_t LinkGauge::Budget() const {
+  if (silent_) {
+    return UnansweredBudget;
+  }
   const long double bytes = bytesPerSecond_ * std::chrono::duration<long double>(FrameTime).count();
   return std::clamp(static_cast<std::size_t>(bytes), SmallestBudget, LargestBudget);
 }
 
-void LinkGauge::Reset() { probes_.clear(); }
+void LinkGauge::Reset() {
+  probes_.clear();
+  owing_ = false;
+}
 
 }  // namespace pc

@@ -2,9 +2,11 @@
 // tells this for a serial line (TIOCOUTQ) but not for a pseudo-terminal, whose
 // reader (tmux, ssh, a throttled pipe) may hold any amount; so each frame ends
 // with a status report request, which the terminal answers only once it has
-// taken in everything before it. A new frame starts only when the last one has
-// been answered, and holds no more than the link carries in a short while:
-// frames are merged, never queued.
+// taken in everything before it. A new frame starts only while what is still
+// unanswered is at most one frame's budget, and holds no more than the link
+// carries in a short while: the link always has the next frame to carry while
+// the program waits for its next turn, yet no more than two frames' worth is
+// ever on its way. Frames are merged, never queued.
 #pragma once
 
 #include <chrono>
@@ -42,11 +44,25 @@ class LinkGauge {
   // Requests are worth sending: the terminal answers them, or may.
   [[nodiscard]] bool Probing() const { return !silent_; }
   [[nodiscard]] std::size_t Outstanding() const { return probes_.size(); }
+  // How long answers have been owed: since the last answer, or since the
+  // first request after all were answered; zero with none owed.
+  [[nodiscard]] Clock::duration OwedFor(Clock::time_point now) const {
+    return probes_.empty() ? Clock::duration::zero() : now - owedSince_;
+  }
+  // The terminal still answers: answers are owed, for less than Silence.
+  [[nodiscard]] bool Answering(Clock::time_point now) const {
+    return !probes_.empty() && OwedFor(now) < Silence;
+  }
+  // Bytes of the frames whose requests are unanswered.
+  [[nodiscard]] std::size_t OutstandingBytes() const;
   // Forget the requests on their way (the terminal was given away meanwhile).
   void Reset();
 
   // Link rate taken before the first answer, and the least budget.
-  static constexpr std::size_t SmallestBudget = 4096;
+  static constexpr std::size_t SmallestBudget = 1024;
+  // The budget for a terminal that does not answer, whose link's rate is
+  // never known.
+  static constexpr std::size_t UnansweredBudget = 4096;
   // A frame should be through the link in about this long.
   static constexpr auto FrameTime = std::chrono::milliseconds(100);
   // With no answer ever after this long, the terminal does not answer.
@@ -67,6 +83,11 @@ class LinkGauge {
   bool heardSinceRestart_ = false;
   bool filling_ = false;  // every frame since fillingSince_ has filled its budget
   Clock::time_point fillingSince_{};
+  // Answers are owed since owedSince_ (the last answer, or the first request
+  // after all were answered): requests given up on keep it. The link went on
+  // to the next frame's bytes then.
+  Clock::time_point owedSince_{};
+  bool owing_ = false;
   long double bytesPerSecond_ = 0;
 };
 

@@ -64,7 +64,56 @@ ColourDepth AtMost(ColourDepth depth, ColourDepth limit) {
   return static_cast<int>(depth) < static_cast<int>(limit) ? limit : depth;
 }
 
+bool EqualsIgnoringCase(const char *text, std::string_view other) {
+  if (text == nullptr || std::string_view(text).size() != other.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < other.size(); ++i) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    if (lower(text[i]) != lower(other[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The leading decimal digits of text, 0 without any.
+unsigned long long LeadingNumber(const char *text) {
+  unsigned long long number = 0;
+  for (; text != nullptr && *text >= '0' && *text <= '9'; ++text) {
+    number = number * 10 + static_cast<unsigned>(*text - '0');
+  }
+  return number;
+}
+
 }  // namespace
+
+GraphicsFacts GraphicsOf(const EnvironmentFacts &environment) {
+  // Where the environment names more than one, the later test wins.
+  enum class Kind { None, Kitty, Iterm2, Sixels } kind = Kind::None;
+  const char *term = environment.Term;
+  if (LeadingNumber(environment.KonsoleVersion) >= 220370) {
+    kind = Kind::Sixels;
+  }
+  if (Equals(term, "xterm-kitty")) {
+    kind = Kind::Kitty;
+  }
+  if (EqualsIgnoringCase(environment.LcTerminal, "iTerm2") ||
+      EqualsIgnoringCase(environment.TermProgram, "iTerm.app")) {
+    kind = Kind::Iterm2;
+  }
+  if (Equals(term, "mlterm") || Equals(term, "yaft") || Equals(term, "yaft-256color") ||
+      Equals(term, "foot") || StartsWith(term, "foot-") ||
+      EqualsIgnoringCase(environment.TermProgram, "WezTerm") ||
+      EqualsIgnoringCase(environment.TerminalName, "contour")) {
+    kind = Kind::Sixels;
+  }
+  GraphicsFacts graphics;
+  graphics.Kitty = kind == Kind::Kitty;
+  graphics.Iterm2 = kind == Kind::Iterm2;
+  graphics.Sixels = kind == Kind::Sixels;
+  return graphics;
+}
 
 TerminalChoice ChooseTerminalOutput(const TerminalFacts &facts) {
   const EnvironmentFacts &environment = facts.Environment;

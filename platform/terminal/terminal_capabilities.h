@@ -43,6 +43,9 @@ struct EnvironmentFacts {
   const char *WeztermPane = nullptr;
   const char *TermProgram = nullptr;
   const char *VteVersion = nullptr;
+  const char *LcTerminal = nullptr;    // iTerm2 passes it over ssh
+  const char *TerminalName = nullptr;  // contour
+  const char *KonsoleVersion = nullptr;
 };
 
 // Inside tmux: what tmux says of the client terminal it draws on.
@@ -52,12 +55,17 @@ struct TmuxFacts {
   bool Rgb = false;        // its terminal features include RGB
 };
 
-// Pixel protocols the terminal database knows for this terminal.
+// Pixel protocols the terminal has.
 struct GraphicsFacts {
   bool Kitty = false;
   bool Iterm2 = false;
   bool Sixels = false;
 };
+
+// The pixel protocol of the terminal the environment names, if any: kitty's
+// own, iTerm2's, or sixels (foot, mlterm, yaft, WezTerm, contour, Konsole
+// from 22.03.70).
+GraphicsFacts GraphicsOf(const EnvironmentFacts &environment);
 
 struct TerminalFacts {
   EnvironmentFacts Environment;

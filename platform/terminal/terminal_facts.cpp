@@ -149,10 +149,14 @@ TerminalFacts GatherTerminalFacts(char **environment, const TerminfoEntry &entry
   found.WeztermPane = Variable(environment, "WEZTERM_PANE");
   found.TermProgram = Variable(environment, "TERM_PROGRAM");
   found.VteVersion = Variable(environment, "VTE_VERSION");
+  found.LcTerminal = Variable(environment, "LC_TERMINAL");
+  found.TerminalName = Variable(environment, "TERMINAL_NAME");
+  found.KonsoleVersion = Variable(environment, "KONSOLE_VERSION");
   facts.Terminfo = entry.Facts;
   if (found.Tmux != nullptr && *found.Tmux != '\0') {
     facts.Tmux = AskTmux(Variable(environment, "TMUX_PANE"));
   }
+  facts.Graphics = GraphicsOf(found);
   facts.Utf8 = LocaleIsUtf8();
   return facts;
 }

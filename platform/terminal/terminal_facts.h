@@ -29,7 +29,7 @@ bool LocaleIsUtf8();
 // The value of name in environment (as main's envp), or null.
 const char *Variable(char **environment, const char *name);
 
-// All of it but the pixel protocols, which the caller fills in.
+// All of it.
 TerminalFacts GatherTerminalFacts(char **environment, const TerminfoEntry &entry);
 
 }  // namespace pc

@@ -3,24 +3,20 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
+#include "posix_support.h"
 #include "terminal_session.h"
 
 namespace pc {
-
-namespace {
-
-// How long a terminal may take nothing before text for it is given up.
-constexpr int TextStallMilliseconds = 5000;
-
-}  // namespace
 
 void TerminalOutput::Send(std::string &frame) {
   pending_.swap(frame);
   frame.clear();
   sent_ = 0;
   handed_ += pending_.size();
+  lastTaken_ = std::chrono::steady_clock::now();
   Continue();
 }
 
@@ -30,6 +26,7 @@ bool TerminalOutput::Continue() {
     if (written > 0) {
       sent_ += static_cast<std::size_t>(written);
       written_ += static_cast<std::uint64_t>(written);
+      lastTaken_ = std::chrono::steady_clock::now();
       continue;
     }
     if (written < 0 && errno == EINTR) {
@@ -42,6 +39,12 @@ bool TerminalOutput::Continue() {
     sent_ = pending_.size();
   }
   const bool idle = Idle();
+  // A frame the terminal has taken nothing of for the stall limit: the
+  // terminal has stalled, and nothing waits for it any more.
+  if (!idle && std::chrono::steady_clock::now() - lastTaken_ >=
+                   std::chrono::milliseconds(OutputStallMilliseconds)) {
+    GiveUpOutput();
+  }
   NoteFrameOpen(!idle);
   if (idle) {
     pending_.clear();
@@ -55,11 +58,12 @@ bool TerminalOutput::ContinueUntil(std::chrono::steady_clock::time_point deadlin
   while (!Continue()) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
+    const int wait = OutputWaitLeft(static_cast<int>(std::max<long>(0, left.count())));
+    if (wait <= 0) {
       return false;
     }
     pollfd watched[2] = {{fd_, POLLOUT, 0}, {watchedInput, POLLIN, 0}};
-    if (poll(watched, 2, static_cast<int>(left.count())) > 0 && watched[1].revents != 0) {
+    if (poll(watched, 2, wait) > 0 && watched[1].revents != 0) {
       return false;
     }
   }
@@ -72,25 +76,8 @@ void TerminalOutput::Drop() {
   sent_ = 0;
 }
 
-void TerminalOutput::WriteText(const char *text, std::size_t length) {
-  while (length > 0) {
-    const ssize_t written = write(fd_, text, length);
-    if (written > 0) {
-      text += written;
-      length -= static_cast<std::size_t>(written);
-      continue;
-    }
-    if (written < 0 && errno == EINTR) {
-      continue;
-    }
-    if (written < 0 && errno == EAGAIN && nonBlocking_) {
-      pollfd out{fd_, POLLOUT, 0};
-      if (poll(&out, 1, TextStallMilliseconds) > 0) {
-        continue;
-      }
-    }
-    return;
-  }
+void TerminalOutput::WriteText(const char *text, std::size_t length) const {
+  WriteAll(fd_, text, length, OutputStallMilliseconds);
 }
 
 }  // namespace pc

@@ -1,6 +1,8 @@
 // Writes frames to the terminal without ever waiting for it: what the
 // terminal does not take at once is kept and sent as it makes room, and no
 // new frame is begun while one is still on its way. Frames are never queued.
+// A frame the terminal takes nothing of for the stall limit gives the output
+// up (OutputGivenUp): nothing waits for it after that.
 #pragma once
 
 #include <chrono>
@@ -12,9 +14,8 @@ namespace pc {
 
 class TerminalOutput {
  public:
-  // fd is written without blocking when nonBlocking is true (its own open
-  // file, so the flag touches no other process).
-  TerminalOutput(int fd, bool nonBlocking) : fd_(fd), nonBlocking_(nonBlocking) {}
+  // fd is non-blocking.
+  explicit TerminalOutput(int fd) : fd_(fd) {}
 
   [[nodiscard]] int Fd() const { return fd_; }
   // Nothing of the last frame is left to send.
@@ -31,18 +32,19 @@ class TerminalOutput {
   bool Continue();
   // Sends the frame on its way until it is all out or until the deadline,
   // waiting for the terminal meanwhile, but not once input is waiting on
-  // watchedInput: a key must be answered at once. True when nothing is left.
+  // watchedInput (a key must be answered at once) nor once the output is
+  // given up (see OutputGivenUp). True when nothing is left.
   bool ContinueUntil(std::chrono::steady_clock::time_point deadline, int watchedInput);
   // Forgets the rest of the frame on its way (the caller ends the sequence it
   // was cut off in).
   void Drop();
   // Writes text (no frame on its way), waiting for the terminal if need be,
-  // but not for ever.
-  void WriteText(const char *text, std::size_t length);
+  // within the run's output deadline (see WriteAll).
+  void WriteText(const char *text, std::size_t length) const;
 
  private:
   int fd_;
-  bool nonBlocking_;
+  std::chrono::steady_clock::time_point lastTaken_{};  // the terminal last took a byte
   std::string pending_;
   std::size_t sent_ = 0;
   std::uint64_t handed_ = 0;

@@ -17,6 +17,7 @@
 #include "cell_composer.h"
 #include "cell_frame.h"
 #include "chafa_painter.h"
+#include "depth_judge.h"
 #include "graphics_text.h"
 #include "link_gauge.h"
 #include "pacer.h"
@@ -54,11 +55,6 @@ constexpr std::string_view DefaultLeaveAlternate = "\x1b[?1049l";
 // less of the link; a pixel protocol sends the whole image every time.
 constexpr double CellFrameRate = 20.0;
 constexpr double ImageFrameRate = 10.0;
-// 24-bit colour takes about three times the bytes of 256 colours: a link that
-// carries less than this, found out in the first seconds of the picture at
-// its size, gets 256.
-constexpr long double DirectColourBytesPerSecond = 96000;
-constexpr auto DepthDecisionTime = std::chrono::seconds(3);
 constexpr double PixelsPerSecond = 24000.0;
 // Image size, at least, for the protocols that scale it to its cells
 // themselves: about the picture's own, so that each frame stays small.
@@ -70,13 +66,15 @@ constexpr int DefaultCellHeight = 20;
 constexpr int WaitMilliseconds = 100;
 // While the picture is not all out, the wait for a key looks again this soon.
 constexpr int BehindWaitMilliseconds = 10;
-// How long a terminal may take nothing before the runtime's report is given up.
-constexpr int TextStallMilliseconds = 5000;
 // How long the end waits for the answers still owed, so that none of them
 // reaches the shell as typed text.
 constexpr int AnswerWaitMilliseconds = 1000;
 
 constexpr Area WholePicture{0, 0, VideoWidth, VideoHeight};
+
+// Memory a run on the terminal needs, at the least, beyond what the program
+// has when it starts (about 1.5 MB at 160 x 50 cells), with some to spare.
+constexpr std::size_t RoomToRun = std::size_t{2} << 20;
 
 void AppendMove(std::string &out, int column, int row) {
   out += "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
@@ -84,9 +82,8 @@ void AppendMove(std::string &out, int column, int row) {
 
 class TerminalScreen final : public Screen {
  public:
-  TerminalScreen(const ScreenOptions &options, int outputFd, bool nonBlocking,
-                 const TerminalChoice &choice, const TerminfoEntry &terminfo,
-                 std::unique_ptr<ChafaPainter> painter)
+  TerminalScreen(const ScreenOptions &options, int outputFd, const TerminalChoice &choice,
+                 const TerminfoEntry &terminfo, std::unique_ptr<ChafaPainter> painter)
       : choice_(choice),
         cells_(choice.Kind == PictureKind::Cells),
         painter_(std::move(painter)),
@@ -95,7 +92,7 @@ class TerminalScreen final : public Screen {
         fast_(options.Fast),
         frameInterval_(std::chrono::duration_cast<Pacer::Clock::duration>(
             std::chrono::duration<double>(1.0 / (cells_ ? CellFrameRate : ImageFrameRate)))),
-        output_(outputFd, nonBlocking),
+        output_(outputFd),
         keyboard_(STDIN_FILENO) {
     erasesInColour_ = terminfo.Facts.ErasesInColour;
     if (terminfo.Facts.Found) {
@@ -209,16 +206,21 @@ class TerminalScreen final : public Screen {
     if (wasPicture && text_.EndsInBreakMark()) {
       output_.WriteText(BreakMark.data(), BreakMark.size());
     }
-    // The answers still owed would reach the shell as typed text.
-    if (link_.Outstanding() > 0) {
-      keyboard_.AwaitAnswers(static_cast<int>(link_.Outstanding()), AnswerWaitMilliseconds);
-      link_.Reset();
+    // The answers still owed would reach the shell as typed text, unless the
+    // terminal has stopped taking what is sent or answering (then it answers
+    // nothing).
+    const int wait = OutputWaitLeft(AnswerWaitMilliseconds);
+    if (link_.Answering(Pacer::Clock::now()) && wait > 0) {
+      keyboard_.AwaitAnswers(static_cast<int>(link_.Outstanding()), wait);
     }
+    link_.Reset();
     GiveBackTerminal();
   }
 
+  // Standard output is this terminal: the report goes through the file that
+  // never blocks.
   void WriteStandardOutput(const char *text, std::size_t length) override {
-    WriteAll(STDOUT_FILENO, text, length, TextStallMilliseconds);
+    WriteAll(output_.Fd(), text, length, OutputStallMilliseconds);
   }
 
   [[noreturn]] void Exit(int code) override { std::exit(code); }
@@ -244,7 +246,11 @@ class TerminalScreen final : public Screen {
 
   void TakeRequests() {
     if (TakeResizeRequest()) {
+      // Drawn afresh even when the size comes back to the one last read:
+      // cells that reached the terminal while it was smaller were put
+      // wherever its edge let them.
       sizeStale_ = true;
+      redrawAll_ = true;
     }
     if (TakeRedrawRequest()) {
       // Stopped and resumed: the terminal shows something else now.
@@ -298,8 +304,7 @@ class TerminalScreen final : public Screen {
     const PictureLayout layout = FitPicture(size, cells_);
     if (!(layout == layout_)) {
       // What the link carries is judged afresh, on the picture at its new size.
-      link_.RestartBehind();
-      depthWindowStart_ = Pacer::Clock::now();
+      depth_.Restart(Pacer::Clock::now());
       layout_ = layout;
       size_ = size;
       composer_.Resize(layout_.Width, layout_.Height);
@@ -339,6 +344,8 @@ class TerminalScreen final : public Screen {
     }
     if (redrawAll_) {
       redrawAll_ = false;
+      // A whole picture at once is a burst that shows nothing of the link.
+      link_.RestartBehind();
       frame_ += ClearScreen;
       cellFrame_.Resize(layout_.Width, layout_.Height);
       cellFrame_.SetScreenColumns(layout_.Columns);
@@ -405,14 +412,10 @@ class TerminalScreen final : public Screen {
   // As soon as the link shows it falls behind: 256 colours instead of
   // 24-bit, all cells sent afresh.
   void SettleDepth(Pacer::Clock::time_point now) {
-    if (depthSettled_ || !cells_ || choice_.Depth != ColourDepth::Direct) {
+    if (!cells_ || choice_.Depth != ColourDepth::Direct ||
+        depth_.Judge(link_, now) != DepthJudge::Verdict::Indexed) {
       return;
     }
-    if (!link_.Behind(DirectColourBytesPerSecond, now)) {
-      depthSettled_ = now - depthWindowStart_ >= DepthDecisionTime;
-      return;
-    }
-    depthSettled_ = true;
     choice_.Depth = ColourDepth::Indexed256;
     writer_ = AnsiWriter(choice_.Depth, choice_.Bright);
     composer_ = CellComposer(choice_);
@@ -484,8 +487,7 @@ class TerminalScreen final : public Screen {
   bool closed_ = false;
   bool holding_ = false;  // changes wait for the link
   bool erasesInColour_ = false;
-  bool depthSettled_ = false;
-  Pacer::Clock::time_point depthWindowStart_{};
+  DepthJudge depth_;
 
   // What the terminal shows.
   TerminalSize size_;
@@ -505,6 +507,26 @@ class TerminalScreen final : public Screen {
   int statusColumn_ = -1;
 };
 
+// An open file of our own on the terminal of standard output, non-blocking,
+// so that the flag changes nothing for the shell that shares standard output:
+// by the terminal's name, else by the process's own descriptor (where the
+// name cannot be found); standard output itself when neither opens.
+int OpenOwnOutput() {
+  constexpr int Flags = O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+  int output = -1;
+  if (const char *name = ttyname(STDOUT_FILENO); name != nullptr) {
+    output = open(name, Flags);
+  }
+  if (output < 0) {
+    output = open("/proc/self/fd/1", Flags);
+  }
+  if (output >= 0 && isatty(output) == 0) {
+    close(output);
+    output = -1;
+  }
+  return output >= 0 ? output : STDOUT_FILENO;
+}
+
 }  // namespace
 
 std::unique_ptr<Screen> OpenTerminalScreen(const ScreenOptions &options, std::string &reason) {
@@ -521,30 +543,37 @@ std::unique_ptr<Screen> OpenTerminalScreen(const ScreenOptions &options, std::st
     reason = "the terminal is dumb (TERM=dumb) and cannot show a picture";
     return nullptr;
   }
+  // The libraries that read the terminal's description and the locale's
+  // crash when short of memory, rather than fail: a process that cannot
+  // have what the run needs ends here, with the program's own message.
+  void *room = std::malloc(RoomToRun);
+  if (room == nullptr) {
+    EndShortOfMemory();  // not a throw: that too needs memory
+  }
+  std::free(room);
   const TerminfoEntry terminfo = ReadTerminfo(term);
   TerminalFacts facts = GatherTerminalFacts(environ, terminfo);
-  auto painter = std::make_unique<ChafaPainter>(environ);
-  facts.Graphics = painter->Graphics();
-  const TerminalChoice choice = ChooseTerminalOutput(facts);
-
-  // An open file of our own, so that writing without blocking changes
-  // nothing for the shell that shares standard output.
-  int output = -1;
-  if (const char *name = ttyname(STDOUT_FILENO); name != nullptr) {
-    output = open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  }
-  const bool nonBlocking = output >= 0;
-  if (!nonBlocking) {
-    output = STDOUT_FILENO;
-  }
-  if (!TakeTerminal(STDIN_FILENO, output, reason)) {
-    if (output != STDOUT_FILENO) {
-      close(output);
+  TerminalChoice choice = ChooseTerminalOutput(facts);
+  // The pixel protocols need libchafa; without it, the cells do.
+  std::unique_ptr<ChafaPainter> painter;
+  if (choice.Kind != PictureKind::Cells) {
+    std::string why;
+    painter = ChafaPainter::Open(why);
+    if (!painter) {
+      facts.Graphics = GraphicsFacts{};
+      choice = ChooseTerminalOutput(facts);
     }
+  }
+
+  const int output = OpenOwnOutput();
+  // Made before the terminal is taken: once it is, nothing more is allocated
+  // before the screen is the one shown, which gives it back on every way out.
+  auto screen =
+      std::make_unique<TerminalScreen>(options, output, choice, terminfo, std::move(painter));
+  if (!TakeTerminal(STDIN_FILENO, output, output == STDOUT_FILENO, reason)) {
     return nullptr;
   }
-  return std::make_unique<TerminalScreen>(options, output, nonBlocking, choice, terminfo,
-                                          std::move(painter));
+  return screen;
 }
 
 }  // namespace pc

@@ -1,10 +1,12 @@
 #include "terminal_session.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -21,13 +23,22 @@ int inputFd = -1;
 int outputFd = -1;
 termios savedSettings{};
 termios rawSettings{};
+int savedOutputFlags = 0;
+volatile sig_atomic_t sharedOutput = 0;   // output is a file others use too
+volatile sig_atomic_t outputShared = 0;   // so made non-blocking for the run, now
 volatile sig_atomic_t terminalTaken = 0;  // the raw settings are in force
+volatile sig_atomic_t pastesBracketed = 0;
 volatile sig_atomic_t pictureWanted = 0;  // the run is in mode 13h
 volatile sig_atomic_t pictureShown = 0;   // the alternate screen is on
 volatile sig_atomic_t frameOpen = 0;
 volatile sig_atomic_t givenBack = 0;
+volatile sig_atomic_t releasing = 0;      // a restore is under way
+volatile sig_atomic_t handlerEnding = 0;  // a signal handler is ending the run
 volatile sig_atomic_t resizeRequested = 0;
 volatile sig_atomic_t redrawRequested = 0;
+// The continue of a stop of our own, which the stop's handler resumes from:
+// the continue's handler, run after it, has nothing more to do.
+volatile sig_atomic_t ownStopContinued = 0;
 
 // The sequences that enter and leave the picture's screen, made for the
 // terminal and its size (SetPictureSequences), read by the handlers.
@@ -39,21 +50,70 @@ Sequence enterPicture{};
 Sequence leavePicture{};
 // CAN ends a control sequence cut off in the middle; ST ends a cut-off image.
 constexpr char CancelFrame[] = "\x18\x1b\\\x1b[?2026l";
+constexpr char BracketPastes[] = "\x1b[?2004h";
+constexpr char PlainPastes[] = "\x1b[?2004l";
 
-// The signals whose handlers touch the terminal.
-constexpr int HandledSignals[] = {SIGINT,  SIGTERM,  SIGHUP,  SIGQUIT,
-                                  SIGABRT, SIGWINCH, SIGTSTP, SIGCONT};
+// A terminal that takes nothing for this long gets no more, for the rest of the run.
+constexpr int StallMilliseconds = OutputStallMilliseconds;
+// How long a signal handler waits for the terminal, in all.
+constexpr int HandlerMilliseconds = 500;
+// How long the run may take to end after Ctrl-Break, in all.
+constexpr int BreakMilliseconds = 1500;
 
-// Holds back the handled signals while it lives, so that a handler never
-// sees the screen state half changed.
+// The signals whose handlers change the terminal or its state: held back in
+// every handler. A signal that ends the run is held back in none: it may come
+// while a handler waits for the terminal, and ends the run then.
+constexpr int StateSignals[] = {SIGWINCH, SIGTSTP, SIGCONT};
+
+// Every signal whose default action ends the process, but SIGINT (Ctrl-Break)
+// and the two that cannot be caught; the real-time ones are added at run time.
+constexpr int FixedFatalSignals[] = {SIGHUP,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,
+                                     SIGFPE,  SIGUSR1,   SIGSEGV, SIGUSR2, SIGPIPE,   SIGALRM,
+                                     SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF,
+                                     SIGIO,   SIGPWR,    SIGSYS};
+constexpr std::size_t MostFatalSignals = std::size(FixedFatalSignals) + 64;
+
+struct FatalSet {
+  std::array<int, MostFatalSignals> Numbers{};
+  int Count = 0;
+};
+
+const FatalSet &Fatal() {
+  static const FatalSet set = [] {
+    FatalSet made;
+    for (const int number : FixedFatalSignals) {
+      made.Numbers[static_cast<std::size_t>(made.Count++)] = number;
+    }
+    for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) {
+      made.Numbers[static_cast<std::size_t>(made.Count++)] = number;
+    }
+    return made;
+  }();
+  return set;
+}
+
+void AddAll(sigset_t &set, bool fatalToo) {
+  for (const int number : StateSignals) {
+    sigaddset(&set, number);
+  }
+  if (fatalToo) {
+    sigaddset(&set, SIGINT);
+    const FatalSet &fatal = Fatal();
+    for (int i = 0; i < fatal.Count; ++i) {
+      sigaddset(&set, fatal.Numbers[static_cast<std::size_t>(i)]);
+    }
+  }
+}
+
+// Holds back every handled signal while it lives, so that a handler never
+// sees a sequence or a flag half changed. Never held while waiting for the
+// terminal: a signal must be able to end the run then.
 class SignalsHeld {
  public:
   SignalsHeld() {
     sigset_t set;
     sigemptyset(&set);
-    for (const int number : HandledSignals) {
-      sigaddset(&set, number);
-    }
+    AddAll(set, true);
     pthread_sigmask(SIG_BLOCK, &set, &saved_);
   }
   ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
@@ -63,9 +123,6 @@ class SignalsHeld {
  private:
   sigset_t saved_;
 };
-
-// A terminal that takes nothing for this long gets no more.
-constexpr int StallMilliseconds = 4000;
 
 // Async-signal-safe.
 template <std::size_t N>
@@ -98,24 +155,44 @@ void EndPictureOutput() {
   }
 }
 
+// Everything the run changed on the terminal, undone; each part once, so
+// that a restore cut short by a signal can be done again by its handler.
 // Async-signal-safe.
 void ReleaseTerminal() {
   const int savedErrno = errno;
+  if (releasing != 0) {
+    frameOpen = 1;  // the restore it cut short may have stopped inside a sequence
+  }
+  releasing = 1;
   EndPictureOutput();
+  if (pastesBracketed != 0) {
+    WriteText(PlainPastes);
+    pastesBracketed = 0;
+  }
   if (terminalTaken != 0) {
     tcsetattr(inputFd, TCSANOW, &savedSettings);
     terminalTaken = 0;
   }
+  if (outputShared != 0) {
+    fcntl(outputFd, F_SETFL, savedOutputFlags);
+    outputShared = 0;
+  }
+  releasing = 0;
   errno = savedErrno;
 }
 
-// Async-signal-safe.
+// The run's changes, made again after a stop. Async-signal-safe.
 void ResumeTerminal() {
   const int savedErrno = errno;
   if (givenBack == 0) {
     // Whoever ran meanwhile may have set the terminal their way.
     tcsetattr(inputFd, TCSANOW, &rawSettings);
     terminalTaken = 1;
+    if (sharedOutput != 0 && outputShared == 0) {
+      outputShared = fcntl(outputFd, F_SETFL, savedOutputFlags | O_NONBLOCK) == 0 ? 1 : 0;
+    }
+    pastesBracketed = 1;
+    WriteText(BracketPastes);
     if (pictureWanted != 0 && pictureShown == 0) {
       pictureShown = 1;
       WriteSequence(enterPicture);
@@ -133,16 +210,41 @@ void FinalRelease() {
   ReleaseTerminal();
 }
 
-void OnInterrupt(int /*number*/) { SignalCtrlBreak(); }
-
-void OnFatal(int number) {
-  FinalRelease();
+// The last thing the run does: give the terminal back and end by the same
+// signal. The first such signal waits a little for the terminal; one that
+// comes while that is under way (or after Ctrl-Break began the end) ends the
+// run at once, the terminal restored as far as it goes without waiting.
+void EndOnSignal(int number) {
+  if (handlerEnding != 0 || Ending()) {
+    GiveUpOutput();
+  } else {
+    BeginEnding(HandlerMilliseconds);
+  }
+  handlerEnding = 1;
+  givenBack = 1;
+  ReleaseTerminal();
   EndBySignal(number);
 }
 
-void OnResize(int /*number*/) { resizeRequested = 1; }
+void OnFatal(int number, siginfo_t *info, void * /*context*/) {
+  // Our own write into a pipe nobody reads any more: the write fails, and
+  // that is dealt with where it was made.
+  if (number == SIGPIPE && info != nullptr && info->si_code == SI_USER &&
+      info->si_pid == getpid()) {
+    return;
+  }
+  EndOnSignal(number);
+}
 
-void OnStop(int number);
+void OnInterrupt(int number) {
+  if (Ending()) {
+    EndOnSignal(number);  // a second Ctrl-C: no more waiting
+  }
+  SignalCtrlBreak();
+  BeginEnding(BreakMilliseconds);
+}
+
+void OnResize(int /*number*/) { resizeRequested = 1; }
 
 // Stops the process as SIGTSTP's own action would, so that the shell sees a
 // stopped job (status 148); returns once it is continued.
@@ -160,57 +262,53 @@ void InstallStop();
 
 void OnStop(int /*number*/) {
   const int savedErrno = errno;
-  if (givenBack != 0) {
-    StopAsTheTerminalAsked();
-    InstallStop();
-    errno = savedErrno;
-    return;
-  }
   ReleaseTerminal();
+  ownStopContinued = 1;
   StopAsTheTerminalAsked();
   InstallStop();
   ResumeTerminal();
   errno = savedErrno;
 }
 
-void OnContinue(int /*number*/) { ResumeTerminal(); }
+void OnContinue(int /*number*/) {
+  // Otherwise a second redraw would follow the first, the picture sent again.
+  if (ownStopContinued != 0) {
+    ownStopContinued = 0;
+    return;
+  }
+  ResumeTerminal();
+}
 
 void AtExit() { FinalRelease(); }
 
-void InstallStop() {
-  struct sigaction action {};
-  action.sa_handler = OnStop;
-  sigemptyset(&action.sa_mask);
-  for (const int other : HandledSignals) {
-    sigaddset(&action.sa_mask, other);
-  }
-  action.sa_flags = SA_RESTART;
-  sigaction(SIGTSTP, &action, nullptr);
-}
-
-// A signal ignored at start stays ignored.
-void Install(int number, void (*handler)(int)) {
+struct sigaction Action(void (*handler)(int), bool holdFatal) {
   struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
-  for (const int other : HandledSignals) {
-    sigaddset(&action.sa_mask, other);
-  }
-  TakeOverSignal(number, action);
+  AddAll(action.sa_mask, holdFatal);
+  return action;
+}
+
+void InstallStop() {
+  struct sigaction action = Action(OnStop, false);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGTSTP, &action, nullptr);
 }
 
 void BlockHandled(bool block) {
   sigset_t set;
   sigemptyset(&set);
-  for (const int number : HandledSignals) {
-    sigaddset(&set, number);
-  }
+  AddAll(set, true);
   pthread_sigmask(block ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
 }
 
 }  // namespace
 
-bool TakeTerminal(int input, int output, std::string &reason) {
+int FatalSignalCount() { return Fatal().Count; }
+
+int FatalSignal(int index) { return Fatal().Numbers[static_cast<std::size_t>(index)]; }
+
+bool TakeTerminal(int input, int output, bool shared, std::string &reason) {
   if (tcgetattr(input, &savedSettings) != 0) {
     reason = std::string("cannot read the terminal's settings: ") + std::strerror(errno);
     return false;
@@ -231,15 +329,29 @@ bool TakeTerminal(int input, int output, std::string &reason) {
     return false;
   }
   terminalTaken = 1;
-  std::atexit(AtExit);
-  Install(SIGINT, OnInterrupt);
-  for (const int number : {SIGTERM, SIGHUP, SIGQUIT, SIGABRT}) {
-    Install(number, OnFatal);
+  savedOutputFlags = shared ? fcntl(output, F_GETFL) : -1;
+  if (savedOutputFlags >= 0) {
+    // Never a blocking write: a terminal that stops reading must not hold
+    // the run. Given back as it was on every way out.
+    sharedOutput = 1;
+    outputShared = fcntl(output, F_SETFL, savedOutputFlags | O_NONBLOCK) == 0 ? 1 : 0;
   }
-  Install(SIGWINCH, OnResize);
-  Install(SIGTSTP, OnStop);
-  Install(SIGCONT, OnContinue);
+  std::atexit(AtExit);
+  TakeOverSignal(SIGINT, Action(OnInterrupt, false));
+  for (int i = 0; i < FatalSignalCount(); ++i) {
+    struct sigaction action {};
+    action.sa_sigaction = OnFatal;
+    action.sa_flags = SA_SIGINFO;
+    sigemptyset(&action.sa_mask);
+    AddAll(action.sa_mask, false);  // a second one may cut the first's wait short
+    TakeOverSignal(FatalSignal(i), action);
+  }
+  TakeOverSignal(SIGWINCH, Action(OnResize, true));
+  TakeOverSignal(SIGTSTP, Action(OnStop, false));
+  TakeOverSignal(SIGCONT, Action(OnContinue, false));
   BlockHandled(false);
+  pastesBracketed = 1;
+  WriteText(BracketPastes);
   return true;
 }
 
@@ -250,28 +362,28 @@ void SetPictureSequences(const std::string &enter, const std::string &leave) {
 }
 
 void EnterPictureScreen() {
-  SignalsHeld held;
-  if (givenBack != 0 || pictureShown != 0) {
+  {
+    SignalsHeld held;
     pictureWanted = 1;
-    return;
+    if (givenBack != 0 || pictureShown != 0) {
+      return;
+    }
+    pictureShown = 1;
   }
-  pictureWanted = 1;
-  pictureShown = 1;
   WriteSequence(enterPicture);
 }
 
 void LeavePictureScreen() {
-  SignalsHeld held;
-  pictureWanted = 0;
+  {
+    SignalsHeld held;
+    pictureWanted = 0;
+  }
   EndPictureOutput();
 }
 
 void NoteFrameOpen(bool open) { frameOpen = open ? 1 : 0; }
 
-void GiveBackTerminal() {
-  SignalsHeld held;
-  FinalRelease();
-}
+void GiveBackTerminal() { FinalRelease(); }
 
 bool TakeResizeRequest() {
   if (resizeRequested == 0) {

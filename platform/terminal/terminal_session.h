@@ -1,7 +1,9 @@
-// Holds the terminal for the run: raw keyboard, the picture screen, the
-// signals, and the restore that gives the terminal back on every way out
-// (the end of the run, exit() from anywhere, SIGTERM, SIGHUP, SIGQUIT,
-// SIGABRT). The restore is async-signal-safe and runs once.
+// Holds the terminal for the run: raw keyboard, bracketed pastes, the picture
+// screen, the signals, and the restore that gives the terminal back on every
+// way out (the end of the run, exit() from anywhere, and every signal whose
+// default action ends the process). The restore is async-signal-safe and
+// keeps to the run's output deadline: a handler waits half a second at most
+// for the terminal, and a second signal during a restore ends the run at once.
 #pragma once
 
 #include <string>
@@ -9,12 +11,15 @@
 namespace pc {
 
 // Saves the terminal's settings on input and switches it to raw keys: no
-// echo, no line editing, Enter a carriage return; the terminal's own keys keep
-// their meaning: Ctrl-C is a signal (Ctrl-Break), Ctrl-Z suspends the run
-// (the terminal given back until it is continued) and Ctrl-\ quits it. Output goes to output.
-// Installs the signal handlers and the restore at exit. False, with the reason, when the terminal
+// echo, no line editing, Enter a carriage return, pastes bracketed (so that a
+// paste is known and taken whole); the terminal's own keys keep their
+// meaning: Ctrl-C is a signal (Ctrl-Break), Ctrl-Z suspends the run (the
+// terminal given back until it is continued) and Ctrl-\ quits it. Output goes
+// to output; shared when it is an open file that others use too (standard
+// output): it is then made non-blocking for the run only. Installs the signal
+// handlers and the restore at exit. False, with the reason, when the terminal
 // cannot be set.
-bool TakeTerminal(int input, int output, std::string &reason);
+bool TakeTerminal(int input, int output, bool shared, std::string &reason);
 
 // What enters the picture's screen (the alternate screen where the terminal
 // has one, the cursor hidden, no line wrap) and what leaves it (colours
@@ -39,5 +44,11 @@ bool TakeResizeRequest();
 // The run was stopped and resumed (the terminal was given back meanwhile):
 // everything must be drawn again.
 bool TakeRedrawRequest();
+
+// The signals whose default action ends the process, and which the restore
+// answers: ended by the same signal once the terminal is given back. SIGINT
+// is not among them: it is Ctrl-Break.
+int FatalSignalCount();
+int FatalSignal(int index);
 
 }  // namespace pc

@@ -21,7 +21,8 @@ from e2e.checks import Failure, check, wait_for  # noqa: E402
 from e2e.tmux import Tmux  # noqa: E402
 from e2e.xvfb import Xvfb  # noqa: E402
 
-LIBRARIES = ("libsdl2", "libchafa", "libglib2.0", "libpng16")
+LIBRARIES = ("libsdl2", "libpng16")
+RECOMMENDED = ("libchafa0",)  # loaded only for terminals with a pixel protocol
 FILES = ("usr/bin/landform", "usr/share/man/man6/landform.6",
          "usr/share/applications/landform.desktop",
          "usr/share/icons/hicolor/128x128/apps/landform.png",
@@ -49,6 +50,9 @@ def check_contents(deb, root):
     print(f"depends: {depends}")
     for library in LIBRARIES:
         check(library in depends, f"the package does not depend on {library}")
+    recommends = output("dpkg-deb", "-f", deb, "Recommends").strip()
+    for library in RECOMMENDED:
+        check(library in recommends, f"the package does not recommend {library}")
     output("dpkg", "-x", deb, root)
     for path in FILES:
         check(os.path.exists(os.path.join(root, path)), f"{path} is not in the package")

@@ -53,6 +53,13 @@ class CellFrameTest : public ::testing::Test {
     return out;
   }
 
+  // What a paced frame sends: cells still changing wait.
+  std::string ComposeSettled() {
+    std::string out;
+    frame.Compose(out, writer, 0, 0, static_cast<std::size_t>(-1), true);
+    return out;
+  }
+
   CellFrame frame;
   TokenWriter writer;
 };
@@ -124,25 +131,19 @@ TEST_F(CellFrameTest, BudgetSpreadsTheCellsOverFrames) {
 // goes at once.
 TEST_F(CellFrameTest, SettlingSendsACellOnceItHoldsStill) {
   Compose();
-  std::string out;
-  const auto settled = [&] {
-    out.clear();
-    frame.Compose(out, writer, 0, 0, static_cast<std::size_t>(-1), true);
-    return out;
-  };
   frame.Set(0, 0, Cell{U'a', 1, 2});
-  EXPECT_EQ(settled(), "");
+  EXPECT_EQ(ComposeSettled(), "");
   frame.Set(0, 0, Cell{U'b', 1, 2});
   for (std::uint32_t n = 0; n < CellFrame::QuietCalls; ++n) {
-    EXPECT_EQ(settled(), "") << n;
+    EXPECT_EQ(ComposeSettled(), "") << n;
   }
-  EXPECT_EQ(settled(), "<m0,0><c1,2>b<0>");
+  EXPECT_EQ(ComposeSettled(), "<m0,0><c1,2>b<0>");
   for (std::uint32_t n = 0; n < CellFrame::SettleCalls; ++n) {
     frame.Set(1, 1, Cell{static_cast<char32_t>(U'c' + n), 1, 2});
-    EXPECT_EQ(settled(), "") << n;
+    EXPECT_EQ(ComposeSettled(), "") << n;
   }
   frame.Set(1, 1, Cell{U'z', 1, 2});
-  EXPECT_EQ(settled(), "<m1,1><c1,2>z<0>");
+  EXPECT_EQ(ComposeSettled(), "<m1,1><c1,2>z<0>");
   frame.Set(2, 1, Cell{U'q', 1, 2});
   EXPECT_EQ(Compose(0, 0), "<m2,1><c1,2>q<0>");
 }
@@ -151,24 +152,18 @@ TEST_F(CellFrameTest, SettlingSendsACellOnceItHoldsStill) {
 // still it holds, but not for ever; once finished it waits only to settle.
 TEST_F(CellFrameTest, UnfinishedCellWaitsForTheRestOfItsPicture) {
   Compose();
-  std::string out;
-  const auto settled = [&] {
-    out.clear();
-    frame.Compose(out, writer, 0, 0, static_cast<std::size_t>(-1), true);
-    return out;
-  };
   frame.Set(0, 0, Cell{U'a', 1, 2}, true);
   for (std::uint32_t n = 0; n < CellFrame::UnfinishedCalls; ++n) {
-    ASSERT_EQ(settled(), "") << n;
+    ASSERT_EQ(ComposeSettled(), "") << n;
   }
-  EXPECT_EQ(settled(), "<m0,0><c1,2>a<0>");
+  EXPECT_EQ(ComposeSettled(), "<m0,0><c1,2>a<0>");
   frame.Set(2, 0, Cell{U'b', 1, 2}, true);
-  settled();
+  ComposeSettled();
   frame.Set(2, 0, Cell{U'c', 1, 2});
   for (std::uint32_t n = 0; n < CellFrame::QuietCalls; ++n) {
-    EXPECT_EQ(settled(), "") << n;
+    EXPECT_EQ(ComposeSettled(), "") << n;
   }
-  EXPECT_EQ(settled(), "<m2,0><c1,2>c<0>");
+  EXPECT_EQ(ComposeSettled(), "<m2,0><c1,2>c<0>");
 }
 
 // Cells the terminal was cleared to are not sent again.

@@ -9,17 +9,38 @@ using namespace std::chrono_literals;
 
 const LinkGauge::Clock::time_point Start{};
 
-// One frame on its way at a time: the next starts once the terminal has
-// answered the last one's request.
-TEST(LinkGauge, NextFrameWaitsForTheAnswer) {
+// The link always has a frame to carry while the next is made, and never
+// more than that: a frame may start while no more than one frame's budget is
+// unanswered.
+TEST(LinkGauge, AtMostOneFrameWaitsBehindTheOneOnItsWay) {
   LinkGauge gauge;
+  const std::size_t budget = gauge.Budget();
   EXPECT_TRUE(gauge.MayStartFrame(0, Start));
-  gauge.FrameSent(1000, 1000, true, Start);
-  EXPECT_FALSE(gauge.MayStartFrame(0, Start + 10ms));
+  gauge.FrameSent(budget, budget, true, Start);
+  EXPECT_TRUE(gauge.MayStartFrame(0, Start + 10ms));
+  gauge.FrameSent(2 * budget, budget, true, Start + 10ms);
+  EXPECT_EQ(gauge.OutstandingBytes(), 2 * budget);
+  EXPECT_FALSE(gauge.MayStartFrame(0, Start + 20ms));
   EXPECT_FALSE(gauge.MayStartFrame(0, Start + 2s));
-  gauge.Answered(Start + 50ms);
-  EXPECT_TRUE(gauge.MayStartFrame(0, Start + 50ms));
-  EXPECT_EQ(gauge.Outstanding(), 0U);
+  gauge.Answered(Start + 2s + 10ms);
+  EXPECT_TRUE(gauge.MayStartFrame(0, Start + 2s + 10ms));
+  EXPECT_EQ(gauge.Outstanding(), 1U);
+}
+
+// Behind another frame, a frame is timed from when the link was through the
+// one before it: two frames on their way do not halve the rate.
+TEST(LinkGauge, RateOfFramesBackToBack) {
+  LinkGauge gauge;
+  gauge.FrameSent(100000, 100000, true, Start);
+  gauge.FrameSent(200000, 100000, true, Start + 1ms);
+  gauge.Answered(Start + 100ms);  // 1 MB/s
+  EXPECT_EQ(gauge.Budget(), 100000U);
+  gauge.Answered(Start + 200ms);  // the second frame in the next 100 ms
+  EXPECT_EQ(gauge.Budget(), 100000U);
+  // A frame sent once the link was idle again is timed from its sending.
+  gauge.FrameSent(400000, 200000, true, Start + 1s);
+  gauge.Answered(Start + 1100ms);  // 2 MB/s
+  EXPECT_EQ(gauge.Budget(), 200000U);
 }
 
 // The budget follows the rate the answers show: a slow link gets small
@@ -28,7 +49,12 @@ TEST(LinkGauge, BudgetFollowsTheLink) {
   LinkGauge slow;
   EXPECT_EQ(slow.Budget(), LinkGauge::SmallestBudget);
   slow.FrameSent(4000, 4000, true, Start);
-  slow.Answered(Start + 200ms);  // 20 KB/s
+  slow.Answered(Start + 200ms);  // 20 KB/s: 100 ms of it
+  EXPECT_EQ(slow.Budget(), 2000U);
+  slow.FrameSent(5000, 1000, true, Start + 200ms);
+  slow.Answered(Start + 400ms);  // 5 KB/s
+  slow.FrameSent(6000, 1000, true, Start + 400ms);
+  slow.Answered(Start + 600ms);
   EXPECT_EQ(slow.Budget(), LinkGauge::SmallestBudget);
   LinkGauge fast;
   fast.FrameSent(4000, 4000, true, Start);
@@ -43,18 +69,24 @@ TEST(LinkGauge, BudgetFollowsTheLink) {
 // A terminal that never answers is not waited for after a while; one that
 // answered before and then loses an answer is waited for no longer either.
 TEST(LinkGauge, SilentTerminalsAreNotWaitedForForEver) {
+  constexpr std::size_t Full = LinkGauge::SmallestBudget;
   LinkGauge never;
-  never.FrameSent(100, 100, true, Start);
+  never.FrameSent(Full, Full, true, Start);
+  never.FrameSent(2 * Full, Full, true, Start);
   EXPECT_FALSE(never.MayStartFrame(0, Start + 2s));
   EXPECT_TRUE(never.MayStartFrame(0, Start + 4s));
   EXPECT_FALSE(never.Probing());
-  never.FrameSent(200, 100, false, Start + 4s);
+  EXPECT_EQ(never.Budget(), LinkGauge::UnansweredBudget);
+  never.FrameSent(3 * Full, Full, false, Start + 4s);
+  never.FrameSent(4 * Full, Full, false, Start + 4s);
   EXPECT_TRUE(never.MayStartFrame(0, Start + 4s));
 
   LinkGauge once;
-  once.FrameSent(100, 100, true, Start);
+  once.FrameSent(Full, Full, true, Start);
   once.Answered(Start + 1ms);
-  once.FrameSent(200, 100, true, Start + 10ms);
+  const std::size_t full = once.Budget();
+  once.FrameSent(Full + full, full, true, Start + 10ms);
+  once.FrameSent(Full + 2 * full, full, true, Start + 10ms);
   EXPECT_FALSE(once.MayStartFrame(0, Start + 1s));
   EXPECT_TRUE(once.MayStartFrame(0, Start + 4s));
   EXPECT_TRUE(once.Probing());
@@ -120,6 +152,39 @@ TEST(LinkGauge, BehindWhenFramesKeepFillingASlowLink) {
     }
     EXPECT_EQ(gauge.Behind(96000, now), c.Behind);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The end waits for the answers owed only from a terminal that still
+// answers: one that has answered nothing for Silence, even while frames went
+// on after a lost answer was given up on, is not waited for.
+TEST(LinkGauge, AnsweringOnlyWhileAnswersCome) {
+  LinkGauge gauge;
+  EXPECT_FALSE(gauge.Answering(Start));  // nothing owed
+  EXPECT_EQ(gauge.OwedFor(Start + 1h), LinkGauge::Clock::duration::zero());
+  gauge.FrameSent(100, 100, true, Start);
+  EXPECT_TRUE(gauge.Answering(Start + 1s));
+  gauge.Answered(Start + 1s);
+  EXPECT_FALSE(gauge.Answering(Start + 1s));
+  gauge.FrameSent(200, 100, true, Start + 10s);  // owed from now on
+  EXPECT_TRUE(gauge.Answering(Start + 12s));
+  EXPECT_FALSE(gauge.Answering(Start + 14s));
+  // The lost answer given up on; the next frame's is owed since the last
+  // answer, not since it went out.
+  EXPECT_TRUE(gauge.MayStartFrame(0, Start + 14s));
+  gauge.FrameSent(300, 100, true, Start + 14s);
+  EXPECT_FALSE(gauge.Answering(Start + 14s));
+  EXPECT_EQ(gauge.OwedFor(Start + 15s), 5s);
+  // A request that was never sent is not owed.
+  gauge.Answered(Start + 15s);
+  gauge.FrameSent(400, 100, true, Start + 20s);
+  gauge.Dropped(300);
+  gauge.FrameSent(500, 100, true, Start + 30s);
+  EXPECT_TRUE(gauge.Answering(Start + 31s));
+  EXPECT_EQ(gauge.OwedFor(Start + 31s), 1s);
 }
 
 }  // namespace

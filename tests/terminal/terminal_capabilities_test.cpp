@@ -193,6 +193,70 @@ TEST(TerminalCapabilities, TheConsoleHasNoBrightBackgrounds) {
   EXPECT_FALSE(xterm.ConsolePalette);
 }
 
+struct GraphicsCase {
+  const char *Name;
+  pc::EnvironmentFacts Environment;
+  const char *Protocol;  // kitty, iterm2, sixels or none
+};
+
+const char *Protocol(const pc::GraphicsFacts &graphics) {
+  const int count = graphics.Kitty + graphics.Iterm2 + graphics.Sixels;
+  if (count > 1) {
+    return "several";
+  }
+  return graphics.Kitty    ? "kitty"
+         : graphics.Iterm2 ? "iterm2"
+         : graphics.Sixels ? "sixels"
+                           : "none";
+}
+
+// The pixel protocol each terminal has, known by what it puts in the
+// environment of its programs; where it names more than one terminal, the
+// one tested later wins.
+TEST(TerminalCapabilities, EnvironmentNamesThePixelProtocol) {
+  const auto term = [](const char *name) {
+    pc::EnvironmentFacts environment;
+    environment.Term = name;
+    return environment;
+  };
+  const auto with = [](pc::EnvironmentFacts environment, auto change) {
+    change(environment);
+    return environment;
+  };
+  const GraphicsCase cases[] = {
+      {"kitty", term("xterm-kitty"), "kitty"},
+      {"a name like kitty's", term("xterm-kitty-x"), "none"},
+      {"iTerm2", with(term("xterm-256color"), [](auto &e) { e.TermProgram = "iTerm.app"; }),
+       "iterm2"},
+      {"iTerm2 over ssh", with(term("xterm"), [](auto &e) { e.LcTerminal = "ITERM2"; }), "iterm2"},
+      {"foot", term("foot"), "sixels"},
+      {"foot's other entries", term("foot-direct"), "sixels"},
+      {"not foot", term("footclient"), "none"},
+      {"mlterm", term("mlterm"), "sixels"},
+      {"yaft", term("yaft-256color"), "sixels"},
+      {"WezTerm", with(term("xterm-256color"), [](auto &e) { e.TermProgram = "WezTerm"; }),
+       "sixels"},
+      {"contour", with(term("xterm-256color"), [](auto &e) { e.TerminalName = "contour"; }),
+       "sixels"},
+      {"Konsole 22.03.70",
+       with(term("xterm-256color"), [](auto &e) { e.KonsoleVersion = "220370"; }), "sixels"},
+      {"an older Konsole",
+       with(term("xterm-256color"), [](auto &e) { e.KonsoleVersion = "220369"; }), "none"},
+      {"kitty inside Konsole",
+       with(term("xterm-kitty"), [](auto &e) { e.KonsoleVersion = "230400"; }), "kitty"},
+      {"iTerm2 over kitty's name",
+       with(term("xterm-kitty"), [](auto &e) { e.TermProgram = "iTerm.app"; }), "iterm2"},
+      {"foot over iTerm2's name", with(term("foot"), [](auto &e) { e.TermProgram = "iTerm.app"; }),
+       "sixels"},
+      {"xterm", term("xterm-256color"), "none"},
+      {"VTE", with(term("xterm-256color"), [](auto &e) { e.VteVersion = "7600"; }), "none"},
+      {"nothing set", pc::EnvironmentFacts{}, "none"},
+  };
+  for (const GraphicsCase &c : cases) {
+    EXPECT_STREQ(Protocol(pc::GraphicsOf(c.Environment)), c.Protocol) << c.Name;
+  }
+}
+
 // The real entries of this machine's terminfo database, as the choice reads them.
 TEST(TerminalCapabilities, ReadsTheTerminfoEntries) {
   struct Expected {
