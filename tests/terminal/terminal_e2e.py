@@ -8,12 +8,16 @@ capture-pane. A case is a function case_NAME(program, tmux) below; CMake
 makes a test of each."""
 
 import contextlib
+import fcntl
 import os
 import re
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
+import termios
+import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -292,6 +296,115 @@ def case_extended_keys(program, tmux):
         check(line == "", f"{key} left {line!r} for the shell")
 
 
+def sanitized(program):
+    """Built with AddressSanitizer, whose shadow memory no address-space limit
+    leaves room for."""
+    with open(program, "rb") as binary:
+        data = binary.read()
+    return b"libasan" in data or b"__asan_init" in data
+
+
+def smallest_limit(command, low, high, step=64):
+    """The smallest address-space limit (in KB, to step) under which the
+    command ends with 0, between low (too little) and high (enough)."""
+    def works(kilobytes):
+        return subprocess.run(["sh", "-c", f"ulimit -v {kilobytes}; exec {command}"],
+                              capture_output=True, timeout=30).returncode == 0
+    check(works(high), f"{command} does not run with {high} KB")
+    while high - low > step:
+        middle = (low + high) // 2
+        low, high = (low, middle) if works(middle) else (middle, high)
+    return high
+
+
+# What a run short of memory may show: its own message or the runtime's
+# report, never a library's or the C++ runtime's, nor a crash.
+FOREIGN_TEXT = ("GLib", "terminate called", "core dumped", "Segmentation", "Aborted",
+                "Trace/breakpoint", "error while loading", "X Error")
+
+
+STEP = 16  # KB: the libraries' troubles lie in bands this narrow
+
+
+def case_short_of_memory(program, tmux):
+    # From the least address space the program can start in (below it the
+    # dynamic loader fails, before any of the program runs) up to where the
+    # whole run fits: every run ends with 0, or with 203 and a clear
+    # message, the terminal given back, under dash.
+    if sanitized(program):
+        print("skipped: the sanitizer's shadow memory leaves no room for a limit")
+        return
+    start = smallest_limit(f"{program} --version", 4096, 262144, STEP)
+    limit, fitted, ran = start, 0, 0
+    while fitted < 3:
+        check(limit < start + 16384, f"no run fits below {limit} KB")
+        shell(tmux)
+        tmux.type(f"(ulimit -v {limit}; TERM=xterm-256color exec {program} --fast --terminal); "
+                  'echo "rc=$?"; stty -a')
+        tmux.keys("Enter")
+        what = f"ulimit -v {limit}"
+        ended = wait_for(lambda: re.search(r"^rc=\d+$", tmux.screen(), re.M) or
+                         (tmux.value("alternate_on") == "1" and
+                          bool(picture_extent(coloured_screen(tmux)))), 20, f"the run ({what})")
+        if ended is True:
+            wait_for_finished_picture(tmux, 20)
+            tmux.keys("x")
+        code = tmux.shell_line("rc", 10, f"the shell after the run ({what})")
+        text = tmux.screen(history=True)
+        check(code in ("0", "203"), f"{what}: exit code {code}: {notice_lines(text)[-4:]}")
+        check(code == "0" or "landform: out of memory" in text or "Runtime error 203 at" in text,
+              f"{what}: no message for 203: {notice_lines(text)[-4:]}")
+        foreign = [word for word in FOREIGN_TEXT if word in text]
+        check(not foreign, f"{what}: {foreign} on the terminal: {notice_lines(text)[-4:]}")
+        check_restored(tmux, what)
+        fitted = fitted + 1 if code == "0" else 0
+        ran += 1
+        limit += STEP
+    print(f"{ran} runs from {start} KB: the program starts from {start} KB, "
+          f"the whole run fits from {limit - 3 * STEP} KB")
+
+
+def hex_bytes(data):
+    return [f"{byte:02x}" for byte in data]
+
+
+# What reaches a run that waits for its key, and must all be taken, none of it
+# left at the shell's prompt: a sequence longer than any key's, the
+# terminal's answers (a short and a long OSC reply) and a mouse report, which
+# are no keys (the run goes on waiting until the x), and pastes (bracketed, as
+# the program asks the terminal for), each one key however long.
+INPUT = (
+    ("a 40-byte sequence", [("hex", b"\x1b[" + b"1" * 37 + b"~")], True),
+    ("an OSC reply", [("hex", b"\x1b]11;rgb:0000/0000/0000\x07"), ("hex", b"x")], False),
+    ("a long OSC reply", [("hex", b"\x1b]52;c;" + b"QUJD" * 100 + b"\x1b\\"), ("hex", b"x")],
+     False),
+    ("a mouse report", [("hex", b"\x1b[M !!"), ("hex", b"x")], False),
+    ("a bracketed paste", [("paste", "echo pasted; echo more")], True),
+    ("a long bracketed paste", [("paste", "echo pasted " * 500)], True),
+)
+
+
+def case_input_consumed_whole(program, tmux):
+    for what, steps, first_ends in INPUT:
+        shell(tmux)
+        run_from_shell(tmux, program)
+        wait_for_finished_picture(tmux, 30)
+        for number, (kind, data) in enumerate(steps):
+            if kind == "hex":
+                tmux.keys("-H", *hex_bytes(data))
+            else:
+                tmux.run("set-buffer", "-b", "landform", data)
+                tmux.run("paste-buffer", "-p", "-b", "landform", "-t", tmux.target)
+            if number == 0 and not first_ends:
+                time.sleep(0.3)
+                check("rc=" not in tmux.screen(), f"{what} ended the run as a key")
+        code = tmux.shell_line("rc", 10, f"the run to end after {what}")
+        check(code == "0", f"{what}: exit code {code}")
+        tmux.keys("Enter")
+        line = tmux.shell_line("got", 10, f"the shell's line after {what}")
+        check(line == "", f"{what} left {line[:60]!r} for the shell")
+
+
 def case_keys_left_for_shell(program, tmux):
     shell(tmux)
     run_from_shell(tmux, program)
@@ -365,11 +478,24 @@ SIGNALS = ((signal.SIGINT, 255), (signal.SIGTERM, 128 + signal.SIGTERM),
            (signal.SIGHUP, 128 + signal.SIGHUP), (signal.SIGQUIT, 128 + signal.SIGQUIT))
 
 
-def signals_during(program, tmux, stage):
+# The other signals whose default action ends the process (not SIGKILL and
+# SIGSTOP, which cannot be caught): each ends the run by itself, the terminal
+# restored first. These are not only what a user sends: a library short of
+# memory crashes with SIGSEGV or stops itself with SIGTRAP or SIGABRT.
+FATAL_SIGNALS = tuple((number, 128 + number) for number in (
+    signal.SIGPIPE, signal.SIGUSR1, signal.SIGUSR2, signal.SIGALRM, signal.SIGSEGV,
+    signal.SIGBUS, signal.SIGFPE, signal.SIGILL, signal.SIGTRAP, signal.SIGABRT,
+    signal.SIGXCPU, signal.SIGXFSZ, signal.SIGVTALRM, signal.SIGPROF, signal.SIGSYS,
+    signal.SIGSTKFLT, signal.SIGIO, signal.SIGPWR, signal.SIGRTMIN, signal.SIGRTMAX))
+
+
+def signals_during(program, tmux, stage, signals=SIGNALS):
     """Each signal at one stage of a run leaves the terminal restored."""
     options, reach = SIGNAL_STAGES[stage]
-    for number, status in SIGNALS:
+    for number, status in signals:
         what = f"{signal.Signals(number).name} during {stage}"
+        if number in (signal.SIGRTMIN, signal.SIGRTMAX):
+            what = f"signal {number} during {stage}"
         with tempfile.TemporaryDirectory() as directory:
             pid = run_watched(tmux, program, options, directory)
             reach(tmux, pid)
@@ -380,8 +506,10 @@ def signals_during(program, tmux, stage):
             # shell's word for the signal that ended the run.
             lines = [line.rstrip() for line in
                      tmux.screen(joined=True).split("\nrc=")[0].split("\n")]
-            command = max(i for i, line in enumerate(lines) if line.endswith("stty -a"))
-            shown = lines[command + 1:]
+            commands = [i for i, line in enumerate(lines) if line.endswith("stty -a")]
+            check(commands, f"{what}: the shell's command is gone from the screen "
+                            "(still on the picture's screen?)")
+            shown = lines[commands[-1] + 1:]
             allowed = ([["^C"]] if number == signal.SIGINT else
                        [[], [signal.strsignal(number)]])
             check(shown in allowed, f"{what}: the run left {shown} on the terminal")
@@ -398,6 +526,14 @@ def case_signals_shading(program, tmux):
 
 def case_signals_final_wait(program, tmux):
     signals_during(program, tmux, "final_wait")
+
+
+def case_fatal_signals_drawing(program, tmux):
+    signals_during(program, tmux, "generation", FATAL_SIGNALS)
+
+
+def case_fatal_signals_waiting(program, tmux):
+    signals_during(program, tmux, "final_wait", FATAL_SIGNALS)
 
 
 # Sizes the terminal goes through while the picture grows, down to one cell.
@@ -418,18 +554,17 @@ def case_resize(program, tmux):
     print(f"50 resizes in {time.monotonic() - started:.2f} s")
     check(tmux.value("pane_dead") == "0", "the program ended while the terminal was resized")
     check(tmux.value("pane_width") == "120", "tmux did not resize the pane")
-    # After a burst of resizes the screen can wait up to 3 s for a status
-    # report the terminal did not answer before it sends again: "finished"
-    # here means quiet for longer than that.
-    width, height = check_layout(tmux, 120, 40, quiet=3.5)
+    # Paced, the picture still grows: finished means quiet for longer than
+    # any pause between its frames.
+    width, height = check_layout(tmux, 120, 40, quiet=1.5)
     check((width, height) == (104, 39), f"after the resizes {width} x {height}, expected 104 x 39")
     # What was drawn bit by bit through the resizes is what a fresh drawing
     # at this size shows.
     drawn = coloured_screen(tmux)
     tmux.resize(120, 41)
-    check_layout(tmux, 120, 41, quiet=3.5)
+    check_layout(tmux, 120, 41, quiet=1.5)
     tmux.resize(120, 40)
-    check(looks(wait_for_finished_picture(tmux, 20, quiet=3.5)) == looks(drawn),
+    check(looks(wait_for_finished_picture(tmux, 20, quiet=1.5)) == looks(drawn),
           "the picture drawn afresh differs from the one drawn through the resizes")
     tmux.keys("x")
     check(tmux.exit_status(10) == 0, "the run did not end with 0")
@@ -717,6 +852,192 @@ def case_no_terminal(program, tmux):
         code = tmux.shell_line("rc", 10, "the program to end")
         text = tmux.screen()
         check(code == "1" and reason in text, f"{command}: {notice_lines(text)}")
+
+
+class StalledTerminal:
+    """A pseudo-terminal of 160 x 50 that the program runs on, whose other end
+    reads what comes (answering status requests, as a terminal does) until
+    stall(): then it takes nothing more, as a frozen terminal or a stalled
+    link does. `wrapper` goes before the program's command line."""
+
+    STATUS_REQUEST, STATUS_ANSWER = b"\x1b[5n", b"\x1b[0n"
+
+    def __init__(self, program, options, wrapper=()):
+        self.master, self.slave = os.openpty()
+        fcntl.ioctl(self.master, termios.TIOCSWINSZ, struct.pack("HHHH", 50, 160, 0, 0))
+        env = {key: value for key, value in os.environ.items()
+               if key not in ("DISPLAY", "WAYLAND_DISPLAY", "TMUX", "TMUX_PANE", "STY",
+                              "COLORTERM")}
+        env.update(TERM="xterm-256color", LANG="C.UTF-8")
+        self.settings = termios.tcgetattr(self.slave)
+        self.received = 0
+        self.reading = True
+        self.process = subprocess.Popen([*wrapper, program, *options], stdin=self.slave,
+                                        stdout=self.slave, stderr=self.slave, env=env,
+                                        start_new_session=True)
+        self.thread = threading.Thread(target=self._read, daemon=True)
+        self.thread.start()
+
+    def _read(self):
+        tail = b""
+        while self.reading:
+            try:
+                chunk = os.read(self.master, 65536)
+            except OSError:
+                return
+            self.received += len(chunk)
+            for _ in range((tail + chunk).count(self.STATUS_REQUEST)):
+                os.write(self.master, self.STATUS_ANSWER)
+            tail = (tail + chunk)[-3:]
+
+    def stall(self):
+        """Stops reading, and fills what the terminal holds, so that the
+        program's next write finds no room."""
+        self.reading = False
+        self.thread.join(timeout=5)
+        filler = os.open(os.ttyname(self.slave), os.O_WRONLY | os.O_NONBLOCK | os.O_NOCTTY)
+        try:
+            while True:
+                os.write(filler, b"-" * 1024)
+        except BlockingIOError:
+            pass
+        finally:
+            os.close(filler)
+
+    def type(self, data):
+        os.write(self.master, data)
+
+    def ended(self, timeout):
+        """The exit status (negative: the signal), and how long it took."""
+        started = time.monotonic()
+        try:
+            code = self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"still running {timeout} s later") from None
+        return code, time.monotonic() - started
+
+    def check_restored(self, what):
+        """The terminal's settings as before the run, and no flag of the run
+        left on the open file it shares with whoever started it."""
+        check(termios.tcgetattr(self.slave)[3] == self.settings[3],
+              f"{what}: the terminal's modes were not given back")
+        check(fcntl.fcntl(self.slave, fcntl.F_GETFL) & os.O_NONBLOCK == 0,
+              f"{what}: the terminal left non-blocking")
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        self.reading = False
+        os.close(self.master)
+        os.close(self.slave)
+
+
+# What ends a run on a terminal that has stopped reading: when it comes
+# (seconds into the stall), and the exit status and time it must end within.
+# The program finds the terminal stalled once a frame has waited the stall
+# limit (5 s) for room: a key after that ends the run at once, one before it
+# when the limit is reached, never a limit for each write; a signal's end
+# waits half a second at most, Ctrl-Break's 1.5 s, and a second signal ends
+# the run at once.
+STALL_LIMIT = 5.0
+STALL_ENDS = (
+    ("a key long into the stall", 3 + STALL_LIMIT + 1, [b"x"], 0, 1.0),
+    ("a key early in the stall", 1.0, [b"x"], 0, STALL_LIMIT + 0.5),
+    ("SIGTERM", 1.0, [signal.SIGTERM], -signal.SIGTERM, 1.0),
+    ("Ctrl-Break (SIGINT)", 1.0, [signal.SIGINT], 255, 2.0),
+    ("SIGINT, then SIGTERM", 1.0, [signal.SIGINT, signal.SIGTERM], -signal.SIGTERM, 0.5),
+)
+
+
+def stalled_runs(program, wrapper=(), where=""):
+    """Each way of ending a paced run stalled a second into its picture:
+    how soon it ends, with which status, and the terminal given back."""
+    for what, after, actions, status, within in STALL_ENDS:
+        what += where
+        terminal = StalledTerminal(program, ["--terminal"], wrapper)
+        try:
+            wait_for(lambda: terminal.received > 20000, 10, f"the picture ({what})")
+            time.sleep(0.5)
+            terminal.stall()
+            stalled = time.monotonic()
+            time.sleep(max(0.0, stalled + after - time.monotonic()))
+            for action in actions:
+                if isinstance(action, bytes):
+                    terminal.type(action)
+                else:
+                    terminal.process.send_signal(action)
+                last = time.monotonic()
+                time.sleep(0.3 if action is not actions[-1] else 0)
+            code, _ = terminal.ended(15)
+            taken = time.monotonic() - last
+            print(f"{what}: ended {1000 * taken:.0f} ms after it, status {code}")
+            check(code == status, f"{what}: status {code}, expected {status}")
+            check(taken < within, f"{what}: ended {taken:.2f} s after it, expected < {within} s")
+            terminal.check_restored(what)
+        finally:
+            terminal.close()
+
+
+def case_stalled_terminal(program, tmux):
+    # The terminal found by its name, as nearly always.
+    stalled_runs(program)
+
+
+# Where the terminal's name cannot be found (no /dev/pts in this mount
+# namespace): the program opens it by its descriptor in /proc, or without
+# /proc either, makes standard output non-blocking for the run.
+HIDDEN = (("without its name", "mount -t tmpfs tmpfs /dev/pts"),
+          ("without its name or /proc", "mount -t tmpfs tmpfs /dev/pts && "
+                                        "mount -t tmpfs tmpfs /proc"))
+
+
+def case_stalled_terminal_without_its_name(program, tmux):
+    namespace = ["unshare", "--mount", "--map-root-user"]
+    if subprocess.run([*namespace, "true"], capture_output=True).returncode != 0:
+        print("skipped: no mount namespaces here")
+        return
+    for where, hide in HIDDEN:
+        if "/proc" in where and sanitized(program):
+            print(f"skipped {where}: the sanitizer cannot start without /proc")
+            continue
+        stalled_runs(program, [*namespace, "sh", "-c", hide + ' && exec "$0" "$@"'],
+                     f", {where}")
+
+
+# Standard output that cannot be written (a full disk, a pipe nobody reads):
+# never a death by SIGPIPE; --version says it could not write, and a run,
+# which needs a terminal there, says there is none. Each with what stderr says.
+UNWRITABLE = (
+    (["--version"], 1, "cannot write to standard output"),
+    (["--terminal"], 1, "not a terminal"),
+    ([], 1, "not a terminal"),
+)
+
+
+def case_output_unwritable(program, tmux):
+    env = {key: value for key, value in os.environ.items()
+           if key not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    env["TERM"] = "xterm-256color"
+    for options, status, said in UNWRITABLE:
+        for where in ("a closed pipe", "/dev/full"):
+            what = f"landform {' '.join(options)} into {where}".replace("  ", " ")
+            keyboard, terminal = os.openpty()
+            if where == "/dev/full":
+                output = os.open("/dev/full", os.O_WRONLY)
+            else:
+                reader, output = os.pipe()
+                os.close(reader)
+            try:
+                result = subprocess.run([program, *options], stdin=terminal, stdout=output,
+                                        stderr=subprocess.PIPE, env=env, timeout=30)
+            finally:
+                for fd in (keyboard, terminal, output):
+                    os.close(fd)
+            message = result.stderr.decode(errors="replace").strip()
+            check(result.returncode == status,
+                  f"{what}: status {result.returncode}, expected {status}: {message!r}")
+            check(said in message, f"{what}: said {message!r}")
 
 
 @contextlib.contextmanager
