@@ -11,7 +11,8 @@
 # - --fast: from the launch to the finished picture;
 # - a link of 20 KB/s and one of 5 KB/s: when the growth has all reached the
 #   terminal, against the same run on a fast link, and how soon a key's result
-#   (the notice) arrives; the same at 20 KB/s for a terminal with 24-bit colour.
+#   (the notice) arrives, pressed while the picture grows and while it is
+#   shaded; the same at 20 KB/s for a terminal with 24-bit colour.
 #
 # Each figure is of three runs, each a new landscape: they differ with it.
 #
@@ -155,13 +156,17 @@ for rate in (20000, 5000):
     latencies = [r["key to notice"] for r in keyed]
     line(f"{rate // 1000} KB/s: key to its result (the notice)",
          f"{1000 * median(latencies):.0f} ms ({each(latencies, 1000)})")
+    # At 4 s the shading fills every frame: the most there is on its way.
+    late = [run(rate=rate, key_at=4.0)["key to notice"] for _ in range(3)]
+    line(f"{rate // 1000} KB/s: key during the shading to its result",
+         f"{1000 * median(late):.0f} ms ({each(late, 1000)})")
     line(f"{rate // 1000} KB/s: bytes and frames of a run",
          f"{median([r['run bytes'] for r in keyed]) / 1000:.0f} KB, "
          f"{median([r['frames'] for r in keyed])} frames, to the key at 2 s")
 # A terminal with 24-bit colour over the slow link: the program finds the link
 # behind and goes over to 256 colours.
 direct = [run(env={"COLORTERM": "truecolor"}, rate=20000)["picture"] for _ in range(3)]
-line("20 KB/s, 24-bit colour: the growth all shown after",
+line("20 KB/s, 24-bit: the growth all shown after",
      f"{median(direct):.2f} s ({100 * (median(direct) / reference - 1):+.0f} %) "
      f"({each(direct, digits=2)})")
 PYTHON
