@@ -112,3 +112,16 @@ def stop(process):
         except subprocess.TimeoutExpired:
             process.kill()
             process.wait()
+
+
+UNWRITABLE_OUTPUTS = ("/dev/full", "a closed pipe")
+
+
+def unwritable_output(where):
+    """A descriptor open for writing that takes nothing: onto /dev/full, or
+    the write end of a pipe whose reader is closed (writes fail with EPIPE)."""
+    if where == "/dev/full":
+        return os.open("/dev/full", os.O_WRONLY)
+    reader, output = os.pipe()
+    os.close(reader)
+    return output

@@ -1020,14 +1020,10 @@ def case_output_unwritable(program, tmux):
            if key not in ("DISPLAY", "WAYLAND_DISPLAY")}
     env["TERM"] = "xterm-256color"
     for options, status, said in UNWRITABLE:
-        for where in ("a closed pipe", "/dev/full"):
+        for where in processes.UNWRITABLE_OUTPUTS:
             what = f"landform {' '.join(options)} into {where}".replace("  ", " ")
             keyboard, terminal = os.openpty()
-            if where == "/dev/full":
-                output = os.open("/dev/full", os.O_WRONLY)
-            else:
-                reader, output = os.pipe()
-                os.close(reader)
+            output = processes.unwritable_output(where)
             try:
                 result = subprocess.run([program, *options], stdin=terminal, stdout=output,
                                         stderr=subprocess.PIPE, env=env, timeout=30)

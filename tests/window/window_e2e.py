@@ -341,12 +341,8 @@ def case_output_refused(program):
     reads (as `landform | true` has it): the notice is lost, but the run
     still ends by the key with exit code 0, never killed by SIGPIPE."""
     with Xvfb() as xvfb:
-        for name in ("/dev/full", "a closed pipe"):
-            if name == "/dev/full":
-                output = os.open("/dev/full", os.O_WRONLY)
-            else:
-                reader, output = os.pipe()
-                os.close(reader)
+        for name in processes.UNWRITABLE_OUTPUTS:
+            output = processes.unwritable_output(name)
             try:
                 with Run(program, xvfb, "--fast", output=output) as run:
                     os.close(output)
