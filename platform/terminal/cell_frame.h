@@ -1,8 +1,11 @@
 // The character cells of the picture as last sent to the terminal, and the
 // output that brings the terminal from there to a new set of cells: only the
-// runs of cells that changed, each after a cursor move.
+// runs of cells that changed, each after a cursor move; when a frame cannot
+// hold them all, those of the same colours together.
 #pragma once
 
+#include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -67,8 +70,11 @@ class CellFrame {
   // Appends what changes the terminal from the cells it shows to the cells
   // set, the picture's top-left cell at (left, top), and takes those as shown.
   // Leaves the attributes reset when it wrote anything. Stops once it has
-  // written about budget bytes, and is then true; the next call goes on from
-  // there, so that every changed row has its turn.
+  // written about budget bytes, and is then true. When not all of it fits,
+  // the cells of one pair of colours go together, first the pair of the
+  // cell that has waited longest, so that the frame carries as many cells as
+  // it can; the next call goes on from the first row left with cells to
+  // send, so that every changed row has its turn.
   //
   // With settle, a cell waits while it keeps changing: until it has held
   // still for QuietCalls calls, but no longer than SettleCalls since it first
@@ -84,7 +90,40 @@ class CellFrame {
   // Cells set but not yet composed.
   [[nodiscard]] bool Pending() const { return changedRows_ > 0; }
 
+  // What the terminal is known to be in while a frame is written.
+  struct PenState {
+    Cell Pen;  // the colours in force
+    bool ForegroundKnown = false;
+    bool BackgroundKnown = false;
+    // Where the cursor stands on the terminal, if known.
+    int CursorColumn = -1;
+    int CursorRow = -1;
+  };
+
  private:
+  struct PairPosition {
+    std::uint64_t Pair;
+    std::size_t Position;  // in candidates_
+    auto operator<=>(const PairPosition &) const = default;
+  };
+  struct Group {
+    std::uint64_t Pair;
+    std::size_t Begin;  // in byPair_; Begin == End once taken
+    std::size_t End;
+  };
+
+  // The colours a cell needs set that are not in force.
+  static int Needs(const Cell &form, const PenState &state);
+  void WriteCell(std::string &out, const CellWriter &writer, std::size_t index, int left, int top,
+                 PenState &state) const;
+  // The candidates in their order, until the budget is spent; how many.
+  std::size_t WriteInOrder(std::string &out, const CellWriter &writer, int left, int top,
+                           std::size_t budget, PenState &state) const;
+  // As many candidates as the budget takes, those of one pair of colours
+  // together; the cells written go into sent_.
+  void WriteByColours(std::string &out, const CellWriter &writer, int left, int top,
+                      std::size_t budget, PenState &state);
+
   [[nodiscard]] std::size_t Index(int column, int row) const {
     return static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_) +
            static_cast<std::size_t>(column);
@@ -105,6 +144,11 @@ class CellFrame {
   int resumeRow_ = 0;  // where the last Compose stopped
   int screenColumns_ = std::numeric_limits<int>::max();
   bool interchangeable_ = false;
+  // Scratch of one Compose, kept for their room.
+  std::vector<std::size_t> candidates_;  // the cells that may be sent now
+  std::vector<std::size_t> sent_;
+  std::vector<PairPosition> byPair_;
+  std::vector<Group> groups_;
 };
 
 // UTF-8 of one character.

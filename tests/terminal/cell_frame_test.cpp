@@ -125,6 +125,24 @@ TEST_F(CellFrameTest, BudgetSpreadsTheCellsOverFrames) {
   EXPECT_FALSE(frame.Pending());
 }
 
+// A frame with more to send than its budget takes the cells that share
+// colours together: first those of the pair of the cell that waited longest,
+// then a pair that keeps a colour in force before a larger one that does not.
+TEST_F(CellFrameTest, BehindTheCellsOfOnePairGoTogether) {
+  frame.Resize(5, 1);
+  const Cell a{U'a', 1, 2};
+  const Cell c{U'c', 6, 7};
+  const Cell row[] = {a, c, a, Cell{U'd', 1, 5}, c};
+  for (int column = 0; column < 5; ++column) {
+    frame.Set(column, 0, row[column]);
+  }
+  std::string out;
+  EXPECT_TRUE(frame.Compose(out, writer, 0, 0, 30));
+  EXPECT_EQ(out, "<m0,0><c1,2>a<1,0:2,0>a<b5>d<4,0:1,0><c6,7>c<0>");
+  EXPECT_EQ(Compose(0, 0), "<m4,0><c6,7>c<0>");
+  EXPECT_FALSE(frame.Pending());
+}
+
 // Settling: a cell waits until it has held still for a few frames, so that
 // a cell drawn several times in quick succession goes out once; one that
 // keeps changing still goes out after a while; without settling everything
