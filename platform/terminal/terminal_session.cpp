@@ -338,13 +338,13 @@ bool TakeTerminal(int input, int output, bool shared, std::string &reason) {
   }
   std::atexit(AtExit);
   TakeOverSignal(SIGINT, Action(OnInterrupt, false));
+  // Fatal signals are not held back in their handler: a second one may cut
+  // the first's wait short.
+  struct sigaction fatal = Action(nullptr, false);
+  fatal.sa_sigaction = OnFatal;
+  fatal.sa_flags = SA_SIGINFO;
   for (int i = 0; i < FatalSignalCount(); ++i) {
-    struct sigaction action {};
-    action.sa_sigaction = OnFatal;
-    action.sa_flags = SA_SIGINFO;
-    sigemptyset(&action.sa_mask);
-    AddAll(action.sa_mask, false);  // a second one may cut the first's wait short
-    TakeOverSignal(FatalSignal(i), action);
+    TakeOverSignal(FatalSignal(i), fatal);
   }
   TakeOverSignal(SIGWINCH, Action(OnResize, true));
   TakeOverSignal(SIGTSTP, Action(OnStop, false));

@@ -125,3 +125,11 @@ def unwritable_output(where):
     reader, output = os.pipe()
     os.close(reader)
     return output
+
+
+def sanitized(program):
+    """The program is the sanitizer build (its runtime named in the binary),
+    whose shadow memory no address-space limit leaves room for."""
+    with open(program, "rb") as binary:
+        content = binary.read()
+    return any(mark in content for mark in (b"libasan", b"__asan_init", b"AddressSanitizer"))

@@ -296,14 +296,6 @@ def case_extended_keys(program, tmux):
         check(line == "", f"{key} left {line!r} for the shell")
 
 
-def sanitized(program):
-    """Built with AddressSanitizer, whose shadow memory no address-space limit
-    leaves room for."""
-    with open(program, "rb") as binary:
-        data = binary.read()
-    return b"libasan" in data or b"__asan_init" in data
-
-
 def smallest_limit(command, low, high, step=64):
     """The smallest address-space limit (in KB, to step) under which the
     command ends with 0, between low (too little) and high (enough)."""
@@ -331,7 +323,7 @@ def case_short_of_memory(program, tmux):
     # dynamic loader fails, before any of the program runs) up to where the
     # whole run fits: every run ends with 0, or with 203 and a clear
     # message, the terminal given back, under dash.
-    if sanitized(program):
+    if processes.sanitized(program):
         print("skipped: the sanitizer's shadow memory leaves no room for a limit")
         return
     start = smallest_limit(f"{program} --version", 4096, 262144, STEP)
@@ -998,7 +990,7 @@ def case_stalled_terminal_without_its_name(program, tmux):
         print("skipped: no mount namespaces here")
         return
     for where, hide in HIDDEN:
-        if "/proc" in where and sanitized(program):
+        if "/proc" in where and processes.sanitized(program):
             print(f"skipped {where}: the sanitizer cannot start without /proc")
             continue
         stalled_runs(program, [*namespace, "sh", "-c", hide + ' && exec "$0" "$@"'],

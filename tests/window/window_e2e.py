@@ -391,13 +391,6 @@ def case_screenshot_too_large(program):
         ends_with_notice(run)
 
 
-def sanitized(program):
-    """The program is the sanitizer build (its runtime named in the binary)."""
-    with open(program, "rb") as binary:
-        content = binary.read()
-    return b"libasan" in content or b"AddressSanitizer" in content
-
-
 def case_display_refused_reason(program):
     """A display that cannot be opened for a reason of the user's setting
     says which: the video driver asked for and the display it looks for, or
@@ -420,7 +413,7 @@ def case_display_refused_reason(program):
                 ("ulimit -n 6", {"DISPLAY": xvfb.display},
                  ((resource.RLIMIT_NOFILE, 6),),
                  "cannot open the display: too many open files (the limit, ulimit -n, is 6)")):
-            if limits and sanitized(program):
+            if limits and processes.sanitized(program):
                 continue  # the sanitizers' runtime fails first, short of descriptors itself
             with Run(program, None, "--window", env={**base, **extra}, limits=limits) as run:
                 code = run.wait(timeout=5)
@@ -438,7 +431,7 @@ def case_short_of_address_space(program):
     203 and its report or a one-line message of its own; never a crash, never
     a library's own text. (The sanitizers reserve more address space than
     any of these limits: there the case has nothing to try.)"""
-    if sanitized(program):
+    if processes.sanitized(program):
         print("sanitizer build: address-space limits do not apply")
         return
     with Xvfb() as xvfb:
