@@ -143,9 +143,10 @@ def coloured_screen(tmux):
     return tmux.run("capture-pane", "-p", "-e", "-N", "-t", tmux.target)
 
 
-def wait_for_settled_screen(tmux, timeout, what, quiet=0.5):
-    """Waits until the screen shows a picture that has not changed for a
-    while (many frames' time): the finished picture of a --fast run."""
+def settled_screen(tmux, quiet=0.5):
+    """A test, to call again and again, for a screen that shows a picture
+    that has not changed for a while (many frames' time): the screen then,
+    else None."""
     last = [None, 0.0]
 
     def settled():
@@ -155,7 +156,12 @@ def wait_for_settled_screen(tmux, timeout, what, quiet=0.5):
             last[0], last[1] = text, now
             return None
         return text if now - last[1] >= quiet else None
-    return wait_for(settled, timeout, what)
+    return settled
+
+
+def wait_for_settled_screen(tmux, timeout, what, quiet=0.5):
+    """Waits until the screen shows the finished picture of a --fast run."""
+    return wait_for(settled_screen(tmux, quiet), timeout, what)
 
 
 def wait_for_finished_picture(tmux, timeout, quiet=0.5):
@@ -328,6 +334,10 @@ def case_short_of_memory(program, tmux):
         return
     start = smallest_limit(f"{program} --version", 4096, 262144, STEP)
     limit, fitted, ran = start, 0, 0
+
+    def run_ended():
+        return re.search(r"^rc=\d+$", tmux.screen(), re.M)
+
     while fitted < 3:
         check(limit < start + 16384, f"no run fits below {limit} KB")
         shell(tmux)
@@ -335,12 +345,15 @@ def case_short_of_memory(program, tmux):
                   'echo "rc=$?"; stty -a')
         tmux.keys("Enter")
         what = f"ulimit -v {limit}"
-        ended = wait_for(lambda: re.search(r"^rc=\d+$", tmux.screen(), re.M) or
+        ended = wait_for(lambda: run_ended() or
                          (tmux.value("alternate_on") == "1" and
                           bool(picture_extent(coloured_screen(tmux)))), 20, f"the run ({what})")
         if ended is True:
-            wait_for_finished_picture(tmux, 20)
-            tmux.keys("x")
+            # Memory may still run short once the picture has begun.
+            finished = settled_screen(tmux)
+            wait_for(lambda: run_ended() or finished(), 20, f"the finished picture ({what})")
+            if not run_ended():
+                tmux.keys("x")
         code = tmux.shell_line("rc", 10, f"the shell after the run ({what})")
         text = tmux.screen(history=True)
         check(code in ("0", "203"), f"{what}: exit code {code}: {notice_lines(text)[-4:]}")
