@@ -866,6 +866,7 @@ class StalledTerminal:
     link does. `wrapper` goes before the program's command line."""
 
     STATUS_REQUEST, STATUS_ANSWER = b"\x1b[5n", b"\x1b[0n"
+    PICTURE_BEGUN = 2000
 
     def __init__(self, program, options, wrapper=()):
         self.master, self.slave = os.openpty()
@@ -876,6 +877,7 @@ class StalledTerminal:
         env.update(TERM="xterm-256color", LANG="C.UTF-8")
         self.settings = termios.tcgetattr(self.slave)
         self.received = 0
+        self.last = b""
         self.reading = True
         self.process = subprocess.Popen([*wrapper, program, *options], stdin=self.slave,
                                         stdout=self.slave, stderr=self.slave, env=env,
@@ -891,6 +893,7 @@ class StalledTerminal:
             except OSError:
                 return
             self.received += len(chunk)
+            self.last = (self.last + chunk)[-400:]
             for _ in range((tail + chunk).count(self.STATUS_REQUEST)):
                 os.write(self.master, self.STATUS_ANSWER)
             tail = (tail + chunk)[-3:]
@@ -911,6 +914,16 @@ class StalledTerminal:
 
     def type(self, data):
         os.write(self.master, data)
+
+    def wait_for_picture(self, what):
+        """Until the picture has begun: past the thousand or so bytes that set
+        the terminal up and clear it. How much follows depends on the
+        landscape, so from here a case waits on time, never on bytes."""
+        wait_for(lambda: self.received > self.PICTURE_BEGUN or self.process.poll() is not None,
+                 10, f"the picture ({what})")
+        code = self.process.poll()
+        check(code is None, f"{what}: ended with status {code} before its picture: "
+                            f"{self.last.decode(errors='replace')!r}")
 
     def ended(self, timeout):
         """The exit status (negative: the signal), and how long it took."""
@@ -962,8 +975,8 @@ def stalled_runs(program, wrapper=(), where=""):
         what += where
         terminal = StalledTerminal(program, ["--terminal"], wrapper)
         try:
-            wait_for(lambda: terminal.received > 20000, 10, f"the picture ({what})")
-            time.sleep(0.5)
+            terminal.wait_for_picture(what)
+            time.sleep(1.0)
             terminal.stall()
             stalled = time.monotonic()
             time.sleep(max(0.0, stalled + after - time.monotonic()))
