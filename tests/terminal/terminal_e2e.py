@@ -954,13 +954,15 @@ class StalledTerminal:
 # What ends a run on a terminal that has stopped reading: when it comes
 # (seconds into the stall), and the exit status and time it must end within.
 # The program finds the terminal stalled once a frame has waited the stall
-# limit (5 s) for room: a key after that ends the run at once, one before it
-# when the limit is reached, never a limit for each write; a signal's end
-# waits half a second at most, Ctrl-Break's 1.5 s, and a second signal ends
-# the run at once.
+# limit (5 s) for room, and holds its next frame back while the terminal owes
+# answers, for 3 s at most: a key after both ends the run at once (the case
+# leaves 3 s to spare, for a loaded machine), one before them when the limit
+# is reached, never a limit for each write; a signal's end waits half a second
+# at most, Ctrl-Break's 1.5 s, and a second signal ends the run at once.
 STALL_LIMIT = 5.0
+ANSWERS_OWED = 3.0
 STALL_ENDS = (
-    ("a key long into the stall", 3 + STALL_LIMIT + 1, [b"x"], 0, 1.0),
+    ("a key long into the stall", ANSWERS_OWED + STALL_LIMIT + 3, [b"x"], 0, 1.0),
     ("a key early in the stall", 1.0, [b"x"], 0, STALL_LIMIT + 0.5),
     ("SIGTERM", 1.0, [signal.SIGTERM], -signal.SIGTERM, 1.0),
     ("Ctrl-Break (SIGINT)", 1.0, [signal.SIGINT], 255, 2.0),
