@@ -971,14 +971,17 @@ STALL_ENDS = (
 
 
 def stalled_runs(program, wrapper=(), where=""):
-    """Each way of ending a paced run stalled a second into its picture:
-    how soon it ends, with which status, and the terminal given back."""
+    """Each way of ending a paced run stalled half a second into its picture:
+    how soon it ends, with which status, and the terminal given back. The
+    stall comes early, so that the picture still has seconds of changes to
+    send into it: a program with nothing left to send never waits on the
+    terminal, and only its notice would find the stall."""
     for what, after, actions, status, within in STALL_ENDS:
         what += where
         terminal = StalledTerminal(program, ["--terminal"], wrapper)
         try:
             terminal.wait_for_picture(what)
-            time.sleep(1.0)
+            time.sleep(0.5)
             terminal.stall()
             stalled = time.monotonic()
             time.sleep(max(0.0, stalled + after - time.monotonic()))
