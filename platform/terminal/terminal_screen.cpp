@@ -220,7 +220,7 @@ class TerminalScreen final : public Screen {
   // Standard output is this terminal: the report goes through the file that
   // never blocks.
   void WriteStandardOutput(const char *text, std::size_t length) override {
-    WriteAll(output_.Fd(), text, length, OutputStallMilliseconds);
+    output_.WriteText(text, length);
   }
 
   [[noreturn]] void Exit(int code) override { std::exit(code); }

@@ -53,8 +53,6 @@ constexpr char CancelFrame[] = "\x18\x1b\\\x1b[?2026l";
 constexpr char BracketPastes[] = "\x1b[?2004h";
 constexpr char PlainPastes[] = "\x1b[?2004l";
 
-// A terminal that takes nothing for this long gets no more, for the rest of the run.
-constexpr int StallMilliseconds = OutputStallMilliseconds;
 // How long a signal handler waits for the terminal, in all.
 constexpr int HandlerMilliseconds = 500;
 // How long the run may take to end after Ctrl-Break, in all.
@@ -128,13 +126,13 @@ class SignalsHeld {
 template <std::size_t N>
 void WriteText(const char (&text)[N]) {
   if (outputFd >= 0) {
-    WriteAll(outputFd, text, N - 1, StallMilliseconds);
+    WriteAll(outputFd, text, N - 1, OutputStallMilliseconds);
   }
 }
 
 void WriteSequence(const Sequence &sequence) {
   if (outputFd >= 0) {
-    WriteAll(outputFd, sequence.Text, sequence.Length, StallMilliseconds);
+    WriteAll(outputFd, sequence.Text, sequence.Length, OutputStallMilliseconds);
   }
 }
 
