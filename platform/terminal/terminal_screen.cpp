@@ -214,6 +214,7 @@ class TerminalScreen final : public Screen {
       keyboard_.AwaitAnswers(static_cast<int>(link_.Outstanding()), wait);
     }
     link_.Reset();
+    NoteOwed();
     GiveBackTerminal();
   }
 
@@ -256,6 +257,7 @@ class TerminalScreen final : public Screen {
       // Stopped and resumed: the terminal shows something else now.
       Drop();
       link_.Reset();
+      NoteOwed();
       redrawAll_ = true;
       sizeStale_ = true;
     }
@@ -268,12 +270,17 @@ class TerminalScreen final : public Screen {
     for (int answers = keyboard_.TakeAnswers(); answers > 0; --answers) {
       link_.Answered(Pacer::Clock::now());
     }
+    NoteOwed();
   }
+
+  // For a restore from a signal: the answers it is to take in first.
+  void NoteOwed() { NoteAnswersOwed(static_cast<int>(link_.Outstanding())); }
 
   // Forgets the rest of the frame on its way.
   void Drop() {
     output_.Drop();
     link_.Dropped(output_.Written());
+    NoteOwed();
   }
 
   // What enters and leaves the picture's screen for this terminal and size.
@@ -333,6 +340,7 @@ class TerminalScreen final : public Screen {
     }
     const auto now = Pacer::Clock::now();
     holding_ = !link_.MayStartFrame(Queued(), now);
+    NoteOwed();  // requests never answered are owed no more
     if (holding_) {
       return;  // the link still carries the last frame: what changed waits for the next
     }
@@ -375,6 +383,7 @@ class TerminalScreen final : public Screen {
     const std::size_t bytes = frame_.size();
     output_.Send(frame_);
     link_.FrameSent(output_.Handed(), bytes, probed, now, filled);
+    NoteOwed();
     SettleDepth(now);
     if (!fast_ && !output_.Idle()) {
       // Paced, the machine would only sleep until the next frame: spend half

@@ -1,6 +1,7 @@
 #include "terminal_session.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -34,6 +35,7 @@ volatile sig_atomic_t frameOpen = 0;
 volatile sig_atomic_t givenBack = 0;
 volatile sig_atomic_t releasing = 0;      // a restore is under way
 volatile sig_atomic_t handlerEnding = 0;  // a signal handler is ending the run
+volatile sig_atomic_t answersOwed = 0;    // status requests sent and not answered yet
 volatile sig_atomic_t resizeRequested = 0;
 volatile sig_atomic_t redrawRequested = 0;
 // The continue of a stop of our own, which the stop's handler resumes from:
@@ -153,6 +155,34 @@ void EndPictureOutput() {
   }
 }
 
+// Reads the answers to status requests still owed while the keys are still
+// raw: once the terminal is given back, an answer that comes is echoed and
+// left for the shell as typed text. Byte by byte, so that what is typed
+// after the last answer stays for the shell; keys typed before it go with
+// it, as at the end of a run. Within the run's output deadline, and half a
+// second at most. Async-signal-safe.
+void AwaitOwedAnswers() {
+  int owed = answersOwed;
+  int state = 0;  // 1: after ESC; 2: in a control sequence
+  while (owed > 0) {
+    const int wait = OutputWaitLeft(HandlerMilliseconds);
+    pollfd input{inputFd, POLLIN, 0};
+    unsigned char byte = 0;
+    if (wait <= 0 || poll(&input, 1, wait) <= 0 || read(inputFd, &byte, 1) != 1) {
+      break;
+    }
+    if (byte == 0x1B) {
+      state = 1;
+    } else if (state == 1) {
+      state = byte == '[' ? 2 : 0;
+    } else if (state == 2 && byte >= 0x40 && byte <= 0x7E) {
+      owed -= byte == 'n' ? 1 : 0;  // a status report: ESC [ 0 n
+      state = 0;
+    }
+  }
+  answersOwed = 0;
+}
+
 // Everything the run changed on the terminal, undone; each part once, so
 // that a restore cut short by a signal can be done again by its handler.
 // Async-signal-safe.
@@ -168,6 +198,7 @@ void ReleaseTerminal() {
     pastesBracketed = 0;
   }
   if (terminalTaken != 0) {
+    AwaitOwedAnswers();
     tcsetattr(inputFd, TCSANOW, &savedSettings);
     terminalTaken = 0;
   }
@@ -380,6 +411,8 @@ void LeavePictureScreen() {
 }
 
 void NoteFrameOpen(bool open) { frameOpen = open ? 1 : 0; }
+
+void NoteAnswersOwed(int count) { answersOwed = count; }
 
 void GiveBackTerminal() { FinalRelease(); }
 

@@ -34,6 +34,10 @@ void LeavePictureScreen();
 // Whether a frame has been partly written, so that a restore first ends the
 // sequence it stopped in.
 void NoteFrameOpen(bool open);
+// How many status requests sent are still unanswered, so that a restore from
+// a signal (an end, a stop) first takes their answers in, while the keys are
+// still raw.
+void NoteAnswersOwed(int count);
 
 // Gives the terminal back: leaves the picture screen, restores the settings
 // (TCSANOW: keys typed ahead stay for the shell). Later calls do nothing.

@@ -18,6 +18,7 @@ import sys
 import tempfile
 import termios
 import threading
+import tty
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -828,6 +829,9 @@ def case_ctrl_z_and_ctrl_backslash(program, tmux):
     tmux.keys("Enter")
     wait_for(lambda: tmux.value("alternate_on") == "1", 10, "the picture screen")
     tmux.keys("C-\\")
+    # Typed once the run has quit: keys typed before the terminal's last
+    # answer has come go with it.
+    wait_for(lambda: "Quit" in tmux.screen(), 10, "the shell to see the run quit")
     tmux.type('echo "status=$?"; stty -a')
     tmux.keys("Enter")
     check(tmux.shell_line("status", 10, "the status after Ctrl-\\") == str(128 + signal.SIGQUIT),
@@ -863,13 +867,15 @@ class StalledTerminal:
     """A pseudo-terminal of 160 x 50 that the program runs on, whose other end
     reads what comes (answering status requests, as a terminal does) until
     stall(): then it takes nothing more, as a frozen terminal or a stalled
-    link does. `wrapper` goes before the program's command line."""
+    link does. `wrapper` goes before the program's command line; answers come
+    answer_delay seconds after their requests, as over a long link."""
 
     STATUS_REQUEST, STATUS_ANSWER = b"\x1b[5n", b"\x1b[0n"
     PICTURE_BEGUN = 2000
 
-    def __init__(self, program, options, wrapper=()):
+    def __init__(self, program, options, wrapper=(), answer_delay=0.0):
         self.master, self.slave = os.openpty()
+        self.answer_delay = answer_delay
         fcntl.ioctl(self.master, termios.TIOCSWINSZ, struct.pack("HHHH", 50, 160, 0, 0))
         env = {key: value for key, value in os.environ.items()
                if key not in ("DISPLAY", "WAYLAND_DISPLAY", "TMUX", "TMUX_PANE", "STY",
@@ -895,8 +901,15 @@ class StalledTerminal:
             self.received += len(chunk)
             self.last = (self.last + chunk)[-400:]
             for _ in range((tail + chunk).count(self.STATUS_REQUEST)):
-                os.write(self.master, self.STATUS_ANSWER)
+                if self.answer_delay:
+                    threading.Timer(self.answer_delay, self._answer).start()
+                else:
+                    self._answer()
             tail = (tail + chunk)[-3:]
+
+    def _answer(self):
+        with contextlib.suppress(OSError):
+            os.write(self.master, self.STATUS_ANSWER)
 
     def stall(self):
         """Stops reading, and fills what the terminal holds, so that the
@@ -998,6 +1011,38 @@ def stalled_runs(program, wrapper=(), where=""):
             check(code == status, f"{what}: status {code}, expected {status}")
             check(taken < within, f"{what}: ended {taken:.2f} s after it, expected < {within} s")
             terminal.check_restored(what)
+        finally:
+            terminal.close()
+
+
+def case_answers_owed_at_a_signal(program, tmux):
+    # A signal that ends the run while the terminal's answers are on their
+    # way (a fifth of a second, as over a long link): they are taken in
+    # before the terminal is given back, so that none is echoed or left in
+    # its input for the shell.
+    for number in (signal.SIGTERM, signal.SIGQUIT):
+        what = signal.Signals(number).name
+        terminal = StalledTerminal(program, ["--terminal"], answer_delay=0.2)
+        try:
+            terminal.wait_for_picture(what)
+            time.sleep(1.0)
+            terminal.process.send_signal(number)
+            code, _ = terminal.ended(5)
+            check(code == -number, f"{what}: status {code}, expected {-number}")
+            time.sleep(0.5)  # for any answer still to come
+            echoed = terminal.last.decode(errors="replace")
+            check("^[[0n" not in echoed, f"{what}: an answer was echoed: {echoed[-80:]!r}")
+            terminal.check_restored(what)
+            settings = termios.tcgetattr(terminal.slave)
+            tty.setraw(terminal.slave)
+            os.set_blocking(terminal.slave, False)
+            try:
+                left = os.read(terminal.slave, 1024)
+            except BlockingIOError:
+                left = b""
+            finally:
+                termios.tcsetattr(terminal.slave, termios.TCSANOW, settings)
+            check(left == b"", f"{what}: {left!r} left in the terminal's input")
         finally:
             terminal.close()
 
