@@ -1,10 +1,16 @@
 // Draws the program's icon from a landscape the program itself makes: a
 // square from the middle of a finished map, at the picture's 4:3 aspect,
-// scaled down by averaging and written as an RGB PNG.
+// scaled to each size asked for by averaging the pixels under each of the
+// icon's (each weighted by how much of it lies there) and written as an RGB
+// PNG in a hicolor tree: DIRECTORY/SIZExSIZE/apps/landform.png.
 #include <png.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "pc_model.h"
@@ -12,14 +18,13 @@
 
 namespace {
 
-constexpr int IconSize = 128;
 // 240 x 200 VGA pixels of 5:6 make a square.
 constexpr int SourceLeft = 40;
 constexpr int SourceWidth = 240;
 constexpr int SourceHeight = 200;
 
-bool WritePng(const char *path, const std::vector<std::uint8_t> &rgb) {
-  std::FILE *file = std::fopen(path, "wb");
+bool WritePng(const std::string &path, int size, const std::vector<std::uint8_t> &rgb) {
+  std::FILE *file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) {
     return false;
   }
@@ -31,22 +36,65 @@ bool WritePng(const char *path, const std::vector<std::uint8_t> &rgb) {
     return false;
   }
   png_init_io(png, file);
-  png_set_IHDR(png, info, IconSize, IconSize, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+  png_set_IHDR(png, info, size, size, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
-  for (int y = 0; y < IconSize; ++y) {
-    png_write_row(png, rgb.data() + static_cast<std::size_t>(y) * IconSize * 3);
+  for (int y = 0; y < size; ++y) {
+    png_write_row(png, rgb.data() + static_cast<std::size_t>(y) * size * 3);
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return std::fclose(file) == 0;
 }
 
+// How much of source pixel `source` (of `count` in all) lies under icon pixel
+// `pixel` of `size`, in units of 1 / size of a source pixel.
+int Overlap(int pixel, int size, int source, int count) {
+  const int begin = std::max(pixel * count, source * size);
+  const int end = std::min((pixel + 1) * count, (source + 1) * size);
+  return std::max(0, end - begin);
+}
+
+// The icon of `size` x `size` from the finished map in the machine's video memory.
+std::vector<std::uint8_t> Icon(const pc::Machine &m, int size) {
+  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(size) * size * 3);
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      std::array<std::uint64_t, 3> sum{};
+      std::uint64_t weights = 0;
+      for (int sy = y * SourceHeight / size; sy < SourceHeight; ++sy) {
+        const int high = Overlap(y, size, sy, SourceHeight);
+        if (high == 0) {
+          break;
+        }
+        for (int sx = x * SourceWidth / size; sx < SourceWidth; ++sx) {
+          const int wide = Overlap(x, size, sx, SourceWidth);
+          if (wide == 0) {
+            break;
+          }
+          const std::uint64_t weight = static_cast<std::uint64_t>(high) * wide;
+          const pc::Srgb c = pc::ToSrgb(
+              m.Dac[m.Video[static_cast<std::size_t>(sy) * pc::VideoWidth + SourceLeft + sx]]);
+          sum[0] += c.Red * weight;
+          sum[1] += c.Green * weight;
+          sum[2] += c.Blue * weight;
+          weights += weight;
+        }
+      }
+      for (std::size_t k = 0; k < 3; ++k) {
+        rgb[(static_cast<std::size_t>(y) * size + x) * 3 + k] =
+            static_cast<std::uint8_t>((sum[k] + weights / 2) / weights);
+      }
+    }
+  }
+  return rgb;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc != 2) {
-    std::fputs("usage: make_icon OUTPUT.png\n", stderr);
+  if (argc < 3) {
+    std::fputs("usage: make_icon DIRECTORY SIZE...\n", stderr);
     return 2;
   }
   pc::ScriptedScreen screen;
@@ -59,31 +107,21 @@ int main(int argc, char **argv) {
   }
   // Text mode leaves the graphics memory as the final wait found it.
   const pc::Machine &m = pc::TheMachine();
-  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(IconSize) * IconSize * 3);
-  for (int y = 0; y < IconSize; ++y) {
-    for (int x = 0; x < IconSize; ++x) {
-      std::array<unsigned, 3> sum{};
-      unsigned count = 0;
-      for (int sy = y * SourceHeight / IconSize; sy < (y + 1) * SourceHeight / IconSize; ++sy) {
-        for (int sx = SourceLeft + x * SourceWidth / IconSize;
-             sx < SourceLeft + (x + 1) * SourceWidth / IconSize; ++sx) {
-          const pc::Srgb c =
-              pc::ToSrgb(m.Dac[m.Video[static_cast<std::size_t>(sy * pc::VideoWidth + sx)]]);
-          sum[0] += c.Red;
-          sum[1] += c.Green;
-          sum[2] += c.Blue;
-          ++count;
-        }
-      }
-      for (std::size_t k = 0; k < 3; ++k) {
-        rgb[(static_cast<std::size_t>(y) * IconSize + x) * 3 + k] =
-            static_cast<std::uint8_t>(count == 0 ? 0 : (sum[k] + count / 2) / count);
-      }
+  for (int k = 2; k < argc; ++k) {
+    const int size = std::atoi(argv[k]);
+    if (size < 1 || size > 1024) {
+      std::fprintf(stderr, "make_icon: bad size %s\n", argv[k]);
+      return 2;
     }
-  }
-  if (!WritePng(argv[1], rgb)) {
-    std::fprintf(stderr, "make_icon: cannot write %s\n", argv[1]);
-    return 1;
+    const std::string name = std::to_string(size) + "x" + std::to_string(size);
+    const std::filesystem::path folder = std::filesystem::path(argv[1]) / name / "apps";
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    const std::string path = (folder / "landform.png").string();
+    if (error || !WritePng(path, size, Icon(m, size))) {
+      std::fprintf(stderr, "make_icon: cannot write %s\n", path.c_str());
+      return 1;
+    }
   }
   return 0;
 }

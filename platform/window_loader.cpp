@@ -11,7 +11,7 @@
 #include "screens.h"
 
 #ifndef LANDFORM_MODULE_DIRECTORY
-#define LANDFORM_MODULE_DIRECTORY "../lib/landform"
+#define LANDFORM_MODULE_DIRECTORY "../lib/games/landform"
 #endif
 
 namespace pc {

@@ -1,9 +1,17 @@
 #!/usr/bin/python3
-"""Makes the .deb with CPack, unpacks it into a clean folder and runs the
-installed program from there: its version, a whole run in a terminal, and
-one in a window, which finds its module and its icon where they are installed.
+"""The Debian package as a user and a Debian reviewer meet it, in three steps
+that share a work folder:
 
-usage: package_test.py BUILD_DIR VERSION"""
+  make     CPack makes the .deb.
+  lint     lintian finds no error and no warning in it (each tag it must
+           pass over is overridden inside the package, with its reason), and
+           the AppStream metainfo, desktop entry and icons in it validate.
+  install  dpkg installs it into a clean root, with no maintainer script to
+           run; the installed program prints its version, makes a whole run
+           in a terminal and one in a window that finds its module and icon
+           where they are installed; dpkg removes it and leaves nothing.
+
+usage: package_test.py STEP BUILD_DIR WORK_DIR VERSION"""
 
 import glob
 import os
@@ -11,7 +19,6 @@ import re
 import shutil
 import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
@@ -23,41 +30,106 @@ from e2e.xvfb import Xvfb  # noqa: E402
 
 LIBRARIES = ("libsdl2", "libpng16")
 RECOMMENDED = ("libchafa0",)  # loaded only for terminals with a pixel protocol
-FILES = ("usr/bin/landform", "usr/share/man/man6/landform.6",
-         "usr/share/applications/landform.desktop",
-         "usr/share/icons/hicolor/128x128/apps/landform.png",
-         "usr/lib/landform/landform-window.so")
+PROGRAM = "usr/games/landform"
+MAN_PAGE = "usr/share/man/man6/landform.6.gz"
+DESKTOP_ENTRY = "usr/share/applications/landform.desktop"
+ICON_SIZES = (16, 32, 48, 64, 128, 256)
+FILES = (PROGRAM, MAN_PAGE, DESKTOP_ENTRY,
+         "usr/lib/games/landform/landform-window.so",
+         "usr/share/doc/landform/copyright", "usr/share/doc/landform/changelog.gz",
+         *(f"usr/share/icons/hicolor/{size}x{size}/apps/landform.png" for size in ICON_SIZES))
+METAINFO = "usr/share/metainfo/*.metainfo.xml"
+# What a package with no maintainer scripts carries in its control archive.
+CONTROL_FILES = {"control", "md5sums"}
 
-
-def output(*command, **options):
-    result = subprocess.run(command, capture_output=True, text=True, timeout=120, **options)
+def output(*command, text=True, **options):
+    result = subprocess.run(command, capture_output=True, text=text, timeout=120, **options)
     check(result.returncode == 0,
-          f"{' '.join(command)} failed ({result.returncode}): {result.stderr.strip()}")
+          f"{' '.join(command)} failed ({result.returncode}): {result.stdout}{result.stderr}")
     return result.stdout
 
 
 def make_package(build, work):
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
     output("cpack", "--config", os.path.join(build, "CPackConfig.cmake"), "-B",
            os.path.join(work, "out"), cwd=work)
+    deb = the_package(work)
+    print(f"package: {os.path.basename(deb)}")
+    for field in ("Section", "Priority", "Depends", "Recommends"):
+        print(f"{field}: {output('dpkg-deb', '-f', deb, field).strip()}")
+
+
+def the_package(work):
     found = glob.glob(os.path.join(work, "out", "landform_*.deb"))
     check(len(found) == 1, f"cpack made {found}")
-    print(f"package: {os.path.basename(found[0])}")
     return found[0]
 
 
-def check_contents(deb, root):
+def lint(work):
+    """lintian's verdict, with every tag it shows (information included), and
+    the AppStream checks of the unpacked tree."""
+    deb = the_package(work)
+    result = subprocess.run(["lintian", "--fail-on", "error,warning", "--display-info", deb],
+                            capture_output=True, text=True, timeout=300)
+    print(result.stdout, end="")
+    tags = re.findall(r"^([EW]): .*$", result.stdout, re.M)
+    check(result.returncode == 0 and not tags,
+          f"lintian failed ({result.returncode}): {result.stdout}{result.stderr}")
+    root = os.path.join(work, "unpacked")
+    shutil.rmtree(root, ignore_errors=True)
+    output("dpkg-deb", "-x", deb, root)
+    metainfo = glob.glob(os.path.join(root, METAINFO))
+    check(len(metainfo) == 1, f"the package holds the metainfo files {metainfo}")
+    for command in (["appstreamcli", "validate", "--no-net", metainfo[0]],
+                    ["appstreamcli", "validate-tree", "--no-net", root]):
+        print(output(*command), end="")
+
+
+def check_fields(deb):
+    check(output("dpkg-deb", "-f", deb, "Section").strip() == "games", "not in section games")
     depends = output("dpkg-deb", "-f", deb, "Depends").strip()
-    print(f"depends: {depends}")
     for library in LIBRARIES:
         check(library in depends, f"the package does not depend on {library}")
     recommends = output("dpkg-deb", "-f", deb, "Recommends").strip()
     for library in RECOMMENDED:
         check(library in recommends, f"the package does not recommend {library}")
-    output("dpkg", "-x", deb, root)
+    control = output("dpkg-deb", "--ctrl-tarfile", deb, text=False)
+    names = subprocess.run(["tar", "-t"], input=control, capture_output=True,
+                           timeout=60, check=True).stdout.decode().split()
+    found = {os.path.basename(name) for name in names} - {""}
+    check(found == CONTROL_FILES, f"the control archive holds {sorted(found)}")
+
+
+def install(deb, root):
+    """dpkg's own installation into a root that has nothing else, not even
+    the libraries the package depends on (they are the host's)."""
+    os.makedirs(os.path.join(root, "var", "lib", "dpkg", "updates"))
+    os.makedirs(os.path.join(root, "var", "lib", "dpkg", "info"))
+    open(os.path.join(root, "var", "lib", "dpkg", "status"), "w").close()
+    output("dpkg", f"--root={root}", "--force-depends", "--install", deb)
     for path in FILES:
         check(os.path.exists(os.path.join(root, path)), f"{path} is not in the package")
+    for size in ICON_SIZES:
+        with open(os.path.join(root, f"usr/share/icons/hicolor/{size}x{size}/apps/landform.png"),
+                  "rb") as icon:
+            header = icon.read(24)  # the signature, then IHDR's width and height
+        shape = (int.from_bytes(header[16:20], "big"), int.from_bytes(header[20:24], "big"))
+        check(shape == (size, size), f"the {size}x{size} icon is {shape[0]} x {shape[1]}")
+    with open(os.path.join(root, DESKTOP_ENTRY)) as entry:
+        command = re.search(r"^Exec=(\S+)", entry.read(), re.M)
+    check(command and os.path.join("usr", "games", command.group(1)) == PROGRAM,
+          f"the desktop entry runs {command and command.group(1)}, not the installed program")
     if shutil.which("man"):
-        output("man", "-l", os.path.join(root, FILES[1]))
+        output("man", "-l", os.path.join(root, MAN_PAGE))
+
+
+def remove(root):
+    output("dpkg", f"--root={root}", "--remove", "landform")
+    left = [os.path.relpath(os.path.join(folder, name), root)
+            for folder, _, names in os.walk(root) for name in names]
+    left = [path for path in left if not path.startswith(os.path.join("var", "lib", "dpkg"))]
+    check(not left, f"dpkg --remove left {left}")
 
 
 def whole_run(program):
@@ -114,26 +186,37 @@ def window_run(program):
             processes.stop(run)
 
 
-def main():
-    if len(sys.argv) != 3:
-        sys.exit(__doc__)
-    build, expected = os.path.abspath(sys.argv[1]), f"landform {sys.argv[2]}"
-    with tempfile.TemporaryDirectory(prefix="landform-package-") as work:
-        try:
-            deb = make_package(build, work)
-            root = os.path.join(work, "root")
-            check_contents(deb, root)
-            program = os.path.join(root, "usr", "bin", "landform")
-            version = output(program, "--version").strip()
-            check(version == expected, f"--version said {version!r}")
-            print(f"installed binary: {version}")
-            whole_run(program)
-            window_run(program)
-        except Failure as failure:
-            print(f"FAIL: {failure}", file=sys.stderr)
-            return 1
+def installed_runs(work, expected):
+    deb = the_package(work)
+    check_fields(deb)
+    root = os.path.join(work, "root")
+    shutil.rmtree(root, ignore_errors=True)
+    install(deb, root)
+    program = os.path.join(root, PROGRAM)
+    version = output(program, "--version").strip()
+    check(version == expected, f"--version said {version!r}")
+    print(f"installed binary: {version}")
+    whole_run(program)
+    window_run(program)
+    remove(root)
     print("installed binary: a whole run in the terminal ended with 0 and the notice; "
-          "the window found its module and icon")
+          "the window found its module and icon; dpkg removed it all")
+
+
+def main():
+    if len(sys.argv) != 5 or sys.argv[1] not in ("make", "lint", "install"):
+        sys.exit(__doc__)
+    step, build, work = sys.argv[1], os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3])
+    try:
+        if step == "make":
+            make_package(build, work)
+        elif step == "lint":
+            lint(work)
+        else:
+            installed_runs(work, f"landform {sys.argv[4]}")
+    except Failure as failure:
+        print(f"FAIL: {failure}", file=sys.stderr)
+        return 1
     return 0
 
 
