@@ -539,8 +539,12 @@ int OpenOwnOutput() {
 }  // namespace
 
 std::unique_ptr<Screen> OpenTerminalScreen(const ScreenOptions &options, std::string &reason) {
-  if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
-    reason = "standard input and output are not a terminal";
+  const bool inputIsTerminal = isatty(STDIN_FILENO) != 0;
+  const bool outputIsTerminal = isatty(STDOUT_FILENO) != 0;
+  if (!inputIsTerminal || !outputIsTerminal) {
+    reason = !inputIsTerminal && !outputIsTerminal ? "standard input and output are not a terminal"
+             : !inputIsTerminal                    ? "standard input is not a terminal"
+                                                   : "standard output is not a terminal";
     return nullptr;
   }
   const char *term = std::getenv("TERM");
