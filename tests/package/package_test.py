@@ -42,6 +42,7 @@ METAINFO = "usr/share/metainfo/*.metainfo.xml"
 # What a package with no maintainer scripts carries in its control archive.
 CONTROL_FILES = {"control", "md5sums"}
 
+
 def output(*command, text=True, **options):
     result = subprocess.run(command, capture_output=True, text=text, timeout=120, **options)
     check(result.returncode == 0,
@@ -108,6 +109,9 @@ def install(deb, root):
     os.makedirs(os.path.join(root, "var", "lib", "dpkg", "info"))
     open(os.path.join(root, "var", "lib", "dpkg", "status"), "w").close()
     output("dpkg", f"--root={root}", "--force-depends", "--install", deb)
+    check(not os.path.exists(os.path.join(root, "usr", "bin", "landform")),
+          "the program is in usr/bin: a build folder configured before the program went to "
+          "games/ keeps CMAKE_INSTALL_BINDIR=bin (cmake --preset release --fresh)")
     for path in FILES:
         check(os.path.exists(os.path.join(root, path)), f"{path} is not in the package")
     for size in ICON_SIZES:
