@@ -53,8 +53,7 @@ void Count(benchmark::State &state, const FrameTakingScreen &screen) {
 void StartMachine(NullScreen &screen, std::uint8_t hundredths) {
   pc::Boot(screen);
   pc::Machine &m = pc::TheMachine();
-  m.ForTests.ClockFixed = true;
-  m.ForTests.FixedClock = ClockReading{12, 0, 0, hundredths};
+  m.StartClock = ClockReading{12, 0, 0, hundredths};
 }
 
 template <typename Shown>

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "dac_colours.h"
@@ -127,9 +128,6 @@ class MomentHook {
 // What only tests, benchmarks and the icon's maker set, through the scripted
 // screen. The program itself never touches any of it.
 struct TestSettings {
-  // A fixed time of day instead of the clock.
-  bool ClockFixed = false;
-  ClockReading FixedClock{};
   // Every fresh block filled with signalling NaNs, so that reading a height
   // before it is made traps.
   bool PoisonFreshBlocks = false;
@@ -169,6 +167,12 @@ struct Machine {
   // Heap, random source.
   Heap Memory;
   Pcg32 Random;
+
+  // Clock: the time of day the run reads in place of the real one, which
+  // grows the landscape of that name (unset: the real clock); and the reading
+  // that seeded the random source, the landscape's name, once it is taken.
+  std::optional<ClockReading> StartClock;
+  std::optional<ClockReading> Landscape;
 
   // What the screen has not been shown yet, and the pace of its frames.
   FrameChanges Changes;

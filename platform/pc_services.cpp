@@ -176,8 +176,8 @@ std::uint8_t ReadKeyCode() {
 
 ClockReading TimeOfDay() {
   Machine &m = TheMachine();
-  if (m.ForTests.ClockFixed) {
-    return m.ForTests.FixedClock;
+  if (m.StartClock) {
+    return *m.StartClock;
   }
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
@@ -230,4 +230,5 @@ void SeedFromClock() {
       ((static_cast<std::uint64_t>(time.Hours) * 60U + time.Minutes) * 60U + time.Seconds) * 100U +
       time.Hundredths;
   TheMachine().Random.Seed(hundredths, 0x4C616E64U);
+  TheMachine().Landscape = time;
 }

@@ -130,12 +130,12 @@ TEST_F(PcModelTest, SixBitColoursExpandRounded) {
 }
 
 TEST_F(PcModelTest, RandomSourceIsSeededByTheClockAndUniform) {
-  pc::TheMachine().ForTests.FixedClock = ClockReading{23, 59, 59, 99};
+  pc::TheMachine().StartClock = ClockReading{23, 59, 59, 99};
   SeedFromClock();
   const long double first = RandomUnit();
   SeedFromClock();
   EXPECT_EQ(RandomUnit(), first);
-  pc::TheMachine().ForTests.FixedClock.Hundredths = 98;
+  pc::TheMachine().StartClock->Hundredths = 98;
   SeedFromClock();
   EXPECT_NE(RandomUnit(), first);
 

@@ -16,9 +16,8 @@ void ScriptedScreen::Start() {
   exitCode_ = -1;
   closeCalls_ = 0;
   Boot(*this, Memory);
+  TheMachine().StartClock = Clock;
   TestSettings &settings = TheMachine().ForTests;
-  settings.ClockFixed = true;
-  settings.FixedClock = Clock;
   settings.PoisonFreshBlocks = PoisonFreshBlocks;
   if (!RandomStream.empty()) {
     settings.Random = &ScriptedScreen::NextRandom;
