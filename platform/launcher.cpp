@@ -11,6 +11,7 @@
 #include <new>
 #include <string>
 
+#include "landscape_option.h"
 #include "posix_support.h"
 #include "screens.h"
 
@@ -23,7 +24,8 @@ namespace pc {
 namespace {
 
 constexpr const char *Usage =
-    "usage: landform [--fast] [--window | --terminal] [--help] [--version]\n";
+    "usage: landform [--fast] [--window | --terminal] [--landscape HH:MM:SS.hh|FILE.png]\n"
+    "                [--help] [--version]\n";
 
 constexpr const char *Help =
     "Grows a random fractal landscape on a 320 x 200, 256-colour screen, floods a sea,\n"
@@ -33,6 +35,10 @@ constexpr const char *Help =
     "  --fast       draw as fast as the machine goes\n"
     "  --window     show it in a window (needs an X11 or Wayland display)\n"
     "  --terminal   show it in this terminal\n"
+    "  --landscape HH:MM:SS.hh\n"
+    "               grow the landscape of this name again\n"
+    "  --landscape FILE.png\n"
+    "               grow the landscape of this screenshot again\n"
     "  --help       show this help and exit\n"
     "  --version    show the version and exit\n"
     "\n"
@@ -42,7 +48,12 @@ constexpr const char *Help =
     "Keys: any key ends the wait, or cuts the drawing short; Ctrl+Pause (or Ctrl-C\n"
     "in the terminal) breaks off the run with exit code 255. In the window,\n"
     "Alt+Enter toggles full screen and PrtSc (or Shift+PrtSc, Ctrl+PrtSc) saves\n"
-    "a PNG screenshot.\n";
+    "a PNG screenshot.\n"
+    "\n"
+    "Every landscape has a name, the time of day it was started at to the\n"
+    "hundredth of a second (HH:MM:SS.hh): the window's title and the terminal's\n"
+    "show it, and a screenshot keeps it in its file name and its PNG text.\n"
+    "Give the name, or the screenshot, to --landscape to grow it again.\n";
 
 std::unique_ptr<Screen> shown;
 bool outputWasClosed = false;
@@ -135,7 +146,11 @@ void StartPlatform(int argc, char **argv) {
   ScreenOptions options;
   bool wantWindow = false;
   bool wantTerminal = false;
+  std::optional<ClockReading> landscape;
   for (int i = 1; i < argc; ++i) {
+    if (TakeLandscapeOption(argc, argv, i, landscape)) {
+      continue;
+    }
     const char *arg = argv[i];
     if (std::strcmp(arg, "--fast") == 0) {
       options.Fast = true;
@@ -184,6 +199,7 @@ void StartPlatform(int argc, char **argv) {
   // A Ctrl-Break that came while the screen was opened is kept for the run.
   const bool interrupted = CtrlBreakSignalled();
   Boot(*shown);
+  TheMachine().StartClock = landscape;
   if (interrupted) {
     SignalCtrlBreak();
   }
