@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
+
+#include "pc_services.h"
 
 namespace pc {
 
@@ -53,6 +56,9 @@ struct Frame {
   // Everything the console wrote since the last frame. In text mode this is
   // the text the screen shows; in mode 13h it is drawn into the picture too.
   std::span<const ConsoleEvent> Console;
+  // The landscape being grown, named by the clock reading that seeded it,
+  // from the moment the reading is taken.
+  std::optional<ClockReading> Landscape;
 };
 
 // How often a screen wants frames while the picture is drawn.

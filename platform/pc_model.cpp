@@ -112,7 +112,9 @@ void Boot(Screen &screen, std::size_t memory) {
 
 void ShowFrame(bool inputTaken) {
   Machine &m = *machine;
-  attachedScreen->Present(m.Changes.Make(m.Mode));
+  Frame frame = m.Changes.Make(m.Mode);
+  frame.Landscape = m.Landscape;
+  attachedScreen->Present(frame);
   m.Changes.Clear();
   m.Pace.FrameShown(inputTaken);
 }

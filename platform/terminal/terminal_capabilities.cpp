@@ -161,6 +161,12 @@ TerminalChoice ChooseTerminalOutput(const TerminalFacts &facts) {
   }
   choice.Depth = depth;
 
+  // A title where the entry says so, and where the name is of a terminal
+  // that has one: xterm's kin (which share its entries, and seldom the
+  // status line capability), tmux, rxvt.
+  choice.Title = (terminfo.Found && terminfo.Title) || inTmux || StartsWith(term, "xterm") ||
+                 StartsWith(term, "tmux") || StartsWith(term, "rxvt");
+
   if (depth == ColourDepth::None) {
     choice.Style = CellStyle::Shades;
   } else {

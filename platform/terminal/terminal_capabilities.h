@@ -31,6 +31,8 @@ struct TerminfoFacts {
   bool Alternate = false;  // smcup: an alternate screen
   // bce and ech: cells can be erased to the background colour in force.
   bool ErasesInColour = false;
+  // tsl sets the window's title (OSC 0 or 2), where the entry has it.
+  bool Title = false;
 };
 
 // What the environment says, each null where unset.
@@ -88,6 +90,7 @@ struct TerminalChoice {
   BrightColours Bright = BrightColours::Aixterm;
   CellStyle Style = CellStyle::HalfBlocks;
   bool ConsolePalette = false;  // the Linux console's own 16 colours, not xterm's
+  bool Title = false;           // a title that OSC 2 sets: a window's, or tmux's pane's
 };
 
 // The decision, from the facts alone.

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "chafa_painter.h"
 #include "depth_judge.h"
 #include "graphics_text.h"
+#include "landscape_name.h"
 #include "link_gauge.h"
 #include "pacer.h"
 #include "pc_model.h"
@@ -46,6 +48,12 @@ constexpr std::string_view BreakMark = "^C\r\n";  // as the console draws it
 // Without an alternate screen.
 constexpr std::string_view HideCursor = "\x1b[?25l\x1b[?7l";
 constexpr std::string_view ShowCursor = "\x1b[?7h\x1b[?25h";
+// The title: kept aside while the picture shows (where the terminal keeps a
+// stack of titles), set, and given back.
+constexpr std::string_view SaveTitle = "\x1b[22;2t";
+constexpr std::string_view RestoreTitle = "\x1b[23;2t";
+constexpr std::string_view SetTitleStart = "\x1b]2;";
+constexpr std::string_view SetTitleEnd = "\x07";
 // Used where the terminal has no terminfo entry.
 constexpr std::string_view DefaultEnterAlternate = "\x1b[?1049h";
 constexpr std::string_view DefaultLeaveAlternate = "\x1b[?1049l";
@@ -90,6 +98,7 @@ class TerminalScreen final : public Screen {
         writer_(choice.Depth, choice.Bright),
         composer_(choice),
         fast_(options.Fast),
+        title_(choice.Title),
         frameInterval_(std::chrono::duration_cast<Pacer::Clock::duration>(
             std::chrono::duration<double>(1.0 / (cells_ ? CellFrameRate : ImageFrameRate)))),
         output_(outputFd),
@@ -118,6 +127,10 @@ class TerminalScreen final : public Screen {
 
   void Present(const Frame &frame) override {
     std::string &text = consoleText_;
+    if (frame.Landscape && !landscape_) {
+      landscape_ = frame.Landscape;
+      titleStale_ = title_;
+    }
     if (frame.ModeSet) {
       ModeSet(frame.Mode);
     }
@@ -163,7 +176,12 @@ class TerminalScreen final : public Screen {
 
   void WaitForInput() override {
     TakeRequests();
-    const bool behind = picture_ && (holding_ || cellFrame_.Pending() || !dirty_.Empty());
+    // The run waits for its key only once the picture is finished: the
+    // status line says which landscape it is.
+    const bool finishing = picture_ && landscape_ && !finished_;
+    finished_ = finished_ || finishing;
+    const bool behind =
+        picture_ && (finishing || holding_ || cellFrame_.Pending() || !dirty_.Empty());
     if (behind) {
       PresentFrame(false);  // all that is drawn, as the link lets it through
     }
@@ -285,7 +303,8 @@ class TerminalScreen final : public Screen {
 
   // What enters and leaves the picture's screen for this terminal and size.
   void UpdateSequences() {
-    std::string enter = enterAlternate_;
+    std::string enter = title_ ? std::string(SaveTitle) : std::string();
+    enter += enterAlternate_;
     enter += HideCursor;
     // Where there is no alternate screen, the earlier output goes up into
     // the scrollback instead of being cleared away.
@@ -299,6 +318,9 @@ class TerminalScreen final : public Screen {
     leave += "\r\n";
     leave += ShowCursor;
     leave += leaveAlternate_;
+    if (title_) {
+      leave += RestoreTitle;
+    }
     SetPictureSequences(enter, leave);
   }
 
@@ -363,6 +385,13 @@ class TerminalScreen final : public Screen {
       }
       dirty_ = WholePicture;
       statusShown_.assign(1, '\0');  // unlike any text: written afresh
+      titleStale_ = title_ && landscape_;
+    }
+    if (titleStale_) {
+      titleStale_ = false;
+      frame_ += SetTitleStart;
+      frame_ += "Landform " + LandscapeName(*landscape_);
+      frame_ += SetTitleEnd;
     }
     bool filled = false;
     if (cells_) {
@@ -435,7 +464,8 @@ class TerminalScreen final : public Screen {
 
   // The console's last message as plain text on the line under the picture,
   // where the 40-column text layout puts it, for as long as the picture
-  // shows it.
+  // shows it; once the picture is finished, the landscape's name at the
+  // line's right end, under the picture's right edge.
   void ComposeStatus() {
     if (layout_.StatusRow < 0) {
       return;
@@ -443,19 +473,28 @@ class TerminalScreen final : public Screen {
     const std::string shown = text_.Shown(TheMachine());
     const int column = std::clamp(layout_.Left + text_.Column() * layout_.Width / GraphicsColumns,
                                   0, std::max(0, layout_.Columns - 1));
-    if (shown == statusShown_ && column == statusColumn_) {
+    const std::string name =
+        finished_ && landscape_ ? "Landscape " + LandscapeName(*landscape_) : std::string();
+    if (shown == statusShown_ && column == statusColumn_ && name == statusName_) {
       return;
     }
     statusShown_ = shown;
     statusColumn_ = column;
+    statusName_ = name;
     writer_.MoveTo(frame_, 0, layout_.StatusRow);
     frame_ += EraseLine;
     const int length = std::min(static_cast<int>(shown.size()), layout_.Columns - column);
-    if (length <= 0) {
-      return;
+    if (length > 0) {
+      writer_.MoveTo(frame_, column, layout_.StatusRow);
+      frame_.append(shown, 0, static_cast<std::size_t>(length));
     }
-    writer_.MoveTo(frame_, column, layout_.StatusRow);
-    frame_.append(shown, 0, static_cast<std::size_t>(length));
+    // Where the message leaves it room.
+    const int nameColumn =
+        std::min(layout_.Left + layout_.Width, layout_.Columns) - static_cast<int>(name.size());
+    if (!name.empty() && nameColumn >= 0 && (length <= 0 || nameColumn > column + length)) {
+      writer_.MoveTo(frame_, nameColumn, layout_.StatusRow);
+      frame_ += name;
+    }
   }
 
   void ComposeImage() {
@@ -486,6 +525,7 @@ class TerminalScreen final : public Screen {
   AnsiWriter writer_;
   CellComposer composer_;
   bool fast_;
+  bool title_;  // the terminal has a title to name the landscape in
   Pacer::Clock::duration frameInterval_;
   TerminalOutput output_;
   TerminalKeyboard keyboard_;
@@ -514,6 +554,13 @@ class TerminalScreen final : public Screen {
   GraphicsText text_;
   std::string statusShown_;
   int statusColumn_ = -1;
+  std::string statusName_;
+
+  // The landscape the picture grows, once named; whether the title is still
+  // to show it, and whether the picture is finished.
+  std::optional<ClockReading> landscape_;
+  bool titleStale_ = false;
+  bool finished_ = false;
 };
 
 // An open file of our own on the terminal of standard output, non-blocking,

@@ -53,6 +53,8 @@ TerminfoEntry ReadTerminfo(const char *term) {
   entry.LeaveAlternate = StringCapability("rmcup");
   entry.Facts.Alternate = !entry.EnterAlternate.empty() && !entry.LeaveAlternate.empty();
   entry.Facts.ErasesInColour = Flag("bce") && !StringCapability("ech").empty();
+  const std::string toStatusLine = StringCapability("tsl");
+  entry.Facts.Title = toStatusLine == "\x1b]0;" || toStatusLine == "\x1b]2;";
   TERMINAL *loaded = set_curterm(previous);
   del_curterm(loaded);
   return entry;

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "landscape_name.h"
+
 namespace pc {
 
 namespace {
@@ -48,11 +50,22 @@ void FlushData(png_structp png) {
 // Everything that may fail inside libpng, kept apart from the function that
 // catches its long jump so that no local of ours is live across it.
 void WriteImage(png_structp png, png_infop info, FILE *file, const std::uint8_t *video,
-                const png_color *palette, png_byte *row) {
+                const png_color *palette, png_byte *row, const std::string &landscape) {
   png_set_write_fn(png, file, WriteData, FlushData);
   png_set_IHDR(png, info, ScreenshotWidth, ScreenshotHeight, 8, PNG_COLOR_TYPE_PALETTE,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_PLTE(png, info, palette, 256);
+  // Before the image data, where a reader that stops early still finds it.
+  if (!landscape.empty()) {
+    std::string keyword(LandscapeTextKeyword);
+    std::string name = landscape;
+    png_text text{};
+    text.compression = PNG_TEXT_COMPRESSION_NONE;
+    text.key = keyword.data();
+    text.text = name.data();
+    text.text_length = name.size();
+    png_set_text(png, info, &text, 1);
+  }
   png_write_info(png, info);
   const std::uint8_t *source = video;
   for (int y = 0; y < VideoHeight; ++y) {
@@ -69,7 +82,7 @@ void WriteImage(png_structp png, png_infop info, FILE *file, const std::uint8_t 
 }
 
 bool WritePng(FILE *file, const std::uint8_t *video, const png_color *palette, png_byte *row,
-              PngErrors &errors) {
+              const std::string &landscape, PngErrors &errors) {
   png_structp png =
       png_create_write_struct(PNG_LIBPNG_VER_STRING, &errors, OnPngError, OnPngWarning);
   if (png == nullptr) {
@@ -79,7 +92,7 @@ bool WritePng(FILE *file, const std::uint8_t *video, const png_color *palette, p
   png_infop info = png_create_info_struct(png);
   volatile bool written = false;
   if (info != nullptr && setjmp(png_jmpbuf(png)) == 0) {
-    WriteImage(png, info, file, video, palette, row);
+    WriteImage(png, info, file, video, palette, row, landscape);
     written = true;
   }
   png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
@@ -88,25 +101,28 @@ bool WritePng(FILE *file, const std::uint8_t *video, const png_color *palette, p
 
 }  // namespace
 
-std::string ScreenshotName(const std::tm &local, int attempt) {
+std::string ScreenshotName(const std::optional<ClockReading> &landscape, const std::tm &local,
+                           int attempt) {
   char stamp[32];
   std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", local.tm_year + 1900,
                 local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-  char name[64];
-  if (attempt > 0) {
-    std::snprintf(name, sizeof name, "landform-%s-%d.png", stamp, attempt);
-  } else {
-    std::snprintf(name, sizeof name, "landform-%s.png", stamp);
+  std::string name = "landform-";
+  if (landscape) {
+    name += LandscapeFileName(*landscape) + "-";
   }
-  return name;
+  name += stamp;
+  if (attempt > 0) {
+    name += "-" + std::to_string(attempt);
+  }
+  return name + ".png";
 }
 
-int CreateScreenshotFile(const std::string &directory, std::time_t when, std::string &path,
-                         std::string &error) {
+int CreateScreenshotFile(const std::string &directory, const std::optional<ClockReading> &landscape,
+                         std::time_t when, std::string &path, std::string &error) {
   std::tm local{};
   localtime_r(&when, &local);
   for (int attempt = 0; attempt < MostAttempts; ++attempt) {
-    const std::string name = ScreenshotName(local, attempt);
+    const std::string name = ScreenshotName(landscape, local, attempt);
     path.clear();
     if (!directory.empty() && directory != ".") {
       path = directory;
@@ -128,7 +144,7 @@ int CreateScreenshotFile(const std::string &directory, std::time_t when, std::st
 }
 
 bool WriteScreenshotPng(int fd, const std::uint8_t *video, const std::array<Rgb6, 256> &dac,
-                        std::string &error) {
+                        const std::optional<ClockReading> &landscape, std::string &error) {
   FILE *file = fdopen(fd, "wb");
   if (file == nullptr) {
     error = std::strerror(errno);
@@ -142,7 +158,8 @@ bool WriteScreenshotPng(int fd, const std::uint8_t *video, const std::array<Rgb6
   }
   std::vector<png_byte> row(ScreenshotWidth);
   PngErrors errors{};
-  bool written = WritePng(file, video, palette.data(), row.data(), errors);
+  const std::string name = landscape ? LandscapeName(*landscape) : std::string();
+  bool written = WritePng(file, video, palette.data(), row.data(), name, errors);
   if (!written) {
     error = errors.Message;
   }
@@ -154,14 +171,14 @@ bool WriteScreenshotPng(int fd, const std::uint8_t *video, const std::array<Rgb6
   return written;
 }
 
-std::string SaveScreenshot(const Machine &machine, const std::string &directory,
-                           std::string &error) {
+std::string SaveScreenshot(const Machine &machine, const std::optional<ClockReading> &landscape,
+                           const std::string &directory, std::string &error) {
   std::string path;
-  const int fd = CreateScreenshotFile(directory, std::time(nullptr), path, error);
+  const int fd = CreateScreenshotFile(directory, landscape, std::time(nullptr), path, error);
   if (fd < 0) {
     return {};
   }
-  if (!WriteScreenshotPng(fd, machine.Video.data(), machine.Dac, error)) {
+  if (!WriteScreenshotPng(fd, machine.Video.data(), machine.Dac, landscape, error)) {
     unlink(path.c_str());
     error = "cannot write " + path + ": " + error;
     return {};

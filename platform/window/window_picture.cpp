@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "window_icon.h"
@@ -65,7 +66,7 @@ SDL_Rect ToRect(const Area &area) {
 
 bool WindowPicture::Create(std::string &reason) {
   const int scale = WindowScale();
-  window_ = SDL_CreateWindow("Landform", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+  window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              LogicalWidth * scale, LogicalHeight * scale,
                              SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (window_ == nullptr) {
@@ -205,6 +206,13 @@ void WindowPicture::Show() {
   if (window_ != nullptr) {
     SDL_ShowWindow(window_);
     SDL_RaiseWindow(window_);
+  }
+}
+
+void WindowPicture::SetTitle(std::string title) {
+  title_ = std::move(title);
+  if (window_ != nullptr) {
+    SDL_SetWindowTitle(window_, title_.c_str());
   }
 }
 

@@ -34,6 +34,8 @@ class WindowPicture {
   [[nodiscard]] SDL_Window *Window() const { return window_; }
 
   void Show();
+  // The window's title, now and whenever it is made again.
+  void SetTitle(std::string title);
   // The picture pixels and the palette of a frame changed.
   void Note(const Frame &frame);
   // Everything is to be drawn again (a new size, the device reset).
@@ -65,6 +67,7 @@ class WindowPicture {
   void ClearChanges();
 
   SDL_Window *window_ = nullptr;
+  std::string title_ = "Landform";
   Way way_ = Way::Surface;
   SDL_Renderer *renderer_ = nullptr;
   SDL_Texture *texture_ = nullptr;  // the picture, 320 x 200

@@ -7,6 +7,7 @@
 
 #include "display_failure.h"
 #include "key_translation.h"
+#include "landscape_name.h"
 #include "posix_support.h"
 #include "screenshot.h"
 #include "window_signals.h"
@@ -37,9 +38,9 @@ bool ShowsNoWindow(const char *driver) {
 }
 
 // PrtSc: the picture as a PNG in the current directory, or a warning.
-void TakeScreenshot() {
+void TakeScreenshot(const std::optional<ClockReading> &landscape) {
   std::string error;
-  const std::string path = SaveScreenshot(TheMachine(), ".", error);
+  const std::string path = SaveScreenshot(TheMachine(), landscape, ".", error);
   if (path.empty()) {
     std::fprintf(stderr, "landform: screenshot not saved: %s\n", error.c_str());
   } else {
@@ -108,6 +109,10 @@ FramePace WindowScreen::Pace() const {
 
 void WindowScreen::Present(const Frame &frame) {
   CheckTermination();
+  if (frame.Landscape && !landscape_) {
+    landscape_ = frame.Landscape;
+    picture_.SetTitle("Landform " + LandscapeName(*landscape_));
+  }
   if (frame.ModeSet) {
     ModeSet(frame.Mode);
   }
@@ -245,7 +250,7 @@ void WindowScreen::HandleKey(const SDL_KeyboardEvent &key) {
       break;
     case KeyAction::Screenshot:
       if (key.repeat == 0) {
-        TakeScreenshot();
+        TakeScreenshot(landscape_);
       }
       break;
     case KeyAction::None:

@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "pc_model.h"
@@ -50,6 +51,7 @@ class WindowScreen final : public Screen {
   bool started_ = false;         // SDL's video subsystem is up
   bool closeRequested_ = false;  // the window's close button gave its Esc already
   bool carriageReturnHeld_ = false;
+  std::optional<ClockReading> landscape_;  // what the picture grows, once known
 };
 
 }  // namespace pc

@@ -97,7 +97,7 @@ class Screenshot : public testing::Test {
 
 TEST_F(Screenshot, IsThePicturePalettedAt1600By1200WithTheExactColours) {
   std::string error;
-  const std::string path = pc::SaveScreenshot(machine_, directory_.string(), error);
+  const std::string path = pc::SaveScreenshot(machine_, std::nullopt, directory_.string(), error);
   ASSERT_FALSE(path.empty()) << error;
   ReadPng image;
   ASSERT_TRUE(Read(path, image));
@@ -122,7 +122,7 @@ TEST_F(Screenshot, IsThePicturePalettedAt1600By1200WithTheExactColours) {
   EXPECT_EQ(wrong, 0) << "pixels that are not their picture pixel repeated 5 x 6";
 }
 
-TEST(ScreenshotName, IsTheLocalTimeAndTheAttempt) {
+TEST(ScreenshotName, IsTheLandscapeTheLocalTimeAndTheAttempt) {
   std::tm when{};
   when.tm_year = 2024 - 1900;
   when.tm_mon = 2;
@@ -130,8 +130,11 @@ TEST(ScreenshotName, IsTheLocalTimeAndTheAttempt) {
   when.tm_hour = 7;
   when.tm_min = 8;
   when.tm_sec = 9;
-  EXPECT_EQ(pc::ScreenshotName(when, 0), "landform-20240305-070809.png");
-  EXPECT_EQ(pc::ScreenshotName(when, 2), "landform-20240305-070809-2.png");
+  constexpr ClockReading Landscape{1, 2, 3, 4};
+  EXPECT_EQ(pc::ScreenshotName(Landscape, when, 0), "landform-01-02-03-04-20240305-070809.png");
+  EXPECT_EQ(pc::ScreenshotName(Landscape, when, 2), "landform-01-02-03-04-20240305-070809-2.png");
+  // A picture taken before its landscape is named.
+  EXPECT_EQ(pc::ScreenshotName(std::nullopt, when, 0), "landform-20240305-070809.png");
 }
 
 TEST_F(Screenshot, NeverOverwritesAFile) {
@@ -139,22 +142,25 @@ TEST_F(Screenshot, NeverOverwritesAFile) {
   std::tm local{};
   localtime_r(&when, &local);
   for (int attempt = 0; attempt < 2; ++attempt) {
-    std::ofstream(directory_ / pc::ScreenshotName(local, attempt)) << "someone's file";
+    std::ofstream(directory_ / pc::ScreenshotName(std::nullopt, local, attempt))
+        << "someone's file";
   }
   std::string path;
   std::string error;
-  const int fd = pc::CreateScreenshotFile(directory_.string(), when, path, error);
+  const int fd = pc::CreateScreenshotFile(directory_.string(), std::nullopt, when, path, error);
   ASSERT_GE(fd, 0) << error;
   close(fd);
-  EXPECT_EQ(fs::path(path).filename(), pc::ScreenshotName(local, 2));
+  EXPECT_EQ(fs::path(path).filename(), pc::ScreenshotName(std::nullopt, local, 2));
   for (int attempt = 0; attempt < 2; ++attempt) {
-    EXPECT_EQ(Contents(directory_ / pc::ScreenshotName(local, attempt)), "someone's file");
+    EXPECT_EQ(Contents(directory_ / pc::ScreenshotName(std::nullopt, local, attempt)),
+              "someone's file");
   }
 }
 
 TEST_F(Screenshot, InAMissingDirectoryIsAReasonNotAFile) {
   std::string error;
-  const std::string path = pc::SaveScreenshot(machine_, (directory_ / "gone").string(), error);
+  const std::string path =
+      pc::SaveScreenshot(machine_, std::nullopt, (directory_ / "gone").string(), error);
   EXPECT_TRUE(path.empty());
   EXPECT_NE(error.find("gone"), std::string::npos) << error;
   EXPECT_NE(error.find("No such file"), std::string::npos) << error;
@@ -164,7 +170,8 @@ TEST_F(Screenshot, ThatDoesNotFitOnTheDiskIsAFailureThatSaysSo) {
   const int fd = open("/dev/full", O_WRONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   std::string error;
-  EXPECT_FALSE(pc::WriteScreenshotPng(fd, machine_.Video.data(), machine_.Dac, error));
+  EXPECT_FALSE(
+      pc::WriteScreenshotPng(fd, machine_.Video.data(), machine_.Dac, std::nullopt, error));
   EXPECT_EQ(error, "No space left on device");
 }
 
