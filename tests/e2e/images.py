@@ -73,3 +73,21 @@ def write_png(path, width, height, rgb_rows):
         out.write(chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)))
         out.write(chunk(b"IDAT", zlib.compress(raw, 9)))
         out.write(chunk(b"IEND", b""))
+
+
+def png_texts(path):
+    """The keywords and texts of a PNG's tEXt chunks, each chunk's CRC checked."""
+    with open(path, "rb") as png:
+        data = png.read()
+    check(data[:8] == PNG_SIGNATURE, f"{path} is not a PNG")
+    position, texts = 8, {}
+    while position < len(data):
+        length, kind = struct.unpack(">I4s", data[position:position + 8])
+        body = data[position + 8:position + 8 + length]
+        crc = struct.unpack(">I", data[position + 8 + length:position + 12 + length])[0]
+        check(zlib.crc32(kind + body) == crc, f"{path}: bad CRC in {kind!r}")
+        if kind == b"tEXt":
+            keyword, _, text = body.partition(b"\0")
+            texts[keyword.decode("latin-1")] = text.decode("latin-1")
+        position += 12 + length
+    return texts

@@ -170,10 +170,11 @@ def wait_for_finished_picture(tmux, timeout, quiet=0.5):
 
 
 def status_line(tmux, coloured):
-    """The plain text of the line under the picture."""
+    """The plain text of the line under the picture, without the landscape's
+    name that the finished picture adds."""
     last_row = picture_extent(coloured)[-1][0]
     lines = ESCAPE.sub("", coloured).split("\n")
-    return lines[last_row + 1] if last_row + 1 < len(lines) else ""
+    return LANDSCAPE_SHOWN.sub("", lines[last_row + 1]) if last_row + 1 < len(lines) else ""
 
 
 def check_layout(tmux, columns, rows, depth="24-bit", quiet=0.5):
@@ -211,7 +212,7 @@ def check_layout(tmux, columns, rows, depth="24-bit", quiet=0.5):
         check(not any("38;2;" in line or "48;2;" in line for line in picture_lines),
               "24-bit colours sent to a terminal without them")
         check(len(colours) > 10, f"only {len(colours)} colours: no landscape drawn")
-    status = plain.split("\n")[last_row + 1]
+    status = status_line(tmux, coloured)
     check(status.strip() == "", f"the status text outlived its message: {status!r}")
     return width, height
 
@@ -1116,6 +1117,112 @@ def in_pane(name):
                 print("--- screen ---")
                 print(ESCAPE.sub("", tmux.screen(history=True)))
             raise
+
+
+# Keeping a landscape: its name in the status line once the picture is
+# finished and in the terminal's title; what --landscape refuses.
+
+LANDSCAPE = "12:34:56.78"
+LANDSCAPE_SHOWN = re.compile(r"Landscape (\d\d:\d\d:\d\d\.\d\d)")
+
+
+def landscape_in_status(tmux):
+    """The landscape's name at the end of the line under the picture, else None."""
+    plain = ESCAPE.sub("", coloured_screen(tmux))
+    extent = picture_extent(coloured_screen(tmux))
+    lines = plain.split("\n")
+    if not extent or extent[-1][0] + 1 >= len(lines):
+        return None
+    match = LANDSCAPE_SHOWN.search(lines[extent[-1][0] + 1])
+    return match.group(1) if match else None
+
+
+def case_landscape_named(program, tmux):
+    # The status line names the landscape once the picture is finished, the
+    # pane's title names it while the picture shows, and the title is given
+    # back at the end.
+    title = tmux.value("pane_title")
+    tmux.start(f"{program} --terminal --fast --landscape {LANDSCAPE}",
+               env={"TERM": "tmux-256color"})
+    shown = wait_for(lambda: landscape_in_status(tmux), 30, "the name under the picture")
+    check(shown == LANDSCAPE, f"the status line names {shown}")
+    check(tmux.value("pane_title") == f"Landform {LANDSCAPE}",
+          f"pane title {tmux.value('pane_title')!r}")
+    tmux.keys("x")
+    check(tmux.exit_status(10) == 0, "the run did not end with 0")
+    check(tmux.value("pane_title") == title,
+          f"pane title {tmux.value('pane_title')!r} after the run, not {title!r}")
+
+
+def case_landscape_of_a_plain_run(program, tmux):
+    # Without the option: no name under the picture while it grows; once it
+    # is finished, the name the title has said since the clock was read.
+    tmux.start(f"{program} --terminal")
+    growing = wait_for(lambda: (lambda text: text if "Generating" in text else None)(
+        ESCAPE.sub("", coloured_screen(tmux))), 30, "the picture to grow")
+    check(not LANDSCAPE_SHOWN.search(growing), "a name under the picture while it grows")
+    shown = wait_for(lambda: landscape_in_status(tmux), 30, "the name under the picture")
+    check(tmux.value("pane_title") == f"Landform {shown}",
+          f"the status line names {shown}, the title is {tmux.value('pane_title')!r}")
+    tmux.keys("x")
+    check(tmux.exit_status(10) == 0, "the run did not end with 0")
+
+
+def case_landscape_refused(program, tmux):
+    # Each value that names no landscape: a message that says why (the
+    # user's text with its control characters shown, not sent), exit code 2,
+    # and nothing drawn: the message is all the pane shows.
+    import shlex  # pylint: disable=import-outside-toplevel
+    from e2e.images import write_png  # pylint: disable=import-outside-toplevel
+
+    with tempfile.TemporaryDirectory() as directory:
+        def made(name, contents):
+            path = os.path.join(directory, name)
+            with open(path, "wb") as out:
+                out.write(contents)
+            return path
+
+        plain_png = os.path.join(directory, "plain.png")
+        write_png(plain_png, 2, 2, [b"\0" * 6, b"\0" * 6])
+        with open(plain_png, "rb") as png:
+            cut = png.read()[:40]
+        fifo = os.path.join(directory, "fifo.png")
+        os.mkfifo(fifo)
+        cases = (
+            ("25:00:00.00", "the hours of a landscape's name go from 00 to 23, not 25"),
+            ("12:34:60.00", "the seconds of a landscape's name go from 00 to 59, not 60"),
+            ("12:34:56", "a landscape's name is written HH:MM:SS.hh"),
+            ("noon", "'noon' is neither a landscape's name (HH:MM:SS.hh) nor a file"),
+            ("$(printf 'a\\033[31mred')", "'a\\x1B[31mred' is neither a landscape's name"),
+            (os.path.join(directory, "gone.png"), "cannot open it: No such file or directory"),
+            (directory, "it is a directory, not a PNG file"),
+            (made("notes.png", b"some notes\n"), "it is not a PNG file"),
+            (plain_png, "the PNG file holds no Landscape text"),
+            (made("cut.png", cut), "the PNG file is damaged"),
+            ("/proc/self/mem", "cannot read it: Input/output error"),
+            (fifo, "it is not a regular file"),
+        )
+        for value, said in cases:
+            quoted = value if value.startswith("$(") else shlex.quote(value)
+            for command in (f"{program} --landscape {quoted}",
+                            f"{program} --landscape={quoted}"):
+                refused(tmux, command, said)
+        refused(tmux, f"{program} --landscape", "--landscape needs a landscape's name")
+
+
+def refused(tmux, command, said):
+    """The command, typed into a shell in the pane, ends with exit code 2
+    and writes one line, the message."""
+    shell(tmux)
+    tmux.type(f'{command}; echo "rc=$?"')
+    tmux.keys("Enter")
+    code = tmux.shell_line("rc", 10, f"the end of {command}")
+    lines = tmux.screen().split("\n")
+    end = next(i for i, line in enumerate(lines) if line.startswith("rc="))
+    shown = [line for line in lines[1:end] if line.strip()]
+    check(code == "2", f"{command}: exit code {code}, not 2")
+    check(len(shown) == 1 and shown[0].startswith("landform: ") and said in shown[0],
+          f"{command}: the pane shows {shown}, not one line saying {said!r}")
 
 
 if __name__ == "__main__":

@@ -26,7 +26,7 @@ from e2e.images import image_as_ppm, png_header_and_palette
 from e2e.tmux import Tmux
 from e2e.xvfb import Xvfb
 
-NAME = re.compile(r"landform-(\d{8}-\d{6})(-\d+)?\.png$")
+NAME = re.compile(r"landform-12-34-56-78-(\d{8}-\d{6})(-\d+)?\.png$")  # of LANDSCAPE
 # The moments a fault is tried at, and how each run is started to meet it:
 # paced while the picture grows, fast for the wait for a key.
 STAGE_OPTIONS = {"start": (), "generation": (), "shading": (), "waiting": ("--fast",)}
@@ -85,7 +85,7 @@ def case_picture(program):
     """The window at 4:3, showing the picture that PrtSc saves evenly scaled
     and each picture pixel's own colour at its centre, letterboxed when
     resized; PrtSc never overwrites a file; an extended key ends the run."""
-    with Xvfb() as xvfb, Run(program, xvfb, "--fast") as run:
+    with Xvfb() as xvfb, Run(program, xvfb, "--fast", "--landscape", LANDSCAPE) as run:
         run.find_window()
         check(run.geometry() == (960, 720), f"window opened at {run.geometry()}, not 960 x 720")
         run.wait_until_waiting()
@@ -94,13 +94,14 @@ def case_picture(program):
         now = time.time()
         taken = []
         for second in range(-1, 11):
-            name = time.strftime("landform-%Y%m%d-%H%M%S.png", time.localtime(now + second))
+            name = time.strftime("landform-12-34-56-78-%Y%m%d-%H%M%S.png",
+                                 time.localtime(now + second))
             with open(os.path.join(run.directory, name), "w") as existing:
                 existing.write("not a screenshot")
             taken.append(name)
         path = run.screenshot(taken)
         match = NAME.search(path)
-        check(match and match.group(1) + ".png" in [name[9:] for name in taken] and
+        check(match and match.group(1) + ".png" in [name[21:] for name in taken] and
               match.group(2) == "-1", f"screenshot named {os.path.basename(path)}")
         for name in taken:
             with open(os.path.join(run.directory, name)) as existing:
@@ -900,6 +901,76 @@ def case_libraries_loaded(program):
             run.key("space")
             ends_with_notice(run)
         check(loaded(trace) == {"libSDL2", "libX11.so"}, f"the window loaded {loaded(trace)}")
+
+
+# Keeping a landscape: its name in the title and the screenshot, grown again.
+
+LANDSCAPE = "12:34:56.78"
+LANDSCAPE_NAME = re.compile(r"\d\d:\d\d:\d\d\.\d\d")
+
+
+class Kept:
+    """What one fast run showed of its landscape: the window's title once
+    it names one, and the screenshot PrtSc saved once the run waited for its
+    key (its file name, bytes and texts)."""
+
+    def __init__(self, program, xvfb, *options, keep_in=None):
+        import shutil  # pylint: disable=import-outside-toplevel
+        from e2e.images import png_texts  # pylint: disable=import-outside-toplevel
+
+        with Run(program, xvfb, "--fast", *options) as run:
+            run.find_window()
+
+            def named():
+                title = xvfb.tool("xdotool", "getwindowname", run.window).stdout.strip()
+                return title if title != "Landform" else None
+
+            self.title = poll(named, 15)
+            check(self.title, f"the window's title names no landscape ({run.describe()})")
+            run.wait_until_waiting()
+            path = run.screenshot()
+            self.name = os.path.basename(path)
+            with open(path, "rb") as png:
+                self.png = png.read()
+            self.texts = png_texts(path)
+            if keep_in:
+                self.path = shutil.copy(path, keep_in)
+            run.key("space")
+            ends_with_notice(run)
+
+
+def case_landscape_kept(program):
+    """--landscape NAME names the landscape in the title, the screenshot's
+    file name and its PNG text; a second run of the name, and a run of the
+    screenshot given back, save the same PNG byte for byte."""
+    import tempfile  # pylint: disable=import-outside-toplevel
+
+    with Xvfb() as xvfb, tempfile.TemporaryDirectory() as kept:
+        first = Kept(program, xvfb, "--landscape", LANDSCAPE, keep_in=kept)
+        check(first.title == f"Landform {LANDSCAPE}", f"window title {first.title!r}")
+        check(re.fullmatch(r"landform-12-34-56-78-\d{8}-\d{6}\.png", first.name),
+              f"screenshot named {first.name}")
+        check(first.texts == {"Landscape": LANDSCAPE}, f"screenshot texts {first.texts}")
+        again = Kept(program, xvfb, "--landscape", LANDSCAPE)
+        check(again.png == first.png, "two runs of one name saved different screenshots")
+        shot = Kept(program, xvfb, "--landscape", first.path)
+        check(shot.title == first.title, f"the screenshot's run is titled {shot.title!r}")
+        check(shot.png == first.png, "the screenshot given back grew another picture")
+
+
+def case_landscape_of_a_plain_run(program):
+    """A run without the option names the landscape the clock chose, and that
+    name grows the same picture again."""
+    with Xvfb() as xvfb:
+        first = Kept(program, xvfb)
+        name = first.title[len("Landform "):]
+        check(first.title.startswith("Landform ") and LANDSCAPE_NAME.fullmatch(name),
+              f"window title {first.title!r}")
+        check(first.texts == {"Landscape": name}, f"title {name}, screenshot texts {first.texts}")
+        check(first.name.startswith("landform-" + re.sub(r"[:.]", "-", name) + "-"),
+              f"{name}'s screenshot named {first.name}")
+        again = Kept(program, xvfb, "--landscape", name)
+        check(again.png == first.png, f"{name} grown again saved another picture")
 
 
 if __name__ == "__main__":
