@@ -257,6 +257,27 @@ TEST(TerminalCapabilities, EnvironmentNamesThePixelProtocol) {
   }
 }
 
+// A title where this machine's entry says the status line is the title, or
+// the terminal is xterm's kin or tmux; none on consoles and GNU screen.
+TEST(TerminalCapabilities, TheTitleIsSetOnlyWhereTheTerminalHasOne) {
+  struct Expected {
+    const char *Term;
+    bool InTmux;
+    bool Title;
+  };
+  for (const Expected &e :
+       {Expected{"xterm-256color", false, true}, Expected{"xterm", false, true},
+        Expected{"tmux-256color", false, true}, Expected{"st-256color", false, true},
+        Expected{"screen", true, true}, Expected{"screen.xterm-256color", false, false},
+        Expected{"linux", false, false}, Expected{"vt100", false, false},
+        Expected{"no-such-terminal-anywhere", false, false}}) {
+    SCOPED_TRACE(e.Term);
+    TerminalFacts facts = Facts(e.Term, pc::ReadTerminfo(e.Term).Facts);
+    facts.Environment.Tmux = e.InTmux ? "/tmp/tmux-0/default,1,0" : nullptr;
+    EXPECT_EQ(pc::ChooseTerminalOutput(facts).Title, e.Title);
+  }
+}
+
 // The real entries of this machine's terminfo database, as the choice reads them.
 TEST(TerminalCapabilities, ReadsTheTerminfoEntries) {
   struct Expected {

@@ -1155,12 +1155,12 @@ def case_landscape_named(program, tmux):
 
 
 def case_landscape_of_a_plain_run(program, tmux):
-    # Without the option: no name under the picture while it grows; once it
-    # is finished, the name the title has said since the clock was read.
+    # Without the option: no name under the picture while it is made; once
+    # it is finished, the name the title has said since the clock was read.
     tmux.start(f"{program} --terminal")
-    growing = wait_for(lambda: (lambda text: text if "Generating" in text else None)(
-        ESCAPE.sub("", coloured_screen(tmux))), 30, "the picture to grow")
-    check(not LANDSCAPE_SHOWN.search(growing), "a name under the picture while it grows")
+    shading = wait_for(lambda: (lambda text: text if STATUS_TEXT in text else None)(
+        ESCAPE.sub("", coloured_screen(tmux))), 30, "the shading's message")
+    check(not LANDSCAPE_SHOWN.search(shading), "a name under the picture while it is shaded")
     shown = wait_for(lambda: landscape_in_status(tmux), 30, "the name under the picture")
     check(tmux.value("pane_title") == f"Landform {shown}",
           f"the status line names {shown}, the title is {tmux.value('pane_title')!r}")
