@@ -60,7 +60,8 @@ class File {
     }
     return true;
   }
-  bool Skip(std::uint64_t length) {
+  // Past length bytes (beyond the end too: the next read then finds it).
+  [[nodiscard]] bool Skip(std::uint64_t length) const {
     return lseek(fd_, static_cast<off_t>(length), SEEK_CUR) != static_cast<off_t>(-1);
   }
   [[nodiscard]] int Error() const { return error_; }
