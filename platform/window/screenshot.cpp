@@ -50,21 +50,14 @@ void FlushData(png_structp png) {
 // Everything that may fail inside libpng, kept apart from the function that
 // catches its long jump so that no local of ours is live across it.
 void WriteImage(png_structp png, png_infop info, FILE *file, const std::uint8_t *video,
-                const png_color *palette, png_byte *row, const std::string &landscape) {
+                const png_color *palette, png_byte *row, png_text *landscape) {
   png_set_write_fn(png, file, WriteData, FlushData);
   png_set_IHDR(png, info, ScreenshotWidth, ScreenshotHeight, 8, PNG_COLOR_TYPE_PALETTE,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_PLTE(png, info, palette, 256);
   // Before the image data, where a reader that stops early still finds it.
-  if (!landscape.empty()) {
-    std::string keyword(LandscapeTextKeyword);
-    std::string name = landscape;
-    png_text text{};
-    text.compression = PNG_TEXT_COMPRESSION_NONE;
-    text.key = keyword.data();
-    text.text = name.data();
-    text.text_length = name.size();
-    png_set_text(png, info, &text, 1);
+  if (landscape != nullptr) {
+    png_set_text(png, info, landscape, 1);
   }
   png_write_info(png, info);
   const std::uint8_t *source = video;
@@ -82,7 +75,7 @@ void WriteImage(png_structp png, png_infop info, FILE *file, const std::uint8_t 
 }
 
 bool WritePng(FILE *file, const std::uint8_t *video, const png_color *palette, png_byte *row,
-              const std::string &landscape, PngErrors &errors) {
+              png_text *landscape, PngErrors &errors) {
   png_structp png =
       png_create_write_struct(PNG_LIBPNG_VER_STRING, &errors, OnPngError, OnPngWarning);
   if (png == nullptr) {
@@ -158,8 +151,16 @@ bool WriteScreenshotPng(int fd, const std::uint8_t *video, const std::array<Rgb6
   }
   std::vector<png_byte> row(ScreenshotWidth);
   PngErrors errors{};
-  const std::string name = landscape ? LandscapeName(*landscape) : std::string();
-  bool written = WritePng(file, video, palette.data(), row.data(), name, errors);
+  // The landscape's name as the text: made here, out of libpng's long jump.
+  std::string keyword(LandscapeTextKeyword);
+  std::string name = landscape ? LandscapeName(*landscape) : std::string();
+  png_text text{};
+  text.compression = PNG_TEXT_COMPRESSION_NONE;
+  text.key = keyword.data();
+  text.text = name.data();
+  text.text_length = name.size();
+  bool written =
+      WritePng(file, video, palette.data(), row.data(), landscape ? &text : nullptr, errors);
   if (!written) {
     error = errors.Message;
   }
