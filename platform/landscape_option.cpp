@@ -16,13 +16,14 @@ namespace {
 
 constexpr std::string_view Option = "--landscape";
 
-// The user's text as it may go to a terminal: a control character (an escape
-// sequence, say) is written as \xHH, not sent.
-std::string Printable(std::string_view text) {
+// Text as it may go to a terminal: a control character (an escape sequence,
+// say) is written as \xHH, not sent; so is every byte past ASCII of a file's
+// text, which may be a control of its own where no UTF-8 is spoken.
+std::string Printable(std::string_view text, bool asciiOnly = false) {
   std::string shown;
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F || c == '\\') {
+    if (byte < 0x20 || byte == 0x7F || c == '\\' || (asciiOnly && byte >= 0x80)) {
       char escaped[8];
       std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
       shown += escaped;
@@ -72,8 +73,12 @@ std::optional<ClockReading> ReadLandscapeOption(std::string_view value, std::str
   }
   auto clock = ParseLandscapeName(*text, reason);
   if (!clock) {
+    // Enough of the text to see what it is.
+    constexpr std::size_t Shown = 40;
+    const std::string start = Printable(std::string_view(*text).substr(0, Shown), true);
     message = "the " + std::string(LandscapeTextKeyword) + " text of '" + Printable(value) +
-              "' is no landscape's name ('" + Printable(*text) + "'): " + reason;
+              "' is no landscape's name ('" + start + (text->size() > Shown ? "..." : "") +
+              "'): " + reason;
   }
   return clock;
 }

@@ -170,7 +170,7 @@ TEST_F(LandscapeFile, ThatHoldsNoNameIsRefusedWithWhy) {
   struct Bad {
     const char *What;
     std::string Contents;
-    const char *Said;
+    std::string Said;
   };
   std::string badCrc = Signature + Header + Text("Landscape", "12:34:56.78") + Image + End;
   badCrc[Signature.size() + Header.size() + 12] ^= 1;  // a byte of the keyword
@@ -185,6 +185,15 @@ TEST_F(LandscapeFile, ThatHoldsNoNameIsRefusedWithWhy) {
       {"a name out of range", Signature + Header + Text("Landscape", "24:00:00.00") + End, "hours"},
       {"a control character in the text", Signature + Header + Text("Landscape", "\x1b[2J") + End,
        "('\\x1B[2J')"},
+      {"an 8-bit control in the text",
+       Signature + Header +
+           Text("Landscape",
+                "\x9b"
+                "2J") +
+           End,
+       "('\\x9B2J')"},
+      {"a long text", Signature + Header + Text("Landscape", std::string(500, 'x')) + End,
+       "('" + std::string(40, 'x') + "...')"},
       {"a text that fails its check", badCrc, "damaged"},
       {"cut off in its text", whole.substr(0, Signature.size() + Header.size() + 20), "damaged"},
       {"cut off before its end", Signature + Header + Image, "damaged"},
