@@ -3,6 +3,10 @@
 #include <limits>
 #include <thread>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 namespace pc {
 
 namespace {
@@ -18,6 +22,19 @@ constexpr std::uint32_t KeyChecksPerLook = 16;
 constexpr auto InputInterval = std::chrono::milliseconds(1);
 // On demand the counts never run out in a run.
 constexpr std::uint32_t Never = std::numeric_limits<std::uint32_t>::max();
+
+// A web page has its time only while the run hands control back to it: there
+// the sleep does so, through the page's timer (Asyncify).
+void SleepUntil(Pacer::Clock::time_point when) {
+#ifdef __EMSCRIPTEN__
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(when - Pacer::Clock::now());
+  if (left.count() > 0) {
+    emscripten_sleep(static_cast<unsigned>(left.count()));
+  }
+#else
+  std::this_thread::sleep_until(when);
+#endif
+}
 
 Pacer::Clock::duration Seconds(double seconds) {
   return std::chrono::duration_cast<Pacer::Clock::duration>(std::chrono::duration<double>(seconds));
@@ -71,7 +88,7 @@ bool Pacer::PixelsCounted() {
     due_ = now;
   }
   due_ += frameInterval_;
-  std::this_thread::sleep_until(due_);
+  SleepUntil(due_);
   lastFrame_ = due_;
   return true;
 }

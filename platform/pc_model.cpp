@@ -2,6 +2,8 @@
 
 #include <sys/mman.h>
 #include <unistd.h>
+
+#include <cstdlib>
 #include <memory>
 
 namespace pc {
@@ -40,10 +42,24 @@ std::uint32_t Pcg32::Next() {
 
 namespace {
 
-// Zeroed memory of this size from the system, or null.
+// Zeroed memory of this size from the system, or null. A web page's memory
+// has no mappings: there it comes from the allocator.
 std::byte *Map(std::size_t size) {
+#ifdef __EMSCRIPTEN__
+  return static_cast<std::byte *>(std::calloc(size, 1));
+#else
   void *block = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   return block == MAP_FAILED ? nullptr : static_cast<std::byte *>(block);
+#endif
+}
+
+void Unmap(std::byte *block, std::size_t size) {
+#ifdef __EMSCRIPTEN__
+  static_cast<void>(size);
+  std::free(block);
+#else
+  munmap(block, size);
+#endif
 }
 
 }  // namespace
@@ -65,7 +81,7 @@ Heap::Heap(std::size_t size) {
   while (failed - worked > page) {
     const std::size_t trying = worked + (failed - worked) / 2 / page * page;
     if (std::byte *block = Map(trying); block != nullptr) {
-      munmap(memory_, worked);
+      Unmap(memory_, worked);
       memory_ = block;
       worked = trying;
     } else {
@@ -77,7 +93,7 @@ Heap::Heap(std::size_t size) {
 
 Heap::~Heap() {
   if (memory_ != nullptr) {
-    munmap(memory_, size_);
+    Unmap(memory_, size_);
   }
 }
 

@@ -1,0 +1,120 @@
+#include "web_screen.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "page_bridge.h"
+#include "web_keys.h"
+
+namespace pc {
+
+namespace {
+
+// RGBA bytes in memory, opaque.
+constexpr PixelLayout CanvasLayout{0, 8, 16};
+constexpr std::uint32_t Opaque = 0xFF000000U;
+constexpr Area WholePicture{0, 0, VideoWidth, VideoHeight};
+
+}  // namespace
+
+FramePace WebScreen::Pace() const {
+  return FramePace{fast_ ? FramePace::Kind::Fast : FramePace::Kind::Paced};
+}
+
+void WebScreen::Present(const Frame &frame) {
+  if (frame.ModeSet) {
+    graphics_ = frame.Mode == GraphicsMode;
+    page::ShowMode(graphics_);
+    all_ = true;
+  }
+  if (!graphics_) {
+    std::string text;
+    for (const ConsoleEvent &event : frame.Console) {
+      text += event.Character;
+    }
+    if (!text.empty()) {
+      page::WriteText(text.data(), text.size());
+    }
+    return;
+  }
+  if (frame.PaletteChanged) {
+    all_ = true;
+  }
+  pending_.Include(frame.Changed);
+  ShowPicture();
+  // Paced, the pacer's sleeps give the page its time; fast, every frame does.
+  if (fast_) {
+    page::Yield();
+  }
+}
+
+void WebScreen::ShowPicture() {
+  // The one place the screen reads the machine: its picture and palette.
+  const Machine &m = TheMachine();
+  int width = 0;
+  int height = 0;
+  page::CanvasSize(width, height);
+  if (width != scaler_.Width() || height != scaler_.Height() || pixels_.empty()) {
+    scaler_.Resize(width, height);
+    pixels_.assign(static_cast<std::size_t>(scaler_.Width()) * scaler_.Height(), 0U);
+    all_ = true;
+  }
+  const PixelTarget target{pixels_.data(), scaler_.Width(), scaler_.Width(), scaler_.Height(),
+                           CanvasLayout};
+  Area area = scaler_.Reached(pending_);
+  if (all_) {
+    page::Picture(m.Video.data(), &m.Dac[0].Red);
+    colours_ = InLayout(PackDac(m.Dac), CanvasLayout);
+    for (std::uint32_t &colour : colours_) {
+      colour |= Opaque;
+    }
+    std::fill(pixels_.begin(), pixels_.end(), Opaque);  // black bars around the picture
+    area = Area{0, 0, scaler_.Width(), scaler_.Height()};
+    scaler_.Draw(m.Video.data(), colours_, scaler_.Reached(WholePicture), target);
+  } else if (!area.Empty()) {
+    scaler_.Draw(m.Video.data(), colours_, area, target);
+  }
+  if (!area.Empty()) {
+    page::Draw(pixels_.data(), scaler_.Width(), scaler_.Height(), area.Left, area.Top, area.Right,
+               area.Bottom);
+  }
+  all_ = false;
+  pending_ = Area{};
+}
+
+void WebScreen::TakeInput() {
+  std::array<char, 32> code{};
+  unsigned modifiers = 0;
+  while (page::NextKey(code.data(), code.size(), modifiers)) {
+    const WebKey key = TranslateWebKey(code.data(), modifiers);
+    switch (key.Action) {
+      case WebKey::Kind::Stroke:
+        PressKey(key.Stroke);  // a full buffer drops it, as the BIOS did
+        break;
+      case WebKey::Kind::CtrlBreak:
+        PressCtrlBreak();
+        break;
+      case WebKey::Kind::None:
+        break;
+    }
+  }
+}
+
+// The machine shows a frame before each wait: a new canvas size is drawn then.
+void WebScreen::WaitForInput() {
+  TakeInput();
+  if (!TheMachine().Keys.Empty()) {
+    return;
+  }
+  page::WaitForInput();
+  TakeInput();
+}
+
+void WebScreen::WriteStandardOutput(const char *text, std::size_t length) {
+  page::WriteText(text, length);
+}
+
+void WebScreen::Exit(int code) { page::End(code); }
+
+}  // namespace pc
