@@ -1,0 +1,208 @@
+"""Headless Chromium driven over the DevTools protocol (python3-websocket),
+and the page's server: what the browser tests and tools/readme-pictures use.
+
+    with PageServer(directory) as server, Chromium() as browser:
+        page = browser.open(server.url + "?fast", clock=FixedClock)
+        page.wait_for("document.documentElement.dataset.state === 'waiting'")
+"""
+
+import base64
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.request
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, ".."))
+# pylint: disable=wrong-import-position
+from e2e.checks import Failure  # noqa: E402
+
+SERVE_WEB = os.path.join(HERE, "..", "..", "tools", "serve-web")
+PAGE = os.path.join(HERE, "..", "..", "build", "web", "page")
+
+
+class BrowserFailure(Failure):
+    """The browser or the server did not do what was asked."""
+
+
+class PageServer:
+    """tools/serve-web on a free port of 127.0.0.1, ended with the block."""
+
+    def __init__(self, directory):
+        self.directory = directory
+        self.process = None
+        self.url = None
+
+    def __enter__(self):
+        self.process = subprocess.Popen(["/usr/bin/python3", SERVE_WEB, self.directory],
+                                        stdout=subprocess.PIPE, text=True)
+        self.url = self.process.stdout.readline().strip()
+        if not self.url.startswith("http://127.0.0.1:"):
+            self.process.kill()
+            raise BrowserFailure(f"serve-web printed {self.url!r}")
+        return self
+
+    def __exit__(self, *_):
+        self.process.terminate()
+        self.process.wait(timeout=30)
+
+
+class Chromium:
+    """A headless Chromium of its own (fresh profile, UTC), ended with the block."""
+
+    def __init__(self, width=1000, height=800):
+        self.width, self.height = width, height
+        self.profile = None
+        self.process = None
+        self.port = None
+        self.browser_url = None
+        self.browser_session = None  # kept open: what it set lasts as long
+
+    def __enter__(self):
+        self.profile = tempfile.mkdtemp(prefix="landform-chromium-")
+        arguments = ["chromium", "--headless=new", "--disable-gpu", "--no-first-run",
+                     "--disable-background-networking", "--disable-component-update",
+                     "--disable-sync", "--disable-extensions", "--mute-audio",
+                     "--remote-debugging-port=0", f"--user-data-dir={self.profile}",
+                     f"--window-size={self.width},{self.height}", "about:blank"]
+        if os.geteuid() == 0:
+            arguments.insert(1, "--no-sandbox")
+        environment = dict(os.environ, TZ="UTC")
+        self.process = subprocess.Popen(arguments, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.PIPE, text=True, env=environment)
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline:
+            line = self.process.stderr.readline()
+            if not line:
+                raise BrowserFailure(f"chromium ended ({self.process.wait()}) before it listened")
+            if line.startswith("DevTools listening on ws://"):
+                self.browser_url = line.split(" on ")[1].strip()
+                self.port = int(line.split("ws://127.0.0.1:")[1].split("/")[0])
+                break
+        else:
+            raise BrowserFailure("chromium did not listen within 60 s")
+        # Its later complaints go nowhere rather than fill a pipe.
+        subprocess.Popen(["cat"], stdin=self.process.stderr, stdout=subprocess.DEVNULL)
+        return self
+
+    def __exit__(self, *_):
+        if self.browser_session is not None:
+            self.browser_session.close()
+        self.process.terminate()
+        try:
+            self.process.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+        shutil.rmtree(self.profile, ignore_errors=True)
+
+    def allow_downloads(self, directory):
+        """Downloads go into directory without asking."""
+        if self.browser_session is None:
+            self.browser_session = Page(self.browser_url)
+        self.browser_session.call("Browser.setDownloadBehavior", behavior="allow",
+                                  downloadPath=directory)
+
+    def targets(self):
+        with urllib.request.urlopen(f"http://127.0.0.1:{self.port}/json/list", timeout=30) as answer:
+            return json.load(answer)
+
+    def open(self, url, clock_ms=None, script=None):
+        """The first tab, at url; Date.now fixed at clock_ms (ms since 1970,
+        UTC) before any of the page's script runs, and script run too."""
+        target = next(t for t in self.targets() if t["type"] == "page")
+        page = Page(target["webSocketDebuggerUrl"])
+        page.call("Page.enable")
+        page.call("Runtime.enable")
+        injected = "" if clock_ms is None else f"Date.now = () => {clock_ms};"
+        if script:
+            injected += script
+        if injected:
+            page.call("Page.addScriptToEvaluateOnNewDocument", source=injected)
+        page.call("Page.navigate", url=url)
+        return page
+
+
+class Page:
+    """One tab over its DevTools socket: calls, expressions, waits."""
+
+    def __init__(self, socket_url):
+        import websocket  # pylint: disable=import-outside-toplevel  (listing the cases needs none)
+        self.socket = websocket.create_connection(socket_url, timeout=60, suppress_origin=True)
+        self.next_id = 0
+        self.events = []
+
+    def call(self, method, **params):
+        self.next_id += 1
+        self.socket.send(json.dumps({"id": self.next_id, "method": method, "params": params}))
+        while True:
+            message = json.loads(self.socket.recv())
+            if message.get("id") == self.next_id:
+                if "error" in message:
+                    raise BrowserFailure(f"{method}: {message['error']}")
+                return message.get("result", {})
+            self.events.append(message)
+
+    def evaluate(self, expression):
+        result = self.call("Runtime.evaluate", expression=expression, returnByValue=True,
+                           awaitPromise=True)
+        if "exceptionDetails" in result:
+            raise BrowserFailure(f"{expression}: {result['exceptionDetails']}")
+        return result["result"].get("value")
+
+    def wait_for(self, expression, timeout=60, what=None):
+        """Polls expression until it is true; the time it took. The timeout
+        only stops a hang: a test waits on what the page shows."""
+        started = time.monotonic()
+        guarded = f"(() => {{ try {{ return !!({expression}); }} catch (e) {{ return false; }} }})()"
+        while not self.evaluate(guarded):
+            if time.monotonic() - started > timeout:
+                raise BrowserFailure(f"waited {timeout} s for {what or expression}")
+            time.sleep(0.01)
+        return time.monotonic() - started
+
+    def state(self):
+        return self.evaluate("document.documentElement.dataset.state")
+
+    def key(self, code, key=None, modifiers=0, text=None, virtual=0):
+        """A key pressed and released, as a keyboard would send it.
+        modifiers: 1 Alt, 2 Ctrl, 4 Meta, 8 Shift."""
+        down = {"type": "rawKeyDown" if text is None else "keyDown", "code": code,
+                "key": key or code, "modifiers": modifiers, "windowsVirtualKeyCode": virtual}
+        if text is not None:
+            down["text"] = text
+        self.call("Input.dispatchKeyEvent", **down)
+        self.call("Input.dispatchKeyEvent", type="keyUp", code=code, key=key or code,
+                  modifiers=modifiers, windowsVirtualKeyCode=virtual)
+
+    def click(self, x, y):
+        for kind in ("mousePressed", "mouseReleased"):
+            self.call("Input.dispatchMouseEvent", type=kind, x=x, y=y, button="left", clickCount=1)
+
+    def resize(self, width, height):
+        self.call("Emulation.setDeviceMetricsOverride", width=width, height=height,
+                  deviceScaleFactor=1, mobile=False)
+
+    def canvas_rgba(self):
+        """(width, height, RGBA bytes) of the page's canvas as it is drawn."""
+        value = self.evaluate("""(() => {
+            const canvas = document.getElementById('screen');
+            const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+            let text = '';
+            for (let i = 0; i < data.length; i += 0x8000)
+              text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
+            return [canvas.width, canvas.height, btoa(text)];
+        })()""")
+        return value[0], value[1], base64.b64decode(value[2])
+
+    def screenshot(self, path):
+        data = self.call("Page.captureScreenshot", format="png")["data"]
+        with open(path, "wb") as out:
+            out.write(base64.b64decode(data))
+
+    def close(self):
+        self.socket.close()

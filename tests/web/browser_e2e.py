@@ -1,0 +1,362 @@
+#!/usr/bin/python3
+"""End-to-end tests of the web page (build/web/page) in headless Chromium,
+beside the native scripted run of the same clock: the picture at the wait, a
+key cut short mid-growth, Ctrl-Break, the notice, the saved PNG, resizing,
+a new landscape offline, full screen, and pages that do not run.
+
+A case is a function case_NAME(reference) below, where reference is the
+native landform_scripted_picture; CMake makes a test of each."""
+
+import os
+import struct
+import subprocess
+import tempfile
+import time
+import zlib
+
+from browser import PAGE, Chromium, PageServer
+
+from e2e.checks import check
+from e2e.driver import cases_in, main
+
+# 12:34:56.78 UTC, on a day of no importance: the scripted screen's own clock.
+CLOCK = (12, 34, 56, 78)
+CLOCK_MS = 1767270896780
+STATE = "document.documentElement.dataset.state"
+WIDTH, HEIGHT = 320, 200
+# The status line's cells, which a run cut short and its reference write differently.
+STATUS = (64, 184, 64 + 23 * 8, 192)
+
+
+def expand(value):
+    return (value * 255 + 31) // 63
+
+
+class Reference:
+    """What the native scripted run left: picture indices, DAC, console text."""
+
+    def __init__(self, program, end):
+        with tempfile.TemporaryDirectory() as directory:
+            result = subprocess.run([program, directory, *map(str, CLOCK), end],
+                                    capture_output=True, text=True, timeout=60)
+            check(result.returncode == 0, f"{program} failed: {result.stderr}")
+            self.code = int(result.stdout)
+            with open(os.path.join(directory, "video"), "rb") as data:
+                self.video = data.read()
+            with open(os.path.join(directory, "dac"), "rb") as data:
+                self.dac = data.read()
+            with open(os.path.join(directory, "console"), "rb") as data:
+                self.console = data.read().decode("latin-1")
+        self.palette = [tuple(expand(v) for v in self.dac[i * 3:i * 3 + 3]) for i in range(256)]
+
+    def rgb(self, x, y):
+        return self.palette[self.video[y * WIDTH + x]]
+
+    def notice(self):
+        """The text written after the picture: what the page's text screen shows."""
+        return self.console[self.console.rindex("... ") + 4:].replace("\r", "")
+
+
+class Canvas:
+    """The page's canvas read back: where the 4:3 picture lies, and the
+    colour at the centre of each picture pixel."""
+
+    def __init__(self, page):
+        self.width, self.height, self.rgba = page.canvas_rgba()
+        picture_width = min(self.width, round(self.height * 4 / 3))
+        picture_height = min(self.height, round(self.width * 3 / 4))
+        self.left = (self.width - picture_width) // 2
+        self.top = (self.height - picture_height) // 2
+        self.picture_width, self.picture_height = picture_width, picture_height
+
+    def at(self, x, y):
+        offset = (y * self.width + x) * 4
+        return tuple(self.rgba[offset:offset + 3])
+
+    def centre(self, x, y):
+        """The colour at the middle of picture pixel (x, y)."""
+        return self.at(self.left + int((x + 0.5) * self.picture_width / WIDTH),
+                       self.top + int((y + 0.5) * self.picture_height / HEIGHT))
+
+
+def differences(canvas, reference, skip=None, allow_black=False):
+    """The picture pixels whose centre is not the reference's colour."""
+    wrong = []
+    for y in range(HEIGHT):
+        for x in range(WIDTH):
+            if skip and skip[0] <= x < skip[2] and skip[1] <= y < skip[3]:
+                continue
+            seen = canvas.centre(x, y)
+            if seen != reference.rgb(x, y) and not (allow_black and seen == (0, 0, 0)):
+                wrong.append((x, y, seen, reference.rgb(x, y)))
+    return wrong
+
+
+def waiting(page, what="the wait for a key"):
+    page.wait_for(f"{STATE} === 'waiting'", what=what)
+
+
+def ended(page):
+    page.wait_for(f"{STATE} === 'ended'", what="the run's end")
+    return int(page.evaluate("document.documentElement.dataset.exitCode"))
+
+
+def text_screen(page):
+    return page.evaluate("document.getElementById('text').hidden ? null : "
+                         "document.getElementById('text').textContent")
+
+
+def first_pixel(page):
+    page.wait_for("window.landformTimes && window.landformTimes.firstPixel !== null",
+                  what="the first pixel of the landscape")
+
+
+def case_picture_at_the_wait(reference):
+    """The finished picture is the native one, pixel for pixel; a key at the
+    wait ends the run with exit code 0 and the notice as text."""
+    native = Reference(reference, "wait")
+    with PageServer(PAGE) as server, Chromium() as browser:
+        page = browser.open(server.url + "?fast", clock_ms=CLOCK_MS)
+        waiting(page)
+        wrong = differences(Canvas(page), native)
+        check(not wrong, f"{len(wrong)} picture pixels differ from the native run, first {wrong[:3]}")
+        page.key("KeyQ", "q", text="q")
+        check(ended(page) == native.code == 0, "the run did not end with exit code 0")
+        check(text_screen(page) == native.notice(),
+              f"the page shows {text_screen(page)!r}, the native run wrote {native.notice()!r}")
+        check(page.evaluate("document.getElementById('result').textContent") == "Exit code 0",
+              "the run's result is not shown")
+
+
+def case_key_cuts_the_growth_short(reference):
+    """A key while the landscape grows ends the run at once: no wait, no
+    second key, the notice; the picture is the native growth as far as it went."""
+    grown = Reference(reference, "generated")
+    with PageServer(PAGE) as server, Chromium() as browser:
+        page = browser.open(server.url, clock_ms=CLOCK_MS)
+        first_pixel(page)
+        page.key("KeyA", "a", text="a")
+        check(ended(page) == 0, "the run cut short did not end with exit code 0")
+        check(page.evaluate("window.landformTimes.waiting") is None, "the run waited for a key")
+        check(text_screen(page) == grown.notice(), f"no notice but {text_screen(page)!r}")
+        canvas = Canvas(page)
+        wrong = differences(canvas, grown, skip=STATUS, allow_black=True)
+        check(not wrong, f"{len(wrong)} pixels are not the native growth, first {wrong[:3]}")
+        black = sum(canvas.centre(x, y) == (0, 0, 0) for y in range(HEIGHT) for x in range(WIDTH))
+        check(black > 1000, f"only {black} pixels are still black: the growth was not cut short")
+
+
+def case_ctrl_break(reference):
+    """Ctrl+Pause, Ctrl+ScrollLock and Ctrl+C each break off the run with ^C
+    on the picture and exit code 255, no notice; each next run comes from
+    "New landscape" without a reload."""
+    broken = Reference(reference, "break")
+    with PageServer(PAGE) as server, Chromium() as browser:
+        page = browser.open(server.url, clock_ms=CLOCK_MS)
+        page.evaluate("window.notReloaded = true")
+        for code, key in (("Pause", "Pause"), ("ScrollLock", "ScrollLock"), ("KeyC", "c")):
+            first_pixel(page)
+            page.key(code, key, modifiers=2)
+            check(ended(page) == 255, f"Ctrl+{key} did not end the run with 255")
+            check(text_screen(page) is None, f"Ctrl+{key}: a text screen after Ctrl-Break")
+            check("Ctrl-Break" in page.evaluate("document.getElementById('result').textContent"),
+                  f"Ctrl+{key}: the result does not say Ctrl-Break")
+            canvas = Canvas(page)
+            # ^C stands right after the first message, as the native run draws it.
+            mark = [(x, y) for y in range(184, 192) for x in range(248, 272)
+                    if canvas.centre(x, y) != broken.rgb(x, y)]
+            check(not mark, f"Ctrl+{key}: the ^C differs from the native one at {mark[:5]}")
+            page.evaluate("window.landformTimes.firstPixel = null;"
+                          "document.getElementById('new').click()")
+        check(page.evaluate("window.notReloaded === true"), "the page was reloaded")
+
+
+def case_saved_png(reference):
+    """"Save picture" gives the window's PNG: 1600 x 1200, paletted with the
+    DAC's colours, each pixel 5 x 6."""
+    native = Reference(reference, "wait")
+    with tempfile.TemporaryDirectory() as downloads, PageServer(PAGE) as server, \
+            Chromium() as browser:
+        browser.allow_downloads(downloads)
+        page = browser.open(server.url + "?fast", clock_ms=CLOCK_MS)
+        waiting(page)
+        page.evaluate("document.getElementById('save').click()")
+        started = time.monotonic()
+        while not [n for n in os.listdir(downloads) if n.endswith(".png")]:
+            check(time.monotonic() - started < 60, "no PNG was saved")
+            time.sleep(0.05)
+        name = next(n for n in os.listdir(downloads) if n.endswith(".png"))
+        check(name.startswith("landform-") and len(name) == len("landform-20260101-123456.png"),
+              f"the picture is named {name}")
+        path = os.path.join(downloads, name)
+        while os.path.getsize(path) < 1600 * 1200:  # written whole, then renamed
+            time.sleep(0.05)
+        with open(path, "rb") as png:
+            data = png.read()
+        check(waiting_still(page), "saving the picture counted as a key")
+    check_png(data, native)
+
+
+def waiting_still(page):
+    return page.state() == "waiting"
+
+
+def check_png(data, native):
+    check(data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG")
+    chunks, position = {}, 8
+    while position < len(data):
+        length, kind = struct.unpack(">I4s", data[position:position + 8])
+        body = data[position + 8:position + 8 + length]
+        crc = struct.unpack(">I", data[position + 8 + length:position + 12 + length])[0]
+        check(zlib.crc32(kind + body) == crc, f"bad CRC in {kind!r}")
+        chunks[kind] = chunks.get(kind, b"") + body
+        position += 12 + length
+    check(struct.unpack(">IIBBBBB", chunks[b"IHDR"]) == (1600, 1200, 8, 3, 0, 0, 0),
+          f"header {struct.unpack('>IIBBBBB', chunks[b'IHDR'])}")
+    check(chunks[b"PLTE"] == bytes(expand(v) for v in native.dac), "the palette is not the DAC's")
+    raw = zlib.decompress(chunks[b"IDAT"])
+    check(len(raw) == 1200 * 1601, f"{len(raw)} bytes of image data")
+    for y in range(1200):
+        row = raw[y * 1601:(y + 1) * 1601]
+        source = native.video[(y // 6) * WIDTH:(y // 6 + 1) * WIDTH]
+        expected = b"\x00" + bytes(v for v in source for _ in range(5))
+        check(row == expected, f"row {y} of the PNG is not the picture's")
+
+
+def case_resizing(reference):
+    """At every size, also while the run waits, the picture is the largest
+    4:3 box that fits, crisp (check_crisp), every column and row about as
+    thick as its neighbours, the centre of each pixel its own colour
+    from twice its size on."""
+    native = Reference(reference, "wait")
+    with PageServer(PAGE) as server, Chromium() as browser:
+        page = browser.open(server.url + "?fast", clock_ms=CLOCK_MS)
+        waiting(page)
+        for width, height in ((1000, 800), (700, 1100), (1920, 1080), (333, 290), (1300, 1000)):
+            page.resize(width, height)
+            page.wait_for(f"document.getElementById('screen').width === {width} && "
+                          f"document.getElementById('screen').clientHeight === "
+                          f"document.getElementById('screen').height", what=f"{width} x {height}")
+            canvas = Canvas(page)
+            box = bounding_box(canvas)
+            check(box == (canvas.left, canvas.top, canvas.left + canvas.picture_width,
+                          canvas.top + canvas.picture_height),
+                  f"{width} x {height}: the picture fills {box}, not the 4:3 box "
+                  f"{canvas.picture_width} x {canvas.picture_height} at {canvas.left}, {canvas.top}")
+            # Below twice its size a picture pixel is all edge: its centre is blended too.
+            if canvas.picture_width >= 2 * WIDTH:
+                wrong = differences(canvas, native)
+                check(not wrong,
+                      f"{width} x {height}: {len(wrong)} pixel centres are wrong, {wrong[:3]}")
+            check_crisp(canvas, native, width, height)
+        check(waiting_still(page), "resizing counted as a key")
+
+
+def bounding_box(canvas):
+    """The rectangle of the canvas that is not black bars (the picture's
+    corners are not black here)."""
+    rows = [y for y in range(canvas.height) if canvas.at(canvas.width // 2, y) != (0, 0, 0)]
+    columns = [x for x in range(canvas.width) if canvas.at(x, canvas.height // 2) != (0, 0, 0)]
+    return (min(columns), min(rows), max(columns) + 1, max(rows) + 1)
+
+
+def runs_along(colours, centres):
+    """For each pair of neighbouring picture pixels of different colours:
+    the window pixels between their centres that are neither colour; and
+    each picture pixel's run of its own colour."""
+    blends, widths = [], []
+    for i in range(len(centres) - 1):
+        a, b = colours[centres[i]], colours[centres[i + 1]]
+        if a != b:
+            blends.append(sum(c not in (a, b) for c in colours[centres[i]:centres[i + 1]]))
+    for i, centre in enumerate(centres[1:-1], 1):
+        own = colours[centre]
+        if own in (colours[centres[i - 1]], colours[centres[i + 1]]):
+            continue
+        left = right = centre
+        while colours[left - 1] == own:
+            left -= 1
+        while colours[right + 1] == own:
+            right += 1
+        widths.append(right - left + 1)
+    return blends, widths
+
+
+def check_crisp(canvas, native, width, height):
+    """Nearest-neighbour to the whole multiple m, then one smooth step of less
+    than 2: at most two blended pixels between two picture pixels, at least
+    m - 1 pixels of a picture pixel's own colour (smoothing all the way from
+    320 x 200 would leave one)."""
+    del native
+    multiple = max(1, min(canvas.picture_width // WIDTH, canvas.picture_height // HEIGHT))
+    thinnest = multiple - 1 if multiple > 1 else 1
+
+    def line(coordinates):
+        return [canvas.at(x, y) for x, y in coordinates]
+    for y in (37, 101, 160):
+        row_y = canvas.top + int((y + 0.5) * canvas.picture_height / HEIGHT)
+        colours = line((x, row_y) for x in range(canvas.width))
+        centres = [canvas.left + int((x + 0.5) * canvas.picture_width / WIDTH) for x in range(WIDTH)]
+        blends, widths = runs_along(colours, centres)
+        check(max(blends) <= 2, f"{width} x {height}: {max(blends)} blended pixels in picture row {y}")
+        check(min(widths) >= thinnest and max(widths) - min(widths) <= 2,
+              f"{width} x {height}: picture columns {min(widths)} to {max(widths)} wide in row {y}")
+    for x in (50, 170, 290):
+        column_x = canvas.left + int((x + 0.5) * canvas.picture_width / WIDTH)
+        colours = line((column_x, y) for y in range(canvas.height))
+        centres = [canvas.top + int((y + 0.5) * canvas.picture_height / HEIGHT) for y in range(HEIGHT)]
+        blends, widths = runs_along(colours, centres)
+        check(max(blends) <= 2, f"{width} x {height}: {max(blends)} blended pixels in column {x}")
+        check(min(widths) >= thinnest and max(widths) - min(widths) <= 2,
+              f"{width} x {height}: picture rows {min(widths)} to {max(widths)} high in column {x}")
+
+
+def case_new_landscape_offline(reference):
+    """Once loaded the page needs no network: with the server gone, "New
+    landscape" starts another run, which a tap on the picture ends."""
+    native = Reference(reference, "wait")
+    with Chromium() as browser:
+        with PageServer(PAGE) as server:
+            page = browser.open(server.url + "?fast", clock_ms=CLOCK_MS)
+            waiting(page)
+        page.evaluate("document.getElementById('new').click()")
+        page.wait_for(f"{STATE} !== 'waiting'", what="the new run to start")
+        waiting(page, "the new run's wait, with the server gone")
+        wrong = differences(Canvas(page), native)
+        check(not wrong, f"the new run's picture differs in {len(wrong)} pixels")
+        page.click(300, 300)
+        check(ended(page) == 0, "a tap on the picture did not end the wait")
+
+
+def case_full_screen(reference):
+    """Alt+Enter and the button toggle full screen; neither is a key."""
+    del reference
+    with PageServer(PAGE) as server, Chromium() as browser:
+        page = browser.open(server.url + "?fast", clock_ms=CLOCK_MS)
+        waiting(page)
+        page.key("Enter", "Enter", modifiers=1, text="\r", virtual=13)
+        page.wait_for("document.fullscreenElement !== null", what="full screen after Alt+Enter")
+        page.key("Enter", "Enter", modifiers=1, text="\r", virtual=13)
+        page.wait_for("document.fullscreenElement === null", what="the end of full screen")
+        check(waiting_still(page), "Alt+Enter counted as a key")
+
+
+def case_pages_that_do_not_run(reference):
+    """Without WebAssembly, or with an option it does not know, the page says
+    so plainly and starts no run."""
+    del reference
+    with PageServer(PAGE) as server, Chromium() as browser:
+        for query, script, state, words in (
+                ("", "delete window.WebAssembly;", "unsupported", "needs WebAssembly"),
+                ("?slow", None, "refused", "unknown option 'slow'")):
+            page = browser.open(server.url + query, script=script)
+            page.wait_for(f"{STATE} === '{state}'", what=f"the state {state}")
+            message = page.evaluate("document.getElementById('message').textContent")
+            check(words in message, f"the page says {message!r}")
+            check(page.evaluate("document.getElementById('screen').hidden"),
+                  "the picture is shown all the same")
+            page.close()
+
+
+if __name__ == "__main__":
+    raise SystemExit(main(cases_in(globals())))
