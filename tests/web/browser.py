@@ -183,9 +183,9 @@ class Page:
         for kind in ("mousePressed", "mouseReleased"):
             self.call("Input.dispatchMouseEvent", type=kind, x=x, y=y, button="left", clickCount=1)
 
-    def resize(self, width, height):
+    def resize(self, width, height, ratio=1):
         self.call("Emulation.setDeviceMetricsOverride", width=width, height=height,
-                  deviceScaleFactor=1, mobile=False)
+                  deviceScaleFactor=ratio, mobile=False)
 
     def canvas_rgba(self):
         """(width, height, RGBA bytes) of the page's canvas as it is drawn."""
@@ -199,6 +199,23 @@ class Page:
         })()""")
         return value[0], value[1], base64.b64decode(value[2])
 
+    def shown_canvas(self):
+        """(width, height, RGBA bytes) of the canvas as the page shows it, in
+        device pixels: a screenshot of its box, which a browser's own
+        scaling of the canvas would show."""
+        box = self.evaluate("""(() => {
+            const r = document.getElementById('screen').getBoundingClientRect();
+            return [r.x, r.y, r.width, r.height, window.devicePixelRatio];
+        })()""")
+        x, y, width, height, ratio = box
+        data = self.call("Page.captureScreenshot", format="png", captureBeyondViewport=False)["data"]
+        full_width, full_height, rgba = decode_png(base64.b64decode(data))
+        left, top = round(x * ratio), round(y * ratio)
+        right, bottom = min(full_width, round((x + width) * ratio)), min(full_height, round((y + height) * ratio))
+        rows = [rgba[(row * full_width + left) * 4:(row * full_width + right) * 4]
+                for row in range(top, bottom)]
+        return right - left, bottom - top, b"".join(rows)
+
     def screenshot(self, path):
         data = self.call("Page.captureScreenshot", format="png")["data"]
         with open(path, "wb") as out:
@@ -206,3 +223,51 @@ class Page:
 
     def close(self):
         self.socket.close()
+
+
+def decode_png(data):
+    """(width, height, RGBA bytes) of an 8-bit RGB or RGBA PNG, as Chromium writes them."""
+    import struct  # pylint: disable=import-outside-toplevel
+    import zlib  # pylint: disable=import-outside-toplevel
+    position, header, compressed = 8, None, b""
+    while position < len(data):
+        length, kind = struct.unpack(">I4s", data[position:position + 8])
+        body = data[position + 8:position + 8 + length]
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            compressed += body
+        position += 12 + length
+    width, height, depth, colour = header[:4]
+    if depth != 8 or colour not in (2, 6):
+        raise BrowserFailure(f"a screenshot of depth {depth}, colour type {colour}")
+    channels = 3 if colour == 2 else 4
+    stride = width * channels
+    raw = zlib.decompress(compressed)
+    out = bytearray()
+    previous = bytearray(stride)
+    for row in range(height):
+        kind = raw[row * (stride + 1)]
+        line = bytearray(raw[row * (stride + 1) + 1:(row + 1) * (stride + 1)])
+        for i in range(stride):
+            left = line[i - channels] if i >= channels else 0
+            up = previous[i]
+            corner = previous[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + left) & 0xFF
+            elif kind == 2:
+                line[i] = (line[i] + up) & 0xFF
+            elif kind == 3:
+                line[i] = (line[i] + (left + up) // 2) & 0xFF
+            elif kind == 4:
+                estimate = left + up - corner
+                pa, pb, pc = abs(estimate - left), abs(estimate - up), abs(estimate - corner)
+                predictor = left if pa <= pb and pa <= pc else up if pb <= pc else corner
+                line[i] = (line[i] + predictor) & 0xFF
+        previous = line
+        if channels == 4:
+            out += line
+        else:
+            for i in range(0, stride, 3):
+                out += line[i:i + 3] + b"\xff"
+    return width, height, bytes(out)

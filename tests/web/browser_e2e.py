@@ -61,8 +61,8 @@ class Canvas:
     """The page's canvas read back: where the 4:3 picture lies, and the
     colour at the centre of each picture pixel."""
 
-    def __init__(self, page):
-        self.width, self.height, self.rgba = page.canvas_rgba()
+    def __init__(self, page, shown=False):
+        self.width, self.height, self.rgba = page.shown_canvas() if shown else page.canvas_rgba()
         picture_width = min(self.width, round(self.height * 4 / 3))
         picture_height = min(self.height, round(self.width * 3 / 4))
         self.left = (self.width - picture_width) // 2
@@ -227,17 +227,23 @@ def case_resizing(reference):
     """At every size, also while the run waits, the picture is the largest
     4:3 box that fits, crisp (check_crisp), every column and row about as
     thick as its neighbours, the centre of each pixel its own colour
-    from twice its size on."""
+    from twice its size on: as shown, in device pixels."""
     native = Reference(reference, "wait")
     with PageServer(PAGE) as server, Chromium() as browser:
         page = browser.open(server.url + "?fast", clock_ms=CLOCK_MS)
         waiting(page)
-        for width, height in ((1000, 800), (700, 1100), (1920, 1080), (333, 290), (1300, 1000)):
-            page.resize(width, height)
-            page.wait_for(f"document.getElementById('screen').width === {width} && "
-                          f"document.getElementById('screen').clientHeight === "
-                          f"document.getElementById('screen').height", what=f"{width} x {height}")
-            canvas = Canvas(page)
+        for width, height, ratio in ((1000, 800, 1), (700, 1100, 1), (1920, 1080, 1),
+                                     (333, 290, 1), (640, 500, 2)):
+            page.resize(width, height, ratio)
+            # Drawn at the new size: what the page shows, read from a screenshot.
+            page.wait_for(f"innerWidth === {width} && innerHeight === {height} && "
+                          "document.documentElement.dataset.drawn === "
+                          "`${document.getElementById('stage').clientWidth}x"
+                          "${document.getElementById('stage').clientHeight}`",
+                          what=f"the picture drawn at {width} x {height}")
+            canvas = Canvas(page, shown=True)
+            check(canvas.width == width * ratio,
+                  f"{width} x {height} at {ratio} pixels a point: the canvas shows {canvas.width} wide")
             box = bounding_box(canvas)
             check(box == (canvas.left, canvas.top, canvas.left + canvas.picture_width,
                           canvas.top + canvas.picture_height),

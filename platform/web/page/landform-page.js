@@ -4,7 +4,8 @@
 //
 // The state a reader (or a test) can watch is data-state on <html>:
 // loading, running, waiting (the run waits for a key), ended, refused (bad
-// options), unsupported (no WebAssembly); data-exit-code once ended.
+// options), unsupported (no WebAssembly); data-exit-code once ended;
+// data-drawn, the stage's size (CSS pixels) when the canvas was last drawn.
 (function () {
   "use strict";
 
@@ -102,14 +103,20 @@
     this.video = video;
     this.dac = dac;
   };
+  // The canvas takes the stage's size in whole device pixels, and its box is
+  // set to just that: a box a fraction larger or smaller would have the
+  // browser scale the picture again, and blur it.
   Run.prototype.canvasSize = function () {
     this.check();
     const ratio = window.devicePixelRatio || 1;
-    const width = Math.max(1, Math.min(0x7FFF, Math.round(canvas.clientWidth * ratio)));
-    const height = Math.max(1, Math.min(0xFFFF, Math.round(canvas.clientHeight * ratio)));
+    const box = stage.getBoundingClientRect();
+    const width = Math.max(1, Math.min(0x7FFF, Math.floor(box.width * ratio)));
+    const height = Math.max(1, Math.min(0xFFFF, Math.floor(box.height * ratio)));
     if (canvas.width !== width || canvas.height !== height) {
       canvas.width = width;
       canvas.height = height;
+      canvas.style.width = `${width / ratio}px`;
+      canvas.style.height = `${height / ratio}px`;
     }
     return (width << 16) | height;
   };
@@ -119,6 +126,7 @@
     const image = new ImageData(new Uint8ClampedArray(heap.buffer, pixels, width * height * 4),
                                 width, height);
     context.putImageData(image, 0, 0, left, top, right - left, bottom - top);
+    root.dataset.drawn = `${stage.clientWidth}x${stage.clientHeight}`;
     if (!this.pictureShown) {
       this.pictureShown = true;
       saveButton.disabled = false;
@@ -246,7 +254,7 @@
     wakeRun();
   });
   // A new size is drawn at once, even while the run waits.
-  new ResizeObserver(wakeRun).observe(canvas);
+  new ResizeObserver(wakeRun).observe(stage);
 
   // "Save picture": the picture as the window's PrtSc saves it.
   saveButton.addEventListener("click", () => {
