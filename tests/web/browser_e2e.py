@@ -93,7 +93,11 @@ def differences(canvas, reference, skip=None, allow_black=False):
 
 
 def waiting(page, what="the wait for a key"):
-    page.wait_for(f"{STATE} === 'waiting'", what=what)
+    """Until the run waits for a key; a run that fails or ends instead fails at once."""
+    page.wait_for(f"['waiting', 'ended', 'failed', 'refused', 'unsupported'].includes({STATE})",
+                  what=what)
+    said = page.evaluate("document.getElementById('message').textContent")
+    check(page.state() == "waiting", f"instead of {what}: {page.state()}, {said!r}")
 
 
 def ended(page):
