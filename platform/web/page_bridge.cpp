@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 // Module.page is the page's side of each call (landform-page.js).
-// NOLINTBEGIN: the bodies are JavaScript.
-EM_JS(void, landform_show_mode, (int graphics), { Module.page.showMode(graphics !== 0); });
+// NOLINTBEGIN: the bodies are JavaScript (written so that clang-format leaves them as they are).
+EM_JS(void, landform_show_mode, (int graphics), { Module.page.showMode(graphics ? true : false); });
 EM_JS(void, landform_picture, (const void *video, const void *dac),
       { Module.page.picture(video, dac); });
 EM_JS(int, landform_canvas_size, (), { return Module.page.canvasSize(); });
@@ -17,7 +17,7 @@ EM_JS(void, landform_write_text, (const char *text, int length),
       { Module.page.writeText(UTF8ToString(text, length)); });
 EM_JS(int, landform_next_key, (char *code, int size), {
   const key = Module.page.nextKey();
-  if (key === null) return -1;
+  if (!key) return -1;
   stringToUTF8(key.code, code, size);
   return key.modifiers;
 });

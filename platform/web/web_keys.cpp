@@ -57,11 +57,11 @@ struct KeypadKey {
 };
 
 constexpr std::array Keypad{
-    KeypadKey{"Numpad7", '7', 0x47}, KeypadKey{"Numpad8", '8', 0x48},
-    KeypadKey{"Numpad9", '9', 0x49}, KeypadKey{"Numpad4", '4', 0x4B},
-    KeypadKey{"Numpad5", '5', 0x4C}, KeypadKey{"Numpad6", '6', 0x4D},
-    KeypadKey{"Numpad1", '1', 0x4F}, KeypadKey{"Numpad2", '2', 0x50},
-    KeypadKey{"Numpad3", '3', 0x51}, KeypadKey{"Numpad0", '0', 0x52},
+    KeypadKey{"Numpad7", '7', 0x47},       KeypadKey{"Numpad8", '8', 0x48},
+    KeypadKey{"Numpad9", '9', 0x49},       KeypadKey{"Numpad4", '4', 0x4B},
+    KeypadKey{"Numpad5", '5', 0x4C},       KeypadKey{"Numpad6", '6', 0x4D},
+    KeypadKey{"Numpad1", '1', 0x4F},       KeypadKey{"Numpad2", '2', 0x50},
+    KeypadKey{"Numpad3", '3', 0x51},       KeypadKey{"Numpad0", '0', 0x52},
     KeypadKey{"NumpadDecimal", '.', 0x53},
 };
 

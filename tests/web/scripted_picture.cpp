@@ -37,10 +37,9 @@ int main(int argc, char **argv) {
   const std::string directory = argv[1];
   const std::string end = argv[6];
   pc::ScriptedScreen screen;
-  screen.Clock = ClockReading{static_cast<std::uint8_t>(std::atoi(argv[2])),
-                              static_cast<std::uint8_t>(std::atoi(argv[3])),
-                              static_cast<std::uint8_t>(std::atoi(argv[4])),
-                              static_cast<std::uint8_t>(std::atoi(argv[5]))};
+  screen.Clock = ClockReading{
+      static_cast<std::uint8_t>(std::atoi(argv[2])), static_cast<std::uint8_t>(std::atoi(argv[3])),
+      static_cast<std::uint8_t>(std::atoi(argv[4])), static_cast<std::uint8_t>(std::atoi(argv[5]))};
   constexpr std::uint64_t BothMessages = 2 * 23;  // characters of the two status messages
   if (end == "generated") {
     screen.KeyAt(pc::Moment::Console, BothMessages, pc::KeyStroke{'a', 0x1E});
