@@ -166,8 +166,9 @@ def case_ctrl_break(reference):
             check("Ctrl-Break" in page.evaluate("document.getElementById('result').textContent"),
                   f"Ctrl+{key}: the result does not say Ctrl-Break")
             canvas = Canvas(page)
-            # ^C stands right after the first message, as the native run draws it.
-            mark = [(x, y) for y in range(184, 192) for x in range(248, 272)
+            # ^C stands in the two cells after the first message, as the native
+            # run draws it; its glyphs replace whatever was drawn there.
+            mark = [(x, y) for y in range(184, 192) for x in range(248, 264)
                     if canvas.centre(x, y) != broken.rgb(x, y)]
             check(not mark, f"Ctrl+{key}: the ^C differs from the native one at {mark[:5]}")
             page.evaluate("window.landformTimes.firstPixel = null;"
