@@ -9,6 +9,7 @@
 EM_JS(void, landform_show_mode, (int graphics), { Module.page.showMode(graphics ? true : false); });
 EM_JS(void, landform_picture, (const void *video, const void *dac),
       { Module.page.picture(video, dac); });
+EM_JS(void, landform_landscape, (const char *name), { Module.page.landscape(UTF8ToString(name)); });
 EM_JS(int, landform_canvas_size, (), { return Module.page.canvasSize(); });
 EM_JS(void, landform_draw,
       (const void *pixels, int width, int height, int left, int top, int right, int bottom),
@@ -31,6 +32,8 @@ namespace pc::page {
 void ShowMode(bool graphics) { landform_show_mode(graphics ? 1 : 0); }
 
 void Picture(const std::uint8_t *video, const std::uint8_t *dac) { landform_picture(video, dac); }
+
+void Landscape(const char *name) { landform_landscape(name); }
 
 void CanvasSize(int &width, int &height) {
   const int packed = landform_canvas_size();

@@ -13,6 +13,9 @@ void ShowMode(bool graphics);
 // Where the picture's colour indices (64,000) and the DAC's 6-bit entries
 // (768) are, for "save picture".
 void Picture(const std::uint8_t *video, const std::uint8_t *dac);
+// The landscape's name (HH:MM:SS.hh), once the run has one: for the page's
+// title and the saved picture.
+void Landscape(const char *name);
 // The canvas's size in device pixels.
 void CanvasSize(int &width, int &height);
 // Copies [left, right) x [top, bottom) of a width x height block of RGBA

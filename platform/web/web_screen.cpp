@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+#include "landscape_name.h"
 #include "page_bridge.h"
 #include "web_keys.h"
 
@@ -23,6 +24,10 @@ FramePace WebScreen::Pace() const {
 }
 
 void WebScreen::Present(const Frame &frame) {
+  if (!named_ && frame.Landscape) {
+    named_ = true;
+    page::Landscape(LandscapeName(*frame.Landscape).c_str());
+  }
   if (frame.ModeSet) {
     graphics_ = frame.Mode == GraphicsMode;
     page::ShowMode(graphics_);

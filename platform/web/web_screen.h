@@ -28,6 +28,7 @@ class WebScreen final : public Screen {
 
   bool fast_;
   bool graphics_ = false;
+  bool named_ = false;  // the page has the landscape's name
   SharpScaler scaler_;
   std::vector<std::uint32_t> pixels_;  // the canvas, RGBA
   WindowColours colours_{};

@@ -178,7 +178,8 @@ def case_ctrl_break(reference):
 
 def case_saved_png(reference):
     """"Save picture" gives the window's PNG: 1600 x 1200, paletted with the
-    DAC's colours, each pixel 5 x 6."""
+    DAC's colours, each pixel 5 x 6, the landscape's name in its text and
+    its file name."""
     native = Reference(reference, "wait")
     with tempfile.TemporaryDirectory() as downloads, PageServer(PAGE) as server, \
             Chromium() as browser:
@@ -191,8 +192,11 @@ def case_saved_png(reference):
             check(time.monotonic() - started < 60, "no PNG was saved")
             time.sleep(0.05)
         name = next(n for n in os.listdir(downloads) if n.endswith(".png"))
-        check(name.startswith("landform-") and len(name) == len("landform-20260101-123456.png"),
+        check(name.startswith("landform-12-34-56-78-") and
+              len(name) == len("landform-12-34-56-78-20260101-123456.png"),
               f"the picture is named {name}")
+        check(page.evaluate("document.title") == "Landform 12:34:56.78",
+              f"the page's title is {page.evaluate('document.title')!r}")
         path = os.path.join(downloads, name)
         while os.path.getsize(path) < 1600 * 1200:  # written whole, then renamed
             time.sleep(0.05)
@@ -219,6 +223,9 @@ def check_png(data, native):
     check(struct.unpack(">IIBBBBB", chunks[b"IHDR"]) == (1600, 1200, 8, 3, 0, 0, 0),
           f"header {struct.unpack('>IIBBBBB', chunks[b'IHDR'])}")
     check(chunks[b"PLTE"] == bytes(expand(v) for v in native.dac), "the palette is not the DAC's")
+    check(chunks.get(b"tEXt") == b"Landscape\x0012:34:56.78", f"the text is {chunks.get(b'tEXt')!r}")
+    kinds = [data[p + 4:p + 8] for p in chunk_starts(data)]
+    check(kinds.index(b"tEXt") < kinds.index(b"IDAT"), "the name comes after the image data")
     raw = zlib.decompress(chunks[b"IDAT"])
     check(len(raw) == 1200 * 1601, f"{len(raw)} bytes of image data")
     for y in range(1200):
@@ -226,6 +233,13 @@ def check_png(data, native):
         source = native.video[(y // 6) * WIDTH:(y // 6 + 1) * WIDTH]
         expected = b"\x00" + bytes(v for v in source for _ in range(5))
         check(row == expected, f"row {y} of the PNG is not the picture's")
+
+
+def chunk_starts(data):
+    position = 8
+    while position < len(data):
+        yield position
+        position += 12 + struct.unpack(">I", data[position:position + 4])[0]
 
 
 def case_resizing(reference):

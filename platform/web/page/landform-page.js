@@ -88,6 +88,7 @@
     this.video = 0;
     this.dac = 0;
     this.pictureShown = false;
+    this.name = null;  // the landscape's, HH:MM:SS.hh
   }
   Run.prototype.check = function () {
     if (!this.alive) throw new Error("landform: run abandoned");
@@ -98,6 +99,10 @@
     text.hidden = graphics;
     message.hidden = true;
     if (!graphics) text.textContent = "";
+  };
+  Run.prototype.landscape = function (name) {
+    this.name = name;
+    document.title = `Landform ${name}`;
   };
   Run.prototype.picture = function (video, dac) {
     this.video = video;
@@ -260,10 +265,11 @@
   saveButton.addEventListener("click", () => {
     if (run === null || run.module === null || !run.pictureShown) return;
     const heap = run.module.HEAPU8;
-    const png = LandformPng(heap.subarray(run.video, run.video + 64000), heap.subarray(run.dac, run.dac + 768));
+    const png = LandformPng(heap.subarray(run.video, run.video + 64000),
+                            heap.subarray(run.dac, run.dac + 768), run.name);
     const link = document.createElement("a");
     link.href = URL.createObjectURL(new Blob([png], { type: "image/png" }));
-    link.download = pictureName(new Date());
+    link.download = pictureName(run.name, new Date());
     document.body.appendChild(link);
     link.click();
     link.remove();
@@ -273,9 +279,11 @@
   document.getElementById("new").addEventListener("click", () => { start(); });
   document.getElementById("fullscreen").addEventListener("click", () => { toggleFullscreen(); canvas.focus(); });
 
-  function pictureName(when) {
+  // As the window names it: landform-12-34-56-78-YYYYMMDD-HHMMSS.png.
+  function pictureName(landscape, when) {
     const two = (n) => String(n).padStart(2, "0");
-    return `landform-${when.getFullYear()}${two(when.getMonth() + 1)}${two(when.getDate())}-` +
+    const named = landscape === null ? "" : `${landscape.replace(/[:.]/g, "-")}-`;
+    return `landform-${named}${when.getFullYear()}${two(when.getMonth() + 1)}${two(when.getDate())}-` +
       `${two(when.getHours())}${two(when.getMinutes())}${two(when.getSeconds())}.png`;
   }
 
@@ -284,9 +292,10 @@
 
 // The picture as a PNG: 8-bit paletted with the DAC's exact colours, each
 // pixel 5 wide and 6 high (1600 x 1200, the picture's 4:3 shape), as the
-// window saves it. The image data goes in stored (uncompressed) deflate
-// blocks: no compressor to carry, about 1.9 MB a picture.
-function LandformPng(video, dac) {
+// window saves it, with the landscape's name in a text chunk (Landscape)
+// before the image data. The image data goes in stored (uncompressed)
+// deflate blocks: no compressor to carry, about 1.9 MB a picture.
+function LandformPng(video, dac, landscape) {
   "use strict";
   const Width = 1600, Height = 1200, PixelWidth = 5, PixelHeight = 6;
   const crcTable = new Uint32Array(256);
@@ -341,7 +350,11 @@ function LandformPng(video, dac) {
   new DataView(header.buffer).setUint32(4, Height);
   header.set([8, 3, 0, 0, 0], 8);  // 8 bits, paletted, deflate, no filter choice, no interlace
 
-  const chunks = [["IHDR", header], ["PLTE", palette], ["IDAT", zlib], ["IEND", new Uint8Array(0)]];
+  const chunks = [["IHDR", header], ["PLTE", palette]];
+  if (landscape) {
+    chunks.push(["tEXt", new Uint8Array([..."Landscape\0" + landscape].map((c) => c.charCodeAt(0)))]);
+  }
+  chunks.push(["IDAT", zlib], ["IEND", new Uint8Array(0)]);
   const size = 8 + chunks.reduce((sum, [, data]) => sum + 12 + data.length, 0);
   const png = new Uint8Array(size);
   png.set([0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A]);
