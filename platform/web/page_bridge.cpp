@@ -25,6 +25,7 @@ EM_JS(int, landform_next_key, (char *code, int size), {
 EM_ASYNC_JS(void, landform_wait_for_input, (), { await Module.page.waitForInput(); });
 EM_ASYNC_JS(void, landform_yield, (), { await Module.page.yieldToPage(); });
 EM_JS(void, landform_end, (int code), { Module.page.end(code); });
+EM_JS(void, landform_refuse, (const char *message), { Module.page.refuse(UTF8ToString(message)); });
 // NOLINTEND
 
 namespace pc::page {
@@ -62,6 +63,11 @@ bool NextKey(char *code, std::size_t size, unsigned &modifiers) {
 void WaitForInput() { landform_wait_for_input(); }
 
 void Yield() { landform_yield(); }
+
+void Refuse(const char *message) {
+  landform_refuse(message);  // throws, as End does
+  std::abort();
+}
 
 void End(int code) {
   landform_end(code);  // throws: the page's end of the run

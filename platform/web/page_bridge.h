@@ -31,6 +31,8 @@ bool NextKey(char *code, std::size_t size, unsigned &modifiers);
 void WaitForInput();
 // Lets the page draw and take in events, and comes back at once.
 void Yield();
+// An option the page was given is wrong: the page says why and starts no run.
+[[noreturn]] void Refuse(const char *message);
 // The run ended with code: the page shows it; this run is left for good.
 [[noreturn]] void End(int code);
 

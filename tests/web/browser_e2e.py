@@ -366,14 +366,25 @@ def case_full_screen(reference):
         check(waiting_still(page), "Alt+Enter counted as a key")
 
 
+def case_landscape_by_name(reference):
+    """?landscape=HH:MM:SS.hh grows that landscape, whatever the clock says."""
+    native = Reference(reference, "wait")
+    with PageServer(PAGE) as server, Chromium() as browser:
+        page = browser.open(server.url + "?fast&landscape=12:34:56.78")
+        waiting(page)
+        wrong = differences(Canvas(page), native)
+        check(not wrong, f"{len(wrong)} picture pixels differ from the native run, first {wrong[:3]}")
+
+
 def case_pages_that_do_not_run(reference):
-    """Without WebAssembly, or with an option it does not know, the page says
-    so plainly and starts no run."""
+    """Without WebAssembly, with an option it does not know or a landscape
+    that has no name, the page says so plainly and starts no run."""
     del reference
     with PageServer(PAGE) as server, Chromium() as browser:
         for query, script, state, words in (
                 ("", "delete window.WebAssembly;", "unsupported", "needs WebAssembly"),
-                ("?slow", None, "refused", "unknown option 'slow'")):
+                ("?slow", None, "refused", "unknown option 'slow'"),
+                ("?landscape=24:00:00.00", None, "refused", "no landscape's name")):
             page = browser.open(server.url + query, script=script)
             page.wait_for(f"{STATE} === '{state}'", what=f"the state {state}")
             message = page.evaluate("document.getElementById('message').textContent")

@@ -38,17 +38,25 @@
     return;
   }
 
-  // Options: the program's own, without the dashes.
-  const options = { fast: false };
-  for (const [name] of new URLSearchParams(location.search)) {
-    if (!(name in options)) {
-      say(`landform: unknown option '${name}'. The page takes ?fast (draw as fast as the machine goes).`);
-      result.textContent = "Exit code 2";
-      root.dataset.exitCode = "2";
-      setState("refused");
+  // Options: the program's own, without the dashes: ?fast, and
+  // ?landscape=HH:MM:SS.hh to grow that landscape again.
+  const options = { fast: false, landscape: "" };
+  function refuse(words) {
+    say(words);
+    result.textContent = "Exit code 2";
+    root.dataset.exitCode = "2";
+    setState("refused");
+  }
+  for (const [name, value] of new URLSearchParams(location.search)) {
+    if (name === "fast" && value === "") {
+      options.fast = true;
+    } else if (name === "landscape") {
+      options.landscape = value;
+    } else {
+      refuse(`landform: unknown option '${name}${value === "" ? "" : "=" + value}'. The page takes ` +
+             "?fast (draw as fast as the machine goes) and ?landscape=HH:MM:SS.hh (grow that landscape again).");
       return;
     }
-    options[name] = true;
   }
 
   // The module is fetched and compiled once; every run instantiates it anew,
@@ -175,6 +183,11 @@
     });
   };
   const Ended = {};  // what End throws to leave the run
+  Run.prototype.refuse = function (words) {
+    this.alive = false;
+    refuse(words);
+    throw Ended;
+  };
   Run.prototype.end = function (code) {
     if (this.alive) {
       this.alive = false;
@@ -217,7 +230,8 @@
       current.module = instance;
       setState("running");
       canvas.focus();
-      const ran = instance.ccall("landform_run", null, ["number"], [options.fast ? 1 : 0], { async: true });
+      const ran = instance.ccall("landform_run", null, ["number", "string"],
+                                [options.fast ? 1 : 0, options.landscape], { async: true });
       return Promise.resolve(ran).then(() => failed(new Error("the run came back")));
     }).catch((error) => { if (current.alive || error !== Ended) failed(error); });
   }
