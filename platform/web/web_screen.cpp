@@ -88,7 +88,10 @@ void WebScreen::ShowPicture() {
   pending_ = Area{};
 }
 
-void WebScreen::TakeInput() {
+void WebScreen::TakeInput() { static_cast<void>(TakeKeys()); }
+
+bool WebScreen::TakeKeys() {
+  bool taken = false;
   std::array<char, 32> code{};
   unsigned modifiers = 0;
   while (page::NextKey(code.data(), code.size(), modifiers)) {
@@ -96,20 +99,22 @@ void WebScreen::TakeInput() {
     switch (key.Action) {
       case WebKey::Kind::Stroke:
         PressKey(key.Stroke);  // a full buffer drops it, as the BIOS did
+        taken = true;
         break;
       case WebKey::Kind::CtrlBreak:
         PressCtrlBreak();
+        taken = true;
         break;
       case WebKey::Kind::None:
         break;
     }
   }
+  return taken;
 }
 
 // The machine shows a frame before each wait: a new canvas size is drawn then.
 void WebScreen::WaitForInput() {
-  TakeInput();
-  if (!TheMachine().Keys.Empty()) {
+  if (TakeKeys()) {
     return;
   }
   page::WaitForInput();

@@ -23,6 +23,8 @@ class WebScreen final : public Screen {
   [[noreturn]] void Exit(int code) override;
 
  private:
+  // Takes in the keys the page has; true when one reached the machine.
+  bool TakeKeys();
   // Draws what changed since the last picture, at the canvas's size.
   void ShowPicture();
 
