@@ -14,6 +14,7 @@
 #include "landscape_option.h"
 #include "posix_support.h"
 #include "screens.h"
+#include "visible_text.h"
 
 #ifndef LANDFORM_VERSION
 #define LANDFORM_VERSION "0.0.0"
@@ -109,7 +110,7 @@ void WatchCtrlBreakFromTheStart() {
 }
 
 [[noreturn]] void NoScreen(const std::string &reason) {
-  std::fprintf(stderr, "landform: no screen to draw on: %s\n", reason.c_str());
+  std::fprintf(stderr, "landform: no screen to draw on: %s\n", VisibleText(reason).c_str());
   std::exit(1);
 }
 
@@ -163,7 +164,7 @@ void StartPlatform(int argc, char **argv) {
     } else if (std::strcmp(arg, "--version") == 0) {
       PrintAndExit("landform " LANDFORM_VERSION "\n");
     } else {
-      std::fprintf(stderr, "landform: unknown option '%s'\n", arg);
+      std::fprintf(stderr, "landform: unknown option '%s'\n", VisibleText(arg).c_str());
       std::fputs(Usage, stderr);
       std::exit(2);
     }
@@ -190,7 +191,8 @@ void StartPlatform(int argc, char **argv) {
       NoScreen(terminalReason);
     }
     if (shown && missingSdl) {
-      std::fprintf(stderr, "landform: %s; drawing in the terminal\n", windowReason.c_str());
+      std::fprintf(stderr, "landform: %s; drawing in the terminal\n",
+                   VisibleText(windowReason).c_str());
     }
   }
   if (!shown) {

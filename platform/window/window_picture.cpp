@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "visible_text.h"
 #include "window_icon.h"
 #include "x11_display.h"
 
@@ -90,15 +91,15 @@ bool WindowPicture::Create(std::string &reason) {
       std::fprintf(stderr,
                    "landform: too little address space (ulimit -v) for the '%s' renderer; "
                    "drawing without it\n",
-                   driver);
+                   VisibleText(driver).c_str());
     }
     surface = true;
   }
   if (!surface) {
     if (!CreateRenderer(driver != nullptr ? 0 : SDL_RENDERER_ACCELERATED, reason)) {
       if (driver != nullptr) {
-        std::fprintf(stderr, "landform: %s; drawing without the '%s' renderer\n", reason.c_str(),
-                     driver);
+        std::fprintf(stderr, "landform: %s; drawing without the '%s' renderer\n",
+                     VisibleText(reason).c_str(), VisibleText(driver).c_str());
       }
       surface = true;
     } else if (driver == nullptr && RendererIsSoftware()) {

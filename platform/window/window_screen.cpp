@@ -10,6 +10,7 @@
 #include "landscape_name.h"
 #include "posix_support.h"
 #include "screenshot.h"
+#include "visible_text.h"
 #include "window_signals.h"
 #include "x11_display.h"
 
@@ -33,7 +34,7 @@ bool ShowsNoWindow(const char *driver) {
 
 [[noreturn]] void WindowLost(const std::string &reason) {
   std::fflush(stdout);
-  std::fprintf(stderr, "landform: %s\n", reason.c_str());
+  std::fprintf(stderr, "landform: %s\n", VisibleText(reason).c_str());
   std::exit(1);
 }
 
@@ -42,9 +43,9 @@ void TakeScreenshot(const std::optional<ClockReading> &landscape) {
   std::string error;
   const std::string path = SaveScreenshot(TheMachine(), landscape, ".", error);
   if (path.empty()) {
-    std::fprintf(stderr, "landform: screenshot not saved: %s\n", error.c_str());
+    std::fprintf(stderr, "landform: screenshot not saved: %s\n", VisibleText(error).c_str());
   } else {
-    std::fprintf(stderr, "landform: screenshot saved as %s\n", path.c_str());
+    std::fprintf(stderr, "landform: screenshot saved as %s\n", VisibleText(path).c_str());
   }
 }
 

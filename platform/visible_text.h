@@ -1,0 +1,17 @@
+// Text from outside (the environment, the command line, a library's error,
+// a file name) as a message may repeat it: every control character in a
+// visible escaped form, so that nothing it holds can act on the terminal the
+// message is written to (set its title, change its colours, move the cursor).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace pc {
+
+// text with each C0 control and DEL as \xNN, each C1 control written in UTF-8
+// as \uNNNN and each byte that is not part of valid UTF-8 as \xNN; the rest,
+// printable UTF-8 included, as it is.
+std::string VisibleText(std::string_view text);
+
+}  // namespace pc

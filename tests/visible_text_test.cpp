@@ -1,0 +1,30 @@
+#include "visible_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(VisibleText, ShowsControlsEscapedAndKeepsPrintableText) {
+  const struct {
+    std::string From;
+    std::string Shown;
+  } cases[] = {
+      {":99", ":99"},
+      {"caf\xc3\xa9 \xe2\x96\x84 \xf0\x9f\x8c\x8b", "caf\xc3\xa9 \xe2\x96\x84 \xf0\x9f\x8c\x8b"},
+      {"\x1b]0;PWNED\a\x1b[31m:99", "\\x1b]0;PWNED\\x07\\x1b[31m:99"},
+      {std::string("a\0b", 3), "a\\x00b"},
+      {"tab\there\r\n\x7f", "tab\\x09here\\x0d\\x0a\\x7f"},
+      {"\xc2\x9bm", "\\u009bm"},            // CSI as a C1 control in UTF-8
+      {"\x9bm", "\\x9bm"},                  // and as a lone byte
+      {"\xc3", "\\xc3"},                    // cut off
+      {"\xc0\xaf", "\\xc0\\xaf"},           // overlong
+      {"\xed\xa0\x80", "\\xed\\xa0\\x80"},  // a surrogate
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(pc::VisibleText(c.From), c.Shown) << c.Shown;
+  }
+}
+
+}  // namespace
