@@ -74,16 +74,19 @@ bool WriteAll(int fd, const char *text, std::size_t length, int stallMillisecond
       stalledSince = NowMilliseconds();
       continue;
     }
-    if (written < 0 && errno == EINTR) {
-      continue;
-    }
-    if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+    const bool interrupted = written < 0 && errno == EINTR;
+    if (interrupted || (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))) {
+      // An interruption is tried again as a full file is waited for: within
+      // the stall limit and the end's deadline, so that a write interrupted
+      // for ever cannot hold up the signal that ends the run.
       const std::int64_t stalled = NowMilliseconds() - stalledSince;
       const int wait = OutputWaitLeft(
           static_cast<int>(stalled >= stallMilliseconds ? 0 : stallMilliseconds - stalled));
       if (wait > 0) {
-        pollfd out{fd, POLLOUT, 0};
-        poll(&out, 1, wait);  // interrupted or not, the loop looks again
+        if (!interrupted) {
+          pollfd out{fd, POLLOUT, 0};
+          poll(&out, 1, wait);  // interrupted or not, the loop looks again
+        }
         continue;
       }
       if (stalled >= stallMilliseconds) {

@@ -9,6 +9,7 @@
 
 #include "key_decoder.h"
 #include "pc_model.h"
+#include "posix_support.h"
 
 namespace pc {
 
@@ -39,6 +40,9 @@ bool TerminalKeyboard::ReadByte() {
       return true;
     }
     if (count < 0 && errno == EINTR) {
+      if (Ending()) {
+        return false;  // the run is ending: no more keys are wanted
+      }
       continue;
     }
     if (count < 0 && errno == EAGAIN) {

@@ -29,10 +29,9 @@ bool TerminalOutput::Continue() {
       lastTaken_ = std::chrono::steady_clock::now();
       continue;
     }
-    if (written < 0 && errno == EINTR) {
-      continue;
-    }
-    if (written < 0 && errno == EAGAIN) {
+    // Interrupted, tried again on the next call, as a full terminal is: a
+    // signal that asks the run to end is then seen between the calls.
+    if (written < 0 && (errno == EAGAIN || errno == EINTR)) {
       break;
     }
     // The terminal is gone: nothing more will reach it.

@@ -1,0 +1,140 @@
+#!/usr/bin/python3
+"""End-to-end runs of landform in a real terminal (tmux, on a private server)
+on what a fault hunt found: keys typed ahead kept for the shell, a terminal
+closed under the run, a suspend that cannot stop it, and a terminal whose
+writes are interrupted for ever. A case is a function case_NAME(program,
+tmux) below; CMake makes a test of each."""
+
+import contextlib
+import os
+import re
+import signal
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+# pylint: disable=wrong-import-position
+from e2e import processes  # noqa: E402
+from e2e.checks import Failure, check, wait_for  # noqa: E402
+from e2e.driver import cases_in, main  # noqa: E402
+from e2e.tmux import Tmux  # noqa: E402
+
+ESCAPE = re.compile(r"\x1b\[[0-9;:]*[A-Za-z]")
+
+# write() on a terminal fails with EINTR for ever once the file named by
+# LANDFORM_TEST_EINTR exists; the first such failure makes the file named by
+# LANDFORM_TEST_EINTR_SEEN.
+EINTR_SHIM = r"""
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+ssize_t write(int fd, const void *data, size_t length) {
+  static ssize_t (*real)(int, const void *, size_t);
+  static int seen;
+  if (real == NULL) {
+    real = (ssize_t (*)(int, const void *, size_t))dlsym(RTLD_NEXT, "write");
+  }
+  const char *trigger = getenv("LANDFORM_TEST_EINTR");
+  struct stat info;
+  if (trigger != NULL && stat(trigger, &info) == 0 && isatty(fd)) {
+    if (!seen) {
+      seen = 1;
+      close(open(getenv("LANDFORM_TEST_EINTR_SEEN"), O_CREAT | O_WRONLY, 0600));
+    }
+    errno = EINTR;
+    return -1;
+  }
+  return real(fd, data, length);
+}
+"""
+
+
+def build_shim(directory, source, name):
+    """A preloadable library made from C source, in directory."""
+    path = os.path.join(directory, name + ".c")
+    with open(path, "w") as file:
+        file.write(source)
+    library = os.path.join(directory, name + ".so")
+    result = subprocess.run(["cc", "-shared", "-fPIC", "-O1", "-o", library, path, "-ldl"],
+                            capture_output=True, text=True, timeout=60)
+    check(result.returncode == 0, f"cannot build {name}: {result.stderr}")
+    return library
+
+
+def pane_end(tmux, timeout):
+    """How the pane's process ended: ('exit', code) or ('signal', number)."""
+    def ended():
+        if tmux.value("pane_dead") != "1":
+            return None
+        number = tmux.value("pane_dead_signal")
+        if number and number != "0":
+            return ("signal", int(number))
+        status = tmux.value("pane_dead_status")
+        if status:
+            return ("exit", int(status))
+        # tmux at times misses the child's end until another child of its
+        # own ends: give it one.
+        tmux.run("run-shell", "true")
+        return None
+    return wait_for(ended, timeout, "the program to end")
+
+
+def start_watched(tmux, program, options, env=None):
+    """The program as the pane's own process; its PID."""
+    tmux.start(f"exec {program} {options}", env=env)
+    pid = tmux.pane_pid()
+    tmux.watch(pid, program)
+    return pid
+
+
+def case_interrupted_writes_give_way(program, tmux):
+    """Every write to the terminal interrupted for ever, while the picture
+    grows: SIGTERM and SIGHUP still end the run by themselves, and Ctrl-C
+    with 255, within the run's deadline for its end."""
+    if processes.sanitized(program):
+        print("sanitizer build: its runtime must be the first library loaded")
+        return
+    with tempfile.TemporaryDirectory(prefix="landform-eintr-") as directory:
+        shim = build_shim(directory, EINTR_SHIM, "eintr")
+        for sent, expected in ((signal.SIGTERM, ("signal", signal.SIGTERM)),
+                               (signal.SIGHUP, ("signal", signal.SIGHUP)),
+                               (signal.SIGINT, ("exit", 255))):
+            name = signal.Signals(sent).name
+            trigger = os.path.join(directory, f"{name}.on")
+            seen = os.path.join(directory, f"{name}.seen")
+            pid = start_watched(tmux, program, "--terminal",
+                                env={"LD_PRELOAD": shim, "LANDFORM_TEST_EINTR": trigger,
+                                     "LANDFORM_TEST_EINTR_SEEN": seen})
+            wait_for(lambda: "Generating altitudes" in tmux.screen(), 20, "the picture to grow")
+            with open(trigger, "w"):
+                pass
+            wait_for(lambda: os.path.exists(seen), 10, f"{name}: a write interrupted")
+            os.kill(pid, sent)
+            # The end's own deadlines are 0.5 s (a signal) and 1.5 s (Ctrl-Break).
+            end = pane_end(tmux, 10)
+            check(end == expected, f"{name}: ended by {end}, expected {expected}")
+
+
+@contextlib.contextmanager
+def in_pane(name):
+    """Each case's terminal: a tmux server of its own, 200 x 60, whose screen
+    is shown should the case fail."""
+    with Tmux(f"e2e-{name}") as tmux:
+        try:
+            yield tmux
+        except Failure:
+            with contextlib.suppress(Failure):
+                print("--- screen ---")
+                print(ESCAPE.sub("", tmux.screen(history=True)))
+            raise
+
+
+if __name__ == "__main__":
+    sys.exit(main(cases_in(globals()), in_pane))
