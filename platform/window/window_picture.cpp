@@ -74,6 +74,7 @@ bool WindowPicture::Create(std::string &reason) {
     reason = std::string("cannot create a window: ") + SDL_GetError();
     return false;
   }
+  NoteOwnWindow(window_);
   SDL_SetWindowMinimumSize(window_, LogicalWidth, LogicalHeight);
   SetLandscapeIcon(window_);
   rows_.fill(Unchanged);
@@ -198,6 +199,7 @@ bool WindowPicture::Rebuild(std::string &reason) {
 void WindowPicture::Destroy() {
   DestroyRenderer();
   if (window_ != nullptr) {
+    NoteOwnWindow(nullptr);
     SDL_DestroyWindow(window_);
     window_ = nullptr;
   }

@@ -15,6 +15,8 @@ namespace {
 
 constexpr int LostDisplayCode = 1;
 volatile std::sig_atomic_t windowGone = 0;
+// The X window of the program's own window while it has one, else 0.
+XID ownWindow = 0;
 
 // Xlib calls this, in the main thread, when the connection breaks; it must
 // not return. Nothing more may be asked of the dead display, so the window is
@@ -26,12 +28,16 @@ int OnLostDisplay(Display * /*display*/) {
   _exit(LostDisplayCode);
 }
 
-// Xlib calls this for a request the server refused. One on a window or its
-// drawing surface means another client destroyed the window: the run ends as
-// if it was closed. Anything else is a fault of ours or of the server.
+// Xlib calls this for a request the server refused. One on the program's own
+// window means another client destroyed it: the run ends as if it was
+// closed. One on another client's window (which SDL may ask about, as a drag
+// and drop does) means that window went away meanwhile, which is not ours to
+// answer. Anything else is a fault of ours or of the server.
 int OnRefusedRequest(Display * /*display*/, XErrorEvent *error) {
   if (error->error_code == BadWindow || error->error_code == BadDrawable) {
-    windowGone = 1;
+    if (ownWindow != 0 && error->resourceid == ownWindow) {
+      windowGone = 1;
+    }
     return 0;
   }
   std::fflush(stdout);
@@ -53,6 +59,16 @@ void EndRunWhenDisplayIsLost() {
 }
 
 bool WindowDestroyed() { return windowGone != 0; }
+
+void NoteOwnWindow(SDL_Window *window) {
+  ownWindow = 0;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (window != nullptr && SDL_GetWindowWMInfo(window, &info) == SDL_TRUE &&
+      info.subsystem == SDL_SYSWM_X11) {
+    ownWindow = info.info.x11.window;
+  }
+}
 
 bool DisplayMayHaveGpu(SDL_Window *window) {
   SDL_SysWMinfo info;

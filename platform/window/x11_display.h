@@ -17,6 +17,9 @@ void EndRunWhenDisplayIsLost();
 // True once the window is known to be gone from the display: a request on
 // it was refused.
 bool WindowDestroyed();
+// The window whose refused requests mean it was destroyed: window (nullptr
+// before it is destroyed by the program itself).
+void NoteOwnWindow(SDL_Window *window);
 
 // False when the window's X display cannot give it a GPU: a remote display,
 // or a server with no direct rendering (Xvfb, Xvnc). True otherwise, and

@@ -9,10 +9,11 @@ import os
 import sys
 
 # The window harness first: it makes tests/e2e importable.
-from harness import Run  # noqa: E402
+from harness import Run, notice_lines  # noqa: E402
 
-from e2e.checks import check  # noqa: E402
+from e2e.checks import check, wait_for  # noqa: E402
 from e2e.driver import cases_in, main  # noqa: E402
+from e2e.xvfb import Xvfb  # noqa: E402
 
 # Sets the terminal's title and turns its text red, were it written raw.
 HOSTILE = "\x1b]0;PWNED\x07\x1b[31m"
@@ -42,6 +43,68 @@ def case_control_characters_escaped(program):
             check("\x1b" not in message and "\x07" not in message,
                   f"{name}: control characters in {message!r}")
             check(HOSTILE_SHOWN in message, f"{name}: not shown escaped in {message!r}")
+
+
+def refused_request_about_another_window(xvfb, window):
+    """Makes the program ask the display about a window that no longer
+    exists, as a drag and drop from a client that has just gone does: an
+    XdndEnter whose source window was destroyed, with more types than the
+    message holds, so that SDL reads the source's type list and the display
+    refuses with BadWindow. Returns once the program has answered a ping
+    sent after it, so has taken the drag in."""
+    from Xlib import X, display  # pylint: disable=import-outside-toplevel
+    from Xlib.protocol import event  # pylint: disable=import-outside-toplevel
+    connection = display.Display(xvfb.display)
+    root = connection.screen().root
+    gone = root.create_window(0, 0, 1, 1, 0, X.CopyFromParent)
+    gone.destroy()
+    connection.sync()
+    target = connection.create_resource_object("window", int(window))
+    protocols = connection.intern_atom("WM_PROTOCOLS")
+    ping = connection.intern_atom("_NET_WM_PING")
+    check(ping in (target.get_wm_protocols() or []), "the window does not answer pings")
+    enter = connection.intern_atom("XdndEnter")
+    target.send_event(event.ClientMessage(window=target, client_type=enter,
+                                          data=(32, [gone.id, 1 | (5 << 24), 0, 0, 0])),
+                      event_mask=X.NoEventMask)
+    # The answer to a ping goes to the root window.
+    root.change_attributes(event_mask=X.SubstructureNotifyMask)
+    token = 4242
+    target.send_event(event.ClientMessage(window=target, client_type=protocols,
+                                          data=(32, [ping, token, int(window), 0, 0])),
+                      event_mask=X.NoEventMask)
+    connection.flush()
+
+    def answered():
+        while connection.pending_events():
+            got = connection.next_event()
+            if got.type == X.ClientMessage and got.client_type == protocols and \
+                    got.data[1][0] == ping and got.data[1][1] == token:
+                return True
+        return None
+    try:
+        wait_for(answered, 10, "the program to answer the ping")
+    finally:
+        connection.close()
+
+
+def case_other_clients_windows(program):
+    """A request refused about another client's window is not the program's
+    window destroyed: the run goes on, waiting or drawing, and a key ends it."""
+    with Xvfb() as xvfb:
+        for options in (("--fast",), ()):
+            with Run(program, xvfb, *options) as run:
+                run.find_window()
+                if options:
+                    run.wait_until_waiting()
+                refused_request_about_another_window(xvfb, run.window)
+                # Waiting again, not ended as if its window had gone.
+                run.wait_until_waiting()
+                run.key("Return")
+                code = run.wait(timeout=10)
+                check(code == 0, f"exit code {code} ({run.describe()})")
+                notice_lines(run.stdout())
+                check(run.stderr() == "", f"messages {run.stderr()!r}")
 
 
 if __name__ == "__main__":
