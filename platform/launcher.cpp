@@ -178,9 +178,9 @@ void StartPlatform(int argc, char **argv) {
   WatchCtrlBreakFromTheStart();
   std::string windowReason;
   std::string terminalReason;
-  bool missingSdl = false;
+  bool worthTelling = false;
   if (!wantTerminal) {
-    shown = OpenWindowScreen(options, windowReason, missingSdl);
+    shown = OpenWindowScreen(options, windowReason, worthTelling);
     if (!shown && wantWindow) {
       NoScreen(windowReason);
     }
@@ -190,7 +190,7 @@ void StartPlatform(int argc, char **argv) {
     if (!shown && wantTerminal) {
       NoScreen(terminalReason);
     }
-    if (shown && missingSdl) {
+    if (shown && worthTelling) {
       std::fprintf(stderr, "landform: %s; drawing in the terminal\n",
                    VisibleText(windowReason).c_str());
     }

@@ -13,10 +13,11 @@ struct ScreenOptions {
 };
 
 // A window on an X11 or Wayland display; null, with the reason, when there is
-// no display that can be opened. missingSdl: the reason is that SDL is not
-// installed, worth telling even when the terminal is used instead.
+// no display that can be opened. worthTelling: the reason is worth telling
+// even when the terminal is used instead (SDL is not installed, or the
+// display is one the window cannot draw on).
 std::unique_ptr<Screen> OpenWindowScreen(const ScreenOptions &options, std::string &reason,
-                                         bool &missingSdl);
+                                         bool &worthTelling);
 // The terminal on standard input and output; null, with the reason, when
 // there is none that can be used.
 std::unique_ptr<Screen> OpenTerminalScreen(const ScreenOptions &options, std::string &reason);

@@ -20,7 +20,8 @@ namespace {
 
 constexpr const char *ModuleName = "landform-window.so";
 constexpr const char *OpenerName = "LandformOpenWindow";
-using Opener = Screen *(*)(const ScreenOptions *options, std::string *reason);
+using Opener = Screen *(*)(const ScreenOptions *options, std::string *reason,
+                           bool *worthTelling);
 
 bool Set(const char *name) {
   const char *value = std::getenv(name);
@@ -28,10 +29,10 @@ bool Set(const char *name) {
 }
 
 // What went wrong, put for a person: a missing SDL is the likely case.
-std::string LoadFailure(const std::string &path, const char *error, bool &missingSdl) {
+std::string LoadFailure(const std::string &path, const char *error, bool &worthTelling) {
   const std::string detail = error != nullptr ? error : "unknown error";
-  missingSdl = detail.find("libSDL2") != std::string::npos;
-  if (missingSdl) {
+  worthTelling = detail.find("libSDL2") != std::string::npos;
+  if (worthTelling) {
     return "SDL 2 is not installed, so no window can be opened (" + detail + ")";
   }
   return "cannot load the window's module " + path + " (" + detail + ")";
@@ -40,8 +41,8 @@ std::string LoadFailure(const std::string &path, const char *error, bool &missin
 }  // namespace
 
 std::unique_ptr<Screen> OpenWindowScreen(const ScreenOptions &options, std::string &reason,
-                                         bool &missingSdl) {
-  missingSdl = false;
+                                         bool &worthTelling) {
+  worthTelling = false;
   if (!Set("SDL_VIDEODRIVER") && !Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) {
     reason = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
     return nullptr;
@@ -55,16 +56,16 @@ std::unique_ptr<Screen> OpenWindowScreen(const ScreenOptions &options, std::stri
   }
   void *module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (module == nullptr) {
-    reason = LoadFailure(path, dlerror(), missingSdl);
+    reason = LoadFailure(path, dlerror(), worthTelling);
     return nullptr;
   }
   // The module stays loaded to the end: the screen's code lives in it.
   auto open = reinterpret_cast<Opener>(dlsym(module, OpenerName));
   if (open == nullptr) {
-    reason = LoadFailure(path, dlerror(), missingSdl);
+    reason = LoadFailure(path, dlerror(), worthTelling);
     return nullptr;
   }
-  return std::unique_ptr<Screen>(open(&options, &reason));
+  return std::unique_ptr<Screen>(open(&options, &reason, &worthTelling));
 }
 
 }  // namespace pc

@@ -5,9 +5,9 @@
 #include "window_screen.h"
 
 extern "C" __attribute__((visibility("default"))) pc::Screen *LandformOpenWindow(
-    const pc::ScreenOptions *options, std::string *reason) {
+    const pc::ScreenOptions *options, std::string *reason, bool *worthTelling) {
   auto screen = std::make_unique<pc::WindowScreen>(*options);
-  if (!screen->Open(*reason)) {
+  if (!screen->Open(*reason, *worthTelling)) {
     return nullptr;
   }
   return screen.release();

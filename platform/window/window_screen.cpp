@@ -51,7 +51,7 @@ void TakeScreenshot(const std::optional<ClockReading> &landscape) {
 
 }  // namespace
 
-bool WindowScreen::Open(std::string &reason) {
+bool WindowScreen::Open(std::string &reason, bool &worthTelling) {
   const bool driverChosen = Set("SDL_VIDEODRIVER");
   if (!driverChosen && !Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) {
     reason = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
@@ -90,6 +90,14 @@ bool WindowScreen::Open(std::string &reason) {
   if (ShowsNoWindow(driver)) {
     reason = std::string("the video driver '") + (driver != nullptr ? driver : "?") +
              "' shows no window";
+    Shutdown();
+    RemoveWindowSignalHandlers();
+    return false;
+  }
+  // A display of too few colours: there is one, and the user may not know
+  // why it is not used.
+  if (reason = DisplayColoursUnusable(); !reason.empty()) {
+    worthTelling = true;
     Shutdown();
     RemoveWindowSignalHandlers();
     return false;

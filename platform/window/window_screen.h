@@ -21,8 +21,9 @@ class WindowScreen final : public Screen {
   ~WindowScreen() override { Shutdown(); }
 
   // Starts SDL on an X11 or Wayland display; false, with the reason, when
-  // there is none.
-  bool Open(std::string &reason);
+  // there is none, or the display is one the window cannot draw on
+  // (worthTelling: say so even when the terminal is used instead).
+  bool Open(std::string &reason, bool &worthTelling);
 
   [[nodiscard]] FramePace Pace() const override;
   void Present(const Frame &frame) override;

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace pc {
 
@@ -68,6 +69,32 @@ void NoteOwnWindow(SDL_Window *window) {
       info.subsystem == SDL_SYSWM_X11) {
     ownWindow = info.info.x11.window;
   }
+}
+
+std::string DisplayColoursUnusable() {
+  SDL_DisplayMode mode{};
+  if (SDL_GetDesktopDisplayMode(0, &mode) != 0) {
+    return {};  // nothing known: the window is tried
+  }
+  if (mode.format != SDL_PIXELFORMAT_UNKNOWN && !SDL_ISPIXELFORMAT_INDEXED(mode.format) &&
+      SDL_BITSPERPIXEL(mode.format) >= 15) {
+    return {};
+  }
+  // SDL names no format for a display with a palette: the depth comes from X.
+  int depth = static_cast<int>(SDL_BITSPERPIXEL(mode.format));
+  const char *driver = SDL_GetCurrentVideoDriver();
+  if (depth == 0 && driver != nullptr && std::strcmp(driver, "x11") == 0) {
+    if (Display *display = XOpenDisplay(nullptr); display != nullptr) {
+      depth = DefaultDepth(display, DefaultScreen(display));
+      XCloseDisplay(display);
+    }
+  }
+  if (depth > 0) {
+    return "the display has " + std::to_string(depth) +
+           "-bit colour, which the window cannot draw on (it needs 15-bit colour or more)";
+  }
+  return std::string("the display's colours (") + SDL_GetPixelFormatName(mode.format) +
+         ") are not ones the window can draw on";
 }
 
 bool DisplayMayHaveGpu(SDL_Window *window) {

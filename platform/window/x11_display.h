@@ -4,6 +4,8 @@
 
 #include <SDL.h>
 
+#include <string>
+
 namespace pc {
 
 // A window whose X server goes away (killed, or the session ended) must not
@@ -20,6 +22,11 @@ bool WindowDestroyed();
 // The window whose refused requests mean it was destroyed: window (nullptr
 // before it is destroyed by the program itself).
 void NoteOwnWindow(SDL_Window *window);
+
+// Why the window cannot draw on the display SDL has opened (a palette of 256
+// colours, an 8-bit display, or a pixel format SDL does not know); empty
+// when it can.
+std::string DisplayColoursUnusable();
 
 // False when the window's X display cannot give it a GPU: a remote display,
 // or a server with no direct rendering (Xvfb, Xvnc). True otherwise, and

@@ -7,12 +7,15 @@ each."""
 
 import os
 import sys
+import tempfile
 
 # The window harness first: it makes tests/e2e importable.
-from harness import Run, notice_lines  # noqa: E402
+from harness import Run, notice_lines, program_environment  # noqa: E402
 
+from e2e import processes  # noqa: E402
 from e2e.checks import check, wait_for  # noqa: E402
 from e2e.driver import cases_in, main  # noqa: E402
+from e2e.tmux import Tmux  # noqa: E402
 from e2e.xvfb import Xvfb  # noqa: E402
 
 # Sets the terminal's title and turns its text red, were it written raw.
@@ -105,6 +108,36 @@ def case_other_clients_windows(program):
                 check(code == 0, f"exit code {code} ({run.describe()})")
                 notice_lines(run.stdout())
                 check(run.stderr() == "", f"messages {run.stderr()!r}")
+
+
+EIGHT_BIT = "the display has 8-bit colour, which the window cannot draw on"
+
+
+def case_eight_bit_display(program):
+    """An 8-bit display: --window says the window cannot draw on it and ends
+    with 1; without --window the reason goes to standard error and the
+    picture to the terminal."""
+    with Xvfb(640, 480, depth=8) as xvfb:
+        with Run(program, xvfb, "--window", "--fast") as run:
+            code = run.wait(timeout=10)
+            check(code == 1, f"--window: exit code {code} ({run.describe()})")
+            check(run.stderr().startswith("landform: no screen to draw on: " + EIGHT_BIT),
+                  f"--window: message {run.stderr()!r}")
+        with Tmux("e2e-eight-bit", env=program_environment(xvfb.environment())) as tmux, \
+                tempfile.TemporaryDirectory(prefix="landform-8-bit-") as directory:
+            errors = os.path.join(directory, "stderr")
+            tmux.start(f"exec {program} --fast 2>{errors}")
+            pid = tmux.pane_pid()
+            tmux.watch(pid, program)
+            processes.wait_until_waiting(pid)
+            check(tmux.value("alternate_on") == "1", "the picture is not in the terminal")
+            tmux.keys("x")
+            code = tmux.exit_status(10)
+            with open(errors) as file:
+                said = file.read()
+            check(code == 0, f"in the terminal: exit code {code}; {said!r}")
+            check(said.startswith("landform: " + EIGHT_BIT) and said.rstrip().endswith("drawing in the terminal")
+                  and said.count("\n") == 1, f"in the terminal: said {said!r}")
 
 
 if __name__ == "__main__":
