@@ -48,11 +48,7 @@ bool TerminalKeyboard::ReadByte() {
     if (count < 0 && errno == EAGAIN) {
       return false;
     }
-    if (!gone_) {
-      // No keyboard any more: end the run as the user's interrupt would.
-      gone_ = true;
-      SignalCtrlBreak();
-    }
+    gone_ = true;  // no keyboard any more: the terminal has hung up
     return false;
   }
 }

@@ -17,7 +17,8 @@ class TerminalKeyboard {
   explicit TerminalKeyboard(int fd) : fd_(fd) {}
 
   [[nodiscard]] int Fd() const { return fd_; }
-  // The terminal has closed or failed: no key will ever come.
+  // The terminal has closed or failed (a read found its end, or an error):
+  // no key will ever come.
   [[nodiscard]] bool Gone() const { return gone_; }
   // Bytes already read that are still to be decoded.
   [[nodiscard]] bool Buffered() const { return length_ > 0; }

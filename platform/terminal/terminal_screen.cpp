@@ -167,6 +167,7 @@ class TerminalScreen final : public Screen {
     if (m.Keys.Empty() && !m.SecondCodeOwed) {
       keyboard_.TakeKeystroke();
     }
+    EndIfHungUp();
     TakeAnswers();
     // A frame held back for the link goes as soon as the link has room.
     if (picture_ && holding_) {
@@ -204,6 +205,7 @@ class TerminalScreen final : public Screen {
         keyboard_.TakeKeystroke();
       }
     }
+    EndIfHungUp();
     TakeAnswers();
     // On timeout or a signal the caller looks for Ctrl-Break.
   }
@@ -260,6 +262,13 @@ class TerminalScreen final : public Screen {
       Drop();
       LeavePictureScreen();
       picture_ = false;
+    }
+  }
+
+  // A keyboard that has gone is a terminal closed under the run.
+  void EndIfHungUp() {
+    if (keyboard_.Gone()) {
+      EndAsHungUp();
     }
   }
 

@@ -243,7 +243,7 @@ void FinalRelease() {
 // signal. The first such signal waits a little for the terminal; one that
 // comes while that is under way (or after Ctrl-Break began the end) ends the
 // run at once, the terminal restored as far as it goes without waiting.
-void EndOnSignal(int number) {
+[[noreturn]] void EndOnSignal(int number) {
   if (handlerEnding != 0 || Ending()) {
     GiveUpOutput();
   } else {
@@ -415,6 +415,8 @@ void NoteFrameOpen(bool open) { frameOpen = open ? 1 : 0; }
 void NoteAnswersOwed(int count) { answersOwed = count; }
 
 void GiveBackTerminal() { FinalRelease(); }
+
+void EndAsHungUp() { EndOnSignal(SIGHUP); }
 
 bool TakeResizeRequest() {
   if (resizeRequested == 0) {

@@ -43,6 +43,11 @@ void NoteAnswersOwed(int count);
 // (TCSANOW: keys typed ahead stay for the shell). Later calls do nothing.
 void GiveBackTerminal();
 
+// The terminal has hung up under the run (its keyboard gives only an end or
+// an error): ends the run as SIGHUP does, the terminal given back as far as
+// it still exists, even where SIGHUP was ignored at start.
+[[noreturn]] void EndAsHungUp();
+
 // SIGWINCH came since the last call.
 bool TakeResizeRequest();
 // The run was stopped and resumed (the terminal was given back meanwhile):

@@ -122,6 +122,63 @@ def case_interrupted_writes_give_way(program, tmux):
             check(end == expected, f"{name}: ended by {end}, expected {expected}")
 
 
+# Runs the program (argv[2:]) with SIGHUP as whoever started it had it, itself
+# surviving the hang-up, and writes how the program ended into argv[1]: its
+# exit code, or minus the signal that ended it.
+REPORTER = """
+import signal, subprocess, sys
+had = signal.signal(signal.SIGHUP, signal.SIG_IGN)
+ended = subprocess.run(sys.argv[2:], preexec_fn=lambda: signal.signal(signal.SIGHUP, had))
+with open(sys.argv[1] + ".new", "w") as out:
+    out.write(str(ended.returncode))
+import os
+os.rename(sys.argv[1] + ".new", sys.argv[1])
+"""
+
+
+def case_hang_up_ends_by_sighup(program, tmux):
+    """The terminal closed under the run (its pane killed), while the heights
+    grow and while the run waits for a key, with SIGHUP taken and with it
+    ignored (so that only the keyboard's end tells): the run ends by SIGHUP,
+    never as Ctrl-Break."""
+    tmux.run("new-window", "-d", "-t", "t:", "sleep 600")  # keeps the server up
+    with tempfile.TemporaryDirectory(prefix="landform-hang-up-") as directory:
+        reporter = os.path.join(directory, "reporter.py")
+        with open(reporter, "w") as file:
+            file.write(REPORTER)
+        for stage, options in (("generation", "--terminal"), ("final wait", "--fast --terminal")):
+            for before in ("", "trap '' HUP; "):
+                what = f"{stage}{', SIGHUP ignored' if before else ''}"
+                result = os.path.join(directory, f"{len(os.listdir(directory))}.end")
+                tmux.target = tmux.run(
+                    "new-window", "-P", "-F", "#{pane_id}", "-t", "t:",
+                    f"{before}exec /usr/bin/python3 {reporter} {result} {program} {options}"
+                ).strip()
+
+                def started():
+                    found = [pid for pid in processes.children(tmux.pane_pid())
+                             if processes.runs(pid, program)]
+                    return found[0] if found else None
+                pid = wait_for(started, 10, f"{what}: the program to start")
+                tmux.watch(pid, program)
+                if stage == "generation":
+                    wait_for(lambda: "Generating altitudes" in tmux.screen(), 20,
+                             "the picture to grow")
+                else:
+                    processes.wait_until_waiting(pid, 30)
+                tmux.run("kill-pane", "-t", tmux.target)
+
+                def ended():
+                    try:
+                        with open(result) as file:
+                            return int(file.read())
+                    except FileNotFoundError:
+                        return None
+                code = wait_for(ended, 10, f"{what}: the program to end")
+                check(code == -signal.SIGHUP,
+                      f"{what}: ended with {code}, not by SIGHUP ({-signal.SIGHUP})")
+
+
 @contextlib.contextmanager
 def in_pane(name):
     """Each case's terminal: a tmux server of its own, 200 x 60, whose screen
