@@ -107,6 +107,15 @@ std::optional<KeyStroke> TerminalKeyboard::ReadTail() {
   return tail.Key();
 }
 
+void TerminalKeyboard::GiveBack(const std::string &bytes) {
+  for (const char byte : bytes) {
+    if (length_ == bytes_.size()) {
+      break;
+    }
+    bytes_[length_++] = static_cast<unsigned char>(byte);
+  }
+}
+
 int TerminalKeyboard::TakeAnswers() {
   const int answers = answers_;
   answers_ = 0;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <string>
 
 #include "pc_keyboard.h"
 
@@ -28,6 +29,9 @@ class TerminalKeyboard {
   // buffer; false when no keystroke was taken (nothing typed, or bytes that
   // are no key).
   bool TakeKeystroke();
+  // Bytes read from the terminal by someone else, to be decoded after those
+  // read already and before any read later; as many as there is room for.
+  void GiveBack(const std::string &bytes);
   // Answers to status report requests read since the last call.
   int TakeAnswers();
   // Reads until count more answers have come or the deadline passes; keys

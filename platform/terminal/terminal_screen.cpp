@@ -281,6 +281,7 @@ class TerminalScreen final : public Screen {
       redrawAll_ = true;
     }
     if (TakeRedrawRequest()) {
+      keyboard_.GiveBack(TakeReturnedInput());
       // Stopped and resumed: the terminal shows something else now.
       Drop();
       link_.Reset();

@@ -41,6 +41,14 @@ volatile sig_atomic_t redrawRequested = 0;
 // The continue of a stop of our own, which the stop's handler resumes from:
 // the continue's handler, run after it, has nothing more to do.
 volatile sig_atomic_t ownStopContinued = 0;
+// What the restore read while it waited for the terminal's answers that was
+// no answer (keys typed meanwhile), and that much of it given back to the
+// run by a stop that did not take effect.
+constexpr std::size_t MostInputKept = 64;
+unsigned char keptInput[MostInputKept];
+volatile sig_atomic_t keptLength = 0;
+unsigned char returnedInput[MostInputKept];
+volatile sig_atomic_t returnedLength = 0;
 
 // The sequences that enter and leave the picture's screen, made for the
 // terminal and its size (SetPictureSequences), read by the handlers.
@@ -161,9 +169,19 @@ void EndPictureOutput() {
 // after the last answer stays for the shell; keys typed before it go with
 // it, as at the end of a run. Within the run's output deadline, and half a
 // second at most. Async-signal-safe.
+void KeepInput(const unsigned char *bytes, std::size_t count) {
+  for (std::size_t i = 0; i < count && static_cast<std::size_t>(keptLength) < MostInputKept; ++i) {
+    keptInput[keptLength] = bytes[i];
+    keptLength = keptLength + 1;
+  }
+}
+
 void AwaitOwedAnswers() {
   int owed = answersOwed;
-  int state = 0;  // 1: after ESC; 2: in a control sequence
+  keptLength = 0;
+  // The sequence read so far: ESC, then '[' and the rest of a control sequence.
+  unsigned char sequence[32];
+  std::size_t length = 0;
   while (owed > 0) {
     const int wait = OutputWaitLeft(HandlerMilliseconds);
     pollfd input{inputFd, POLLIN, 0};
@@ -171,15 +189,28 @@ void AwaitOwedAnswers() {
     if (wait <= 0 || poll(&input, 1, wait) <= 0 || read(inputFd, &byte, 1) != 1) {
       break;
     }
-    if (byte == 0x1B) {
-      state = 1;
-    } else if (state == 1) {
-      state = byte == '[' ? 2 : 0;
-    } else if (state == 2 && byte >= 0x40 && byte <= 0x7E) {
-      owed -= byte == 'n' ? 1 : 0;  // a status report: ESC [ 0 n
-      state = 0;
+    if (byte == 0x1B || length == sizeof sequence) {
+      KeepInput(sequence, length);  // a sequence cut off by another is a key's
+      length = 0;
+    }
+    if (length == 0 && byte != 0x1B) {
+      KeepInput(&byte, 1);
+      continue;
+    }
+    sequence[length++] = byte;
+    if (length == 2 && byte != '[') {
+      KeepInput(sequence, length);
+      length = 0;
+    } else if (length > 2 && byte >= 0x40 && byte <= 0x7E) {
+      if (byte == 'n') {
+        --owed;  // a status report: ESC [ 0 n
+      } else {
+        KeepInput(sequence, length);
+      }
+      length = 0;
     }
   }
+  KeepInput(sequence, length);
   answersOwed = 0;
 }
 
@@ -276,8 +307,10 @@ void OnInterrupt(int number) {
 void OnResize(int /*number*/) { resizeRequested = 1; }
 
 // Stops the process as SIGTSTP's own action would, so that the shell sees a
-// stopped job (status 148); returns once it is continued.
-void StopAsTheTerminalAsked() {
+// stopped job (status 148); returns once it is continued. False when it was
+// not stopped: where there is no job control (a process group that no shell
+// looks after), the system drops the stop.
+bool StopAsTheTerminalAsked() {
   signal(SIGTSTP, SIG_DFL);
   sigset_t stop;
   sigemptyset(&stop);
@@ -285,6 +318,10 @@ void StopAsTheTerminalAsked() {
   raise(SIGTSTP);  // held back while this handler runs: let it through now
   pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);
   pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+  // The continue, held back while this handler runs, is pending after a stop.
+  sigset_t pending;
+  sigemptyset(&pending);
+  return sigpending(&pending) == 0 && sigismember(&pending, SIGCONT) == 1;
 }
 
 void InstallStop();
@@ -293,7 +330,16 @@ void OnStop(int /*number*/) {
   const int savedErrno = errno;
   ReleaseTerminal();
   ownStopContinued = 1;
-  StopAsTheTerminalAsked();
+  if (!StopAsTheTerminalAsked()) {
+    // Not stopped: the keys read while the answers were awaited are the run's.
+    ownStopContinued = 0;
+    for (sig_atomic_t i = 0;
+         i < keptLength && returnedLength < static_cast<sig_atomic_t>(MostInputKept); ++i) {
+      returnedInput[returnedLength] = keptInput[i];
+      returnedLength = returnedLength + 1;
+    }
+  }
+  keptLength = 0;
   InstallStop();
   ResumeTerminal();
   errno = savedErrno;
@@ -424,6 +470,14 @@ bool TakeResizeRequest() {
   }
   resizeRequested = 0;
   return true;
+}
+
+std::string TakeReturnedInput() {
+  SignalsHeld held;
+  std::string input(reinterpret_cast<const char *>(returnedInput),
+                    static_cast<std::size_t>(returnedLength));
+  returnedLength = 0;
+  return input;
 }
 
 bool TakeRedrawRequest() {

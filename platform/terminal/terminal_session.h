@@ -53,6 +53,10 @@ bool TakeResizeRequest();
 // The run was stopped and resumed (the terminal was given back meanwhile):
 // everything must be drawn again.
 bool TakeRedrawRequest();
+// What a suspend that did not stop the run (no job control) read while it
+// waited for the terminal's answers and that was no answer: keys typed, to
+// be read before any that come later.
+std::string TakeReturnedInput();
 
 // The signals whose default action ends the process, and which the restore
 // answers: ended by the same signal once the terminal is given back. SIGINT

@@ -6,12 +6,16 @@ writes are interrupted for ever. A case is a function case_NAME(program,
 tmux) below; CMake makes a test of each."""
 
 import contextlib
+import fcntl
 import os
 import re
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
+import termios
+import threading
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
@@ -177,6 +181,80 @@ def case_hang_up_ends_by_sighup(program, tmux):
                 code = wait_for(ended, 10, f"{what}: the program to end")
                 check(code == -signal.SIGHUP,
                       f"{what}: ended with {code}, not by SIGHUP ({-signal.SIGHUP})")
+
+
+class HeldTerminal:
+    """A pseudo-terminal of 160 x 50 that is the program's controlling
+    terminal, with the program alone in its session: a process group no shell
+    looks after, so that nothing can stop it (no job control). Its other end
+    takes all that comes and answers no status request until answer() is
+    called, so that the program owes answers for as long as a case wants."""
+
+    STATUS_REQUEST, STATUS_ANSWER = b"\x1b[5n", b"\x1b[0n"
+
+    def __init__(self, program, options):
+        self.master, slave = os.openpty()
+        fcntl.ioctl(self.master, termios.TIOCSWINSZ, struct.pack("HHHH", 50, 160, 0, 0))
+        env = {key: value for key, value in os.environ.items()
+               if key not in ("DISPLAY", "WAYLAND_DISPLAY", "TMUX", "TMUX_PANE", "STY",
+                              "COLORTERM")}
+        env.update(TERM="xterm-256color", LANG="C.UTF-8")
+        self.requests = 0
+        self.output = b""
+        self.lock = threading.Lock()
+
+        def controlling_terminal():
+            os.setsid()
+            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+        self.process = subprocess.Popen([program, *options], stdin=slave, stdout=slave,
+                                        stderr=slave, env=env, preexec_fn=controlling_terminal)
+        os.close(slave)
+        self.thread = threading.Thread(target=self._read, daemon=True)
+        self.thread.start()
+
+    def _read(self):
+        while True:
+            try:
+                chunk = os.read(self.master, 65536)
+            except OSError:
+                return
+            if not chunk:
+                return
+            with self.lock:
+                self.output = (self.output + chunk)[-(1 << 20):]
+                self.requests = self.output.count(self.STATUS_REQUEST)
+
+    def owes(self):
+        with self.lock:
+            return self.requests > 0
+
+    def type(self, data):
+        os.write(self.master, data)
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        os.close(self.master)
+
+
+def case_suspend_without_job_control(program, tmux):
+    """Ctrl-Z where nothing can stop the run (no job control), typed with a
+    key after it while the terminal owes answers: the suspend gives back the
+    key it read while it waited for them, and the key ends the run."""
+    terminal = HeldTerminal(program, ["--terminal"])
+    try:
+        wait_for(lambda: terminal.owes() or terminal.process.poll() is not None, 20,
+                 "a status request")
+        check(terminal.process.poll() is None, f"ended early: {terminal.process.poll()}")
+        terminal.type(b"\x1ax")
+        try:
+            code = terminal.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            raise Failure("the key typed after Ctrl-Z did not end the run") from None
+        check(code == 0, f"exit status {code}")
+    finally:
+        terminal.close()
 
 
 @contextlib.contextmanager
