@@ -122,19 +122,10 @@ int TerminalKeyboard::TakeAnswers() {
   return answers;
 }
 
-void TerminalKeyboard::AwaitAnswers(int count, int milliseconds) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-  while (answers_ < count && !gone_) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0 || (length_ == 0 && !Ready(static_cast<int>(left.count())))) {
-      break;
-    }
-    Machine &m = TheMachine();
-    TakeKeystroke();
-    m.Keys.Clear();
-  }
-  answers_ = 0;
+std::string TerminalKeyboard::TakeUnread() {
+  std::string unread(reinterpret_cast<const char *>(bytes_.data()), length_);
+  length_ = 0;
+  return unread;
 }
 
 }  // namespace pc

@@ -34,9 +34,8 @@ class TerminalKeyboard {
   void GiveBack(const std::string &bytes);
   // Answers to status report requests read since the last call.
   int TakeAnswers();
-  // Reads until count more answers have come or the deadline passes; keys
-  // read meanwhile are dropped (the run is over).
-  void AwaitAnswers(int count, int milliseconds);
+  // The bytes read and not yet decoded, taken out: keys typed ahead.
+  std::string TakeUnread();
 
  private:
   // Waits up to this long for a byte; true when one can be read.

@@ -164,7 +164,8 @@ class TerminalScreen final : public Screen {
   void TakeInput() override {
     TakeRequests();
     Machine &m = TheMachine();
-    if (m.Keys.Empty() && !m.SecondCodeOwed) {
+    // After Ctrl-Break no key is the run's: what is typed stays for the shell.
+    if (m.Keys.Empty() && !m.SecondCodeOwed && !m.BreakNoted && !CtrlBreakSignalled()) {
       keyboard_.TakeKeystroke();
     }
     EndIfHungUp();
@@ -185,6 +186,9 @@ class TerminalScreen final : public Screen {
         picture_ && (finishing || holding_ || cellFrame_.Pending() || !dirty_.Empty());
     if (behind) {
       PresentFrame(false);  // all that is drawn, as the link lets it through
+    }
+    if (CtrlBreakSignalled()) {
+      return;  // the caller ends the run; what is typed stays for the shell
     }
     if (keyboard_.Buffered() && keyboard_.TakeKeystroke()) {
       TakeAnswers();
@@ -228,13 +232,13 @@ class TerminalScreen final : public Screen {
     }
     // The answers still owed would reach the shell as typed text, unless the
     // terminal has stopped taking what is sent or answering (then it answers
-    // nothing).
+    // nothing): the restore takes them in, and gives the keys typed ahead
+    // back to the terminal for the shell.
     const int wait = OutputWaitLeft(AnswerWaitMilliseconds);
-    if (link_.Answering(Pacer::Clock::now()) && wait > 0) {
-      keyboard_.AwaitAnswers(static_cast<int>(link_.Outstanding()), wait);
-    }
+    const bool answering = link_.Answering(Pacer::Clock::now()) && wait > 0;
+    const int owed = answering ? static_cast<int>(link_.Outstanding()) : 0;
     link_.Reset();
-    NoteOwed();
+    AwaitAnswersAtTheEnd(owed, wait, keyboard_.TakeUnread());
     GiveBackTerminal();
   }
 

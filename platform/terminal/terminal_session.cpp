@@ -3,12 +3,15 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -65,6 +68,8 @@ constexpr char PlainPastes[] = "\x1b[?2004l";
 
 // How long a signal handler waits for the terminal, in all.
 constexpr int HandlerMilliseconds = 500;
+// How long the next restore waits for the answers owed, in all.
+volatile sig_atomic_t answerWaitMilliseconds = HandlerMilliseconds;
 // How long the run may take to end after Ctrl-Break, in all.
 constexpr int BreakMilliseconds = 1500;
 
@@ -163,12 +168,8 @@ void EndPictureOutput() {
   }
 }
 
-// Reads the answers to status requests still owed while the keys are still
-// raw: once the terminal is given back, an answer that comes is echoed and
-// left for the shell as typed text. Byte by byte, so that what is typed
-// after the last answer stays for the shell; keys typed before it go with
-// it, as at the end of a run. Within the run's output deadline, and half a
-// second at most. Async-signal-safe.
+// Keys typed that a restore read while it waited for answers: kept, in the
+// order typed, to be put back. Async-signal-safe.
 void KeepInput(const unsigned char *bytes, std::size_t count) {
   for (std::size_t i = 0; i < count && static_cast<std::size_t>(keptLength) < MostInputKept; ++i) {
     keptInput[keptLength] = bytes[i];
@@ -176,14 +177,27 @@ void KeepInput(const unsigned char *bytes, std::size_t count) {
   }
 }
 
+std::int64_t NowMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Reads the answers to status requests still owed while the keys are still
+// raw: once the terminal is given back, an answer that comes is echoed and
+// left for the shell as typed text. Byte by byte, up to the last answer
+// owed: keys typed before it are kept (KeepInput), those after it are never
+// read. Within the run's output deadline, and answerWaitMilliseconds at
+// most. Async-signal-safe.
 void AwaitOwedAnswers() {
   int owed = answersOwed;
-  keptLength = 0;
+  const std::int64_t deadline = NowMilliseconds() + answerWaitMilliseconds;
   // The sequence read so far: ESC, then '[' and the rest of a control sequence.
   unsigned char sequence[32];
   std::size_t length = 0;
   while (owed > 0) {
-    const int wait = OutputWaitLeft(HandlerMilliseconds);
+    const std::int64_t left = deadline - NowMilliseconds();
+    const int wait = OutputWaitLeft(static_cast<int>(std::max<std::int64_t>(0, left)));
     pollfd input{inputFd, POLLIN, 0};
     unsigned char byte = 0;
     if (wait <= 0 || poll(&input, 1, wait) <= 0 || read(inputFd, &byte, 1) != 1) {
@@ -212,6 +226,33 @@ void AwaitOwedAnswers() {
   }
   KeepInput(sequence, length);
   answersOwed = 0;
+  answerWaitMilliseconds = HandlerMilliseconds;
+}
+
+// Puts the keys kept back into the terminal's input, where whoever reads it
+// next finds them as typed: behind them what came since, read out first so
+// that the order stays. While the keys are raw, so that each byte goes back
+// as it came. What the system does not let back (TIOCSTI refused) stays
+// kept. Async-signal-safe.
+void PutBackKeptInput() {
+  if (keptLength == 0) {
+    return;
+  }
+  int waiting = 0;
+  while (ioctl(inputFd, FIONREAD, &waiting) == 0 && waiting > 0 &&
+         static_cast<std::size_t>(keptLength) < MostInputKept) {
+    unsigned char byte = 0;
+    if (read(inputFd, &byte, 1) != 1) {
+      break;
+    }
+    KeepInput(&byte, 1);
+  }
+  sig_atomic_t put = 0;
+  while (put < keptLength && ioctl(inputFd, TIOCSTI, &keptInput[put]) == 0) {
+    ++put;
+  }
+  std::memmove(keptInput, keptInput + put, static_cast<std::size_t>(keptLength - put));
+  keptLength = keptLength - put;
 }
 
 // Everything the run changed on the terminal, undone; each part once, so
@@ -230,6 +271,7 @@ void ReleaseTerminal() {
   }
   if (terminalTaken != 0) {
     AwaitOwedAnswers();
+    PutBackKeptInput();
     tcsetattr(inputFd, TCSANOW, &savedSettings);
     terminalTaken = 0;
   }
@@ -331,7 +373,8 @@ void OnStop(int /*number*/) {
   ReleaseTerminal();
   ownStopContinued = 1;
   if (!StopAsTheTerminalAsked()) {
-    // Not stopped: the keys read while the answers were awaited are the run's.
+    // Not stopped: the keys read while the answers were awaited that could
+    // not be put back are the run's.
     ownStopContinued = 0;
     for (sig_atomic_t i = 0;
          i < keptLength && returnedLength < static_cast<sig_atomic_t>(MostInputKept); ++i) {
@@ -459,6 +502,13 @@ void LeavePictureScreen() {
 void NoteFrameOpen(bool open) { frameOpen = open ? 1 : 0; }
 
 void NoteAnswersOwed(int count) { answersOwed = count; }
+
+void AwaitAnswersAtTheEnd(int count, int milliseconds, const std::string &typed) {
+  SignalsHeld held;
+  KeepInput(reinterpret_cast<const unsigned char *>(typed.data()), typed.size());
+  answersOwed = count;
+  answerWaitMilliseconds = milliseconds;
+}
 
 void GiveBackTerminal() { FinalRelease(); }
 

@@ -39,8 +39,15 @@ void NoteFrameOpen(bool open);
 // still raw.
 void NoteAnswersOwed(int count);
 
-// Gives the terminal back: leaves the picture screen, restores the settings
-// (TCSANOW: keys typed ahead stay for the shell). Later calls do nothing.
+// For the end of the run: the restore is to take in count answers still owed,
+// waiting milliseconds at most, and to put back for the shell, with the keys
+// typed meanwhile, typed (bytes of keys read and not taken).
+void AwaitAnswersAtTheEnd(int count, int milliseconds, const std::string &typed);
+
+// Gives the terminal back: leaves the picture screen, takes in the answers
+// owed (the keys typed before them put back into the terminal's input, where
+// the system lets them), restores the settings (TCSANOW: keys typed ahead
+// stay for the shell). Later calls do nothing.
 void GiveBackTerminal();
 
 // The terminal has hung up under the run (its keyboard gives only an end or

@@ -183,6 +183,44 @@ def case_hang_up_ends_by_sighup(program, tmux):
                       f"{what}: ended with {code}, not by SIGHUP ({-signal.SIGHUP})")
 
 
+def bash_prompt(tmux):
+    tmux.start("env PS1='$ ' bash --norc --noprofile")
+    wait_for(lambda: tmux.screen().startswith("$"), 10, "the shell's prompt")
+
+
+# What a person types after the key that ends the run, at once: the next
+# command for the shell.
+TYPED_AHEAD = "echo KEPT"
+
+
+def case_typed_ahead_kept_for_the_shell(program, tmux):
+    """A key that cuts the drawing or the shading short (or Ctrl-C, which
+    breaks the run off), then the next command typed at once, as a person
+    types on: the run takes its key and nothing more, and the shell runs the
+    command."""
+    for stage, seen, key in (("drawing", "Generating altitudes", "q"),
+                             ("shading", "Generating shadows", "q"),
+                             ("drawing, Ctrl-C", "Generating altitudes", "C-c")):
+        bash_prompt(tmux)
+        tmux.type(f'{program} --terminal; echo "RC=$?"')
+        tmux.keys("Enter")
+        wait_for(lambda: seen in tmux.screen(), 30, f"{stage}: the picture at {seen}")
+        tmux.keys(key, *TYPED_AHEAD, "Enter")
+        code = tmux.shell_line("RC", 10, f"{stage}: the run to end")
+        check(code == ("255" if key == "C-c" else "0"), f"{stage}: exit code {code}")
+
+        def kept():
+            lines = [line for line in tmux.screen(history=True).split("\n") if line.strip()]
+            after = lines[next(i for i, line in enumerate(lines) if line.startswith("RC=")) + 1:]
+            return after if any(line == "KEPT" for line in after) else None
+        try:
+            wait_for(kept, 5, f"{stage}: the shell to run what was typed ahead")
+        except Failure:
+            screen = [line for line in tmux.screen().split("\n") if line.strip()]
+            raise Failure(f"{stage}: the shell did not get {TYPED_AHEAD!r}: {screen[-3:]}") \
+                from None
+
+
 class HeldTerminal:
     """A pseudo-terminal of 160 x 50 that is the program's controlling
     terminal, with the program alone in its session: a process group no shell
