@@ -1,6 +1,7 @@
 #include "posix_support.h"
 
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/time.h>
 #include <time.h>
 #include <unistd.h>
@@ -95,6 +96,16 @@ bool WriteAll(int fd, const char *text, std::size_t length, int stallMillisecond
     }
     return false;
   }
+  return true;
+}
+
+bool AddressSpaceLeft(std::size_t bytes) {
+  // Only reserved, never touched: it costs no memory, only address space.
+  void *room = mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (room == MAP_FAILED) {
+    return false;
+  }
+  munmap(room, bytes);
   return true;
 }
 

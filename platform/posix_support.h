@@ -41,6 +41,11 @@ void GiveUpOutput();
 // deadline has passed.
 [[nodiscard]] int OutputWaitLeft(int limit);
 
+// True when the process can still map bytes more of address space (its
+// limit, ulimit -v, leaves room for them): a library that aborts or fails
+// in its own way when short of memory is only called after this said yes.
+[[nodiscard]] bool AddressSpaceLeft(std::size_t bytes);
+
 // The directory the running program's file is in (links resolved), with no
 // slash at the end; empty when it cannot be told.
 std::string ProgramDirectory();

@@ -20,8 +20,12 @@ namespace {
 
 constexpr const char *ModuleName = "landform-window.so";
 constexpr const char *OpenerName = "LandformOpenWindow";
-using Opener = Screen *(*)(const ScreenOptions *options, std::string *reason,
-                           bool *worthTelling);
+// Address space a window needs beyond what the program has when it loads
+// the window's module: about 23 MB measured (SDL, Xlib and their libraries,
+// the display connection, a 960 x 720 surface), with some to spare. A
+// larger window's surface is checked for when it is made.
+constexpr std::size_t WindowRoom = std::size_t{20} << 20;
+using Opener = Screen *(*)(const ScreenOptions *options, std::string *reason, bool *worthTelling);
 
 bool Set(const char *name) {
   const char *value = std::getenv(name);
@@ -53,6 +57,13 @@ std::unique_ptr<Screen> OpenWindowScreen(const ScreenOptions &options, std::stri
   std::string path = directory + "/" + ModuleName;
   if (access(path.c_str(), F_OK) != 0) {
     path = directory + "/" + LANDFORM_MODULE_DIRECTORY + "/" + ModuleName;
+  }
+  // The window's libraries, its display connection and its window fail in
+  // their own ways when short of address space (a segment not mapped, an
+  // Xlib assertion, a surface not made): a process that cannot have what a
+  // window needs ends here, with the program's own message.
+  if (!AddressSpaceLeft(WindowRoom)) {
+    EndShortOfMemory();
   }
   void *module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (module == nullptr) {

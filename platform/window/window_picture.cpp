@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "posix_support.h"
+#include "screens.h"
 #include "visible_text.h"
 #include "window_icon.h"
 #include "x11_display.h"
@@ -59,6 +61,21 @@ bool AddressSpaceTooSmallForGl() {
 
 bool Contains(const char *text, const char *part) { return std::strstr(text, part) != nullptr; }
 
+// SDL failed short of memory: the run ends as it does wherever memory is short.
+void EndIfOutOfMemory() {
+  if (std::strcmp(SDL_GetError(), "Out of memory") == 0) {
+    EndShortOfMemory();
+  }
+}
+
+// Room for the pixels of a window surface of this size (the display's shared
+// image, which SDL's surface wraps), and a little more.
+bool RoomForSurface(int width, int height) {
+  const std::size_t pixels =
+      static_cast<std::size_t>(std::max(width, 1)) * static_cast<std::size_t>(std::max(height, 1));
+  return AddressSpaceLeft(pixels * 4 + (std::size_t{512} << 10));
+}
+
 SDL_Rect ToRect(const Area &area) {
   return SDL_Rect{area.Left, area.Top, area.Right - area.Left, area.Bottom - area.Top};
 }
@@ -71,10 +88,18 @@ bool WindowPicture::Create(std::string &reason) {
                              LogicalWidth * scale, LogicalHeight * scale,
                              SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (window_ == nullptr) {
+    EndIfOutOfMemory();
     reason = std::string("cannot create a window: ") + SDL_GetError();
     return false;
   }
   NoteOwnWindow(window_);
+  // Whichever way it is drawn, the window's pixels need room of their own.
+  int width = 0;
+  int height = 0;
+  SDL_GetWindowSizeInPixels(window_, &width, &height);
+  if (!RoomForSurface(width, height)) {
+    EndShortOfMemory();
+  }
   SDL_SetWindowMinimumSize(window_, LogicalWidth, LogicalHeight);
   SetLandscapeIcon(window_);
   rows_.fill(Unchanged);
@@ -114,6 +139,7 @@ bool WindowPicture::Create(std::string &reason) {
     way_ = Way::Surface;
     SDL_Surface *target = SDL_GetWindowSurface(window_);
     if (target == nullptr) {
+      EndIfOutOfMemory();
       reason = std::string("cannot make the window's surface: ") + SDL_GetError();
       Destroy();
       return false;
@@ -133,12 +159,14 @@ bool WindowPicture::CreateRenderer(Uint32 flags, std::string &reason) {
   // No vsync: presenting must never hold up the drawing.
   renderer_ = SDL_CreateRenderer(window_, -1, flags);
   if (renderer_ == nullptr) {
+    EndIfOutOfMemory();
     reason = std::string("cannot draw into the window: ") + SDL_GetError();
     return false;
   }
   texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                VideoWidth, VideoHeight);
   if (texture_ == nullptr) {
+    EndIfOutOfMemory();
     reason = std::string("cannot make the picture's texture: ") + SDL_GetError();
     DestroyRenderer();
     return false;
@@ -297,6 +325,14 @@ void WindowPicture::Present(const Machine &machine) {
 }
 
 void WindowPicture::PresentOnSurface(const Machine &machine) {
+  // A window made larger gets a new surface: with room for it, or the end.
+  int width = 0;
+  int height = 0;
+  SDL_GetWindowSizeInPixels(window_, &width, &height);
+  if (scaler_.Width() != 0 && (width != scaler_.Width() || height != scaler_.Height()) &&
+      !RoomForSurface(width, height)) {
+    EndShortOfMemory();
+  }
   SDL_Surface *surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr || surface->format->BytesPerPixel != 4 || SDL_LockSurface(surface) != 0) {
     return;

@@ -6,6 +6,7 @@ up. A case is a function case_NAME(program) below; CMake makes a test of
 each."""
 
 import os
+import resource
 import sys
 import tempfile
 
@@ -13,7 +14,7 @@ import tempfile
 from harness import Run, notice_lines, program_environment  # noqa: E402
 
 from e2e import processes  # noqa: E402
-from e2e.checks import check, wait_for  # noqa: E402
+from e2e.checks import Failure, check, poll, wait_for  # noqa: E402
 from e2e.driver import cases_in, main  # noqa: E402
 from e2e.tmux import Tmux  # noqa: E402
 from e2e.xvfb import Xvfb  # noqa: E402
@@ -138,6 +139,52 @@ def case_eight_bit_display(program):
             check(code == 0, f"in the terminal: exit code {code}; {said!r}")
             check(said.startswith("landform: " + EIGHT_BIT) and said.rstrip().endswith("drawing in the terminal")
                   and said.count("\n") == 1, f"in the terminal: said {said!r}")
+
+
+def case_short_of_address_space_sweep(program):
+    """Under every address-space limit (ulimit -v) from too small to load the
+    window's libraries to enough for the window, in steps of half a
+    megabyte: the run shows its picture and ends by a key, or ends with 203
+    and `landform: out of memory` (or the runtime's report, when only the
+    landscape's grids do not fit); never a library's abort (134), never
+    a library's own words. (The sanitizers reserve more address space than
+    any of these limits: there the case has nothing to try.)"""
+    if processes.sanitized(program):
+        print("sanitizer build: address-space limits do not apply")
+        return
+    ends = {}
+    with Xvfb() as xvfb:
+        for kilobytes in range(20000, 36001, 500):
+            with Run(program, xvfb, "--fast", "--window", software_renderer=False,
+                     limits=((resource.RLIMIT_AS, kilobytes << 10),)) as run:
+                def shown():
+                    found = xvfb.tool("xdotool", "search", "--onlyvisible", "--pid",
+                                      str(run.pid), check_result=False).stdout.split()
+                    return found[0] if found else run.process.poll() is not None
+                window = poll(shown, 15)
+                if window is not True:
+                    # The window shown, the landscape's grids may still not fit.
+                    run.window = window
+                    try:
+                        run.wait_until_waiting()
+                        run.key("Return")
+                    except Failure:
+                        if run.process.poll() is None:
+                            raise
+                code = run.wait(timeout=10)
+                name = f"ulimit -v {kilobytes}"
+                ends.setdefault(code, []).append(kilobytes)
+                check(code in (0, 203), f"{name}: exit {code} ({run.describe()})")
+                if code == 203:
+                    check(run.stderr() == "landform: out of memory\n" or
+                          (run.stderr() == "" and "Runtime error 203" in run.stdout()),
+                          f"{name}: no report ({run.describe()})")
+                else:
+                    check(run.stderr() == "", f"{name}: messages {run.stderr()!r}")
+                    notice_lines(run.stdout())
+    print(", ".join(f"exit {code}: {min(limits)}-{max(limits)} KB"
+                    for code, limits in sorted(ends.items())))
+    check(0 in ends, "no limit was enough for the window")
 
 
 if __name__ == "__main__":
