@@ -1,7 +1,9 @@
 // The PC keyboard (US layout) as the BIOS keyboard service reports it: for
 // each key the character and scan code (set 1) it gives plain and with Shift,
-// Ctrl or Alt held. The window's and the terminal's key translators both
-// read this one table.
+// Ctrl or Alt held, and what pressing it with the modifiers and locks held
+// means (PressOf). The window's, the page's and the terminal's key
+// translators all read this one table; a screen only finds the PC key its
+// own key code stands for (pc_key_positions.h).
 #pragma once
 
 #include <array>
@@ -17,7 +19,8 @@ struct KeyStroke {
   std::uint8_t Scan;
 };
 
-// The keys, in table order. Letters, digits and F1..F12 run in order.
+// The keys, in table order. Letters, digits (of the main block and of the
+// keypad) and F1..F12 run in order.
 // clang-format off
 enum class PcKey : std::uint8_t {
   A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
@@ -28,6 +31,9 @@ enum class PcKey : std::uint8_t {
   KeypadEnter, KeypadMinus, KeypadPlus, KeypadMultiply, KeypadDivide,
   F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
   Home, Up, PageUp, Left, Right, End, Down, PageDown, Insert, Delete,
+  Keypad1, Keypad2, Keypad3, Keypad4, Keypad5, Keypad6, Keypad7, Keypad8, Keypad9, Keypad0,
+  KeypadPeriod,
+  ScrollLock, Pause,
   Count,
 };
 // clang-format on
@@ -76,6 +82,13 @@ constexpr PcKeyCodes Function(std::uint8_t plain, std::uint8_t shifted, std::uin
 
 constexpr PcKeyCodes Cursor(std::uint8_t scan, std::uint8_t control) {
   return PcKeyCodes{Extended(scan), Extended(scan), Extended(control), None};
+}
+
+// A keypad key that doubles as a cursor key: that key unshifted (its scan
+// code is the same), its digit shifted. NumLock turns it, as Caps Lock turns
+// a letter.
+constexpr PcKeyCodes KeypadDigit(char digit, std::uint8_t scan) {
+  return PcKeyCodes{Extended(scan), Char(digit, scan), None, None};
 }
 
 }  // namespace keyboard_table
@@ -169,6 +182,21 @@ inline constexpr std::array<PcKeyCodes, static_cast<std::size_t>(PcKey::Count)> 
       Cursor(0x51, 0x76),
       Cursor(0x52, 0x92),
       Cursor(0x53, 0x93),
+
+      KeypadDigit('1', 0x4F),
+      KeypadDigit('2', 0x50),
+      KeypadDigit('3', 0x51),
+      KeypadDigit('4', 0x4B),
+      KeypadDigit('5', 0x4C),
+      KeypadDigit('6', 0x4D),
+      KeypadDigit('7', 0x47),
+      KeypadDigit('8', 0x48),
+      KeypadDigit('9', 0x49),
+      KeypadDigit('0', 0x52),
+      KeypadDigit('.', 0x53),
+
+      PcKeyCodes{None, None, None, None},
+      PcKeyCodes{None, None, None, None},
   };
 }();
 
@@ -185,7 +213,54 @@ constexpr bool NoCode(KeyStroke key) { return key.Character == 0 && key.Scan == 
 static_assert(CodesOf(PcKey::Z).Plain.Scan == 0x2C && CodesOf(PcKey::Digit0).Plain.Scan == 0x0B &&
               CodesOf(PcKey::Space).Plain.Scan == 0x39 && CodesOf(PcKey::Tab).Plain.Scan == 0x0F &&
               CodesOf(PcKey::KeypadDivide).Plain.Scan == 0x35 &&
-              CodesOf(PcKey::F12).Plain.Scan == 0x86 && CodesOf(PcKey::Delete).Plain.Scan == 0x53);
+              CodesOf(PcKey::F12).Plain.Scan == 0x86 && CodesOf(PcKey::Delete).Plain.Scan == 0x53 &&
+              CodesOf(PcKey::Keypad0).Shifted.Character == '0' &&
+              CodesOf(PcKey::KeypadPeriod).Shifted.Character == '.' &&
+              NoCode(CodesOf(PcKey::Pause).Plain));
+
+// The modifiers and locks held with a key.
+struct KeyModifiers {
+  bool Shift = false;
+  bool Control = false;
+  bool Alt = false;
+  bool CapsLock = false;
+  bool NumLock = false;
+};
+
+// The keystroke a key gives with these held. Caps Lock turns the letters and
+// NumLock the keypad's digit keys, and Shift turns them back; Alt goes before
+// Ctrl. A combination the PC gives no code for counts as the key itself,
+// plain or shifted, so that any key ends the wait.
+constexpr KeyStroke StrokeOf(PcKey key, KeyModifiers held) {
+  const PcKeyCodes &codes = CodesOf(key);
+  const bool letter = key >= PcKey::A && key <= PcKey::Z;
+  const bool keypad = key >= PcKey::Keypad1 && key <= PcKey::KeypadPeriod;
+  const bool locked = (letter && held.CapsLock) || (keypad && held.NumLock);
+  const KeyStroke base = locked != held.Shift ? codes.Shifted : codes.Plain;
+  const KeyStroke chosen = held.Alt ? codes.Alternate : held.Control ? codes.Control : base;
+  return NoCode(chosen) ? base : chosen;
+}
+
+// What pressing a key means to the PC: a keystroke for the BIOS buffer,
+// Ctrl-Break (Ctrl with Pause or Scroll Lock, the keys that give none of
+// their own), or nothing.
+struct KeyPress {
+  enum class Kind {
+    None,       // a key that gives no keystroke
+    Stroke,     // a keystroke for the BIOS buffer
+    CtrlBreak,  // Ctrl+Pause or Ctrl+ScrollLock
+  };
+  Kind Action = Kind::None;
+  KeyStroke Stroke{};
+};
+
+constexpr KeyPress PressOf(PcKey key, KeyModifiers held) {
+  if (key == PcKey::Pause || key == PcKey::ScrollLock) {
+    return KeyPress{held.Control ? KeyPress::Kind::CtrlBreak : KeyPress::Kind::None, {}};
+  }
+  const KeyStroke stroke = StrokeOf(key, held);
+  return NoCode(stroke) ? KeyPress{} : KeyPress{KeyPress::Kind::Stroke, stroke};
+}
 
 // The keystroke of the US key that types this ASCII character: a key's own
 // character, plain or shifted, else a Ctrl combination (NUL is Ctrl-2); {0, 0}

@@ -20,15 +20,9 @@ enum WebModifier : unsigned {
   WebNumLock = 16U,
 };
 
-struct WebKey {
-  enum class Kind {
-    None,       // a modifier or lock alone, or a key the PC keyboard lacks
-    Stroke,     // a keystroke for the BIOS buffer
-    CtrlBreak,  // Ctrl+Pause, Ctrl+ScrollLock or Ctrl+C
-  };
-  Kind Action = Kind::None;
-  KeyStroke Stroke{};
-};
+// Nothing for a modifier or lock alone or a key the PC keyboard lacks;
+// Ctrl-Break for Ctrl+Pause, Ctrl+ScrollLock or Ctrl+C.
+using WebKey = KeyPress;
 
 // A key-down by its KeyboardEvent.code and its WebModifier bits.
 WebKey TranslateWebKey(std::string_view code, unsigned modifiers);
