@@ -2,7 +2,8 @@
 """End-to-end tests of the web page (build/web/page) in headless Chromium,
 beside the native scripted run of the same clock: the picture at the wait, a
 key cut short mid-growth, Ctrl-Break, the notice, the saved PNG, resizing,
-a new landscape offline, full screen, and pages that do not run.
+a new landscape offline, full screen, the landscape's name in the address,
+and pages that do not run.
 
 A case is a function case_NAME(reference) below, where reference is the
 native landform_scripted_picture; CMake makes a test of each."""
@@ -376,15 +377,50 @@ def case_landscape_by_name(reference):
         check(not wrong, f"{len(wrong)} picture pixels differ from the native run, first {wrong[:3]}")
 
 
+def case_landscape_in_the_address(reference):
+    """#HH:MM:SS.hh grows that landscape; a run the clock chose puts its name
+    into the address (replaced: no reload, no new history entry), and so does
+    each new landscape; a name typed into the address grows that one."""
+    native = Reference(reference, "wait")
+    hash_is = "location.hash === '#{}' && " + STATE + " === 'waiting'"
+    with PageServer(PAGE) as server, Chromium() as browser:
+        page = browser.open(server.url + "?fast#12:34:56.78")
+        waiting(page)
+        wrong = differences(Canvas(page), native)
+        check(not wrong, f"#12:34:56.78: {len(wrong)} pixels differ from the native run, {wrong[:3]}")
+        page.close()
+
+        page = browser.open(server.url + "?fast", clock_ms=CLOCK_MS)
+        waiting(page)
+        check(page.evaluate("location.hash") == "#12:34:56.78",
+              f"the address is {page.evaluate('location.href')!r}")
+        page.evaluate("window.notReloaded = history.length;"
+                      f"Date.now = () => {CLOCK_MS + 1100};"
+                      "document.getElementById('new').click()")
+        page.wait_for(hash_is.format("12:34:57.88"), what="the new landscape's name in the address")
+        check(page.evaluate("location.search") == "?fast", "the options left the address")
+        check(page.evaluate("window.notReloaded === history.length"),
+              "the page was reloaded or the history grew")
+        page.evaluate("location.hash = '#12:34:56.78'")
+        page.wait_for(hash_is.format("12:34:56.78") + " && document.title === 'Landform 12:34:56.78'",
+                      what="the landscape named in the address")
+        wrong = differences(Canvas(page), native)
+        check(not wrong, f"typed into the address: {len(wrong)} pixels differ, {wrong[:3]}")
+        check(page.evaluate("window.notReloaded !== undefined"), "the page was reloaded")
+
+
 def case_pages_that_do_not_run(reference):
-    """Without WebAssembly, with an option it does not know or a landscape
-    that has no name, the page says so plainly and starts no run."""
+    """Without WebAssembly, with an option it does not know, a landscape
+    that has no name (as an option or in the address) or two names, the page
+    says so plainly and starts no run."""
     del reference
     with PageServer(PAGE) as server, Chromium() as browser:
         for query, script, state, words in (
                 ("", "delete window.WebAssembly;", "unsupported", "needs WebAssembly"),
                 ("?slow", None, "refused", "unknown option 'slow'"),
-                ("?landscape=24:00:00.00", None, "refused", "no landscape's name")):
+                ("?landscape=24:00:00.00", None, "refused", "no landscape's name"),
+                ("#12:60:00.00", None, "refused", "no landscape's name"),
+                ("?landscape=12:34:56.78#01:02:03.04", None, "refused", "names two landscapes")):
             page = browser.open(server.url + query, script=script)
             page.wait_for(f"{STATE} === '{state}'", what=f"the state {state}")
             message = page.evaluate("document.getElementById('message').textContent")

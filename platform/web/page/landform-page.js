@@ -1,6 +1,8 @@
 // The page around the engine: it starts a run in a fresh instance of the
 // compiled module, hands the web screen its canvas, keys and timers, and
-// shows how the run ended. Options come as URL parameters (?fast).
+// shows how the run ended. Options come as URL parameters (?fast); the
+// address's fragment names the landscape on the page (#HH:MM:SS.hh), so that
+// a copied address grows it again.
 //
 // The state a reader (or a test) can watch is data-state on <html>:
 // loading, running, waiting (the run waits for a key), ended, refused (bad
@@ -39,7 +41,7 @@
   }
 
   // Options: the program's own, without the dashes: ?fast, and
-  // ?landscape=HH:MM:SS.hh to grow that landscape again.
+  // ?landscape=HH:MM:SS.hh to grow that landscape again (each run).
   const options = { fast: false, landscape: "" };
   function refuse(words) {
     say(words);
@@ -54,9 +56,31 @@
       options.landscape = value;
     } else {
       refuse(`landform: unknown option '${name}${value === "" ? "" : "=" + value}'. The page takes ` +
-             "?fast (draw as fast as the machine goes) and ?landscape=HH:MM:SS.hh (grow that landscape again).");
+             "?fast (draw as fast as the machine goes) and ?landscape=HH:MM:SS.hh or #HH:MM:SS.hh " +
+             "(grow that landscape again).");
       return;
     }
+  }
+
+  // The landscape the address's fragment names, "" for none.
+  function landscapeOfAddress() {
+    const fragment = location.hash.slice(1);
+    try {
+      return decodeURIComponent(fragment);
+    } catch (error) {
+      return fragment;  // not percent-encoded text: the run refuses it as it stands
+    }
+  }
+  // The landscape a run starts with: the one ?landscape= names, else the
+  // fragment's (#), else none, and the clock chooses. Two names are refused.
+  function landscapeToGrow(fragment) {
+    if (fragment !== "" && options.landscape !== "" && fragment !== options.landscape) {
+      if (run !== null) run.alive = false;
+      refuse(`landform: the address names two landscapes, ?landscape=${options.landscape} and ` +
+             `#${fragment}; give one.`);
+      return null;
+    }
+    return options.landscape !== "" ? options.landscape : fragment;
   }
 
   // The module is fetched and compiled once; every run instantiates it anew,
@@ -97,6 +121,7 @@
     this.dac = 0;
     this.pictureShown = false;
     this.name = null;  // the landscape's, HH:MM:SS.hh
+    this.asked = "";   // the name the run was started with, "" for the clock's choice
   }
   Run.prototype.check = function () {
     if (!this.alive) throw new Error("landform: run abandoned");
@@ -108,9 +133,17 @@
     message.hidden = true;
     if (!graphics) text.textContent = "";
   };
+  // A landscape the clock chose goes into the address, to be copied and
+  // shared; the address is replaced, not added to the history, and no page
+  // loads.
   Run.prototype.landscape = function (name) {
     this.name = name;
     document.title = `Landform ${name}`;
+    if (this.asked === "" && this.alive) {
+      const address = new URL(location.href);
+      address.hash = name;
+      history.replaceState(history.state, "", address.href);
+    }
   };
   Run.prototype.picture = function (video, dac) {
     this.video = video;
@@ -207,11 +240,12 @@
     setState("failed");
   }
 
-  function start() {
+  function start(landscape) {
     if (run !== null) run.alive = false;  // an abandoned run stops at its next call
     keys = [];
     wake = null;
     const current = new Run();
+    current.asked = landscape;
     run = current;
     result.textContent = "";
     delete root.dataset.exitCode;
@@ -231,7 +265,7 @@
       setState("running");
       canvas.focus();
       const ran = instance.ccall("landform_run", null, ["number", "string"],
-                                [options.fast ? 1 : 0, options.landscape], { async: true });
+                                [options.fast ? 1 : 0, landscape], { async: true });
       return Promise.resolve(ran).then(() => failed(new Error("the run came back")));
     }).catch((error) => { if (current.alive || error !== Ended) failed(error); });
   }
@@ -290,7 +324,15 @@
     setTimeout(() => URL.revokeObjectURL(link.href), 60000);
     canvas.focus();
   });
-  document.getElementById("new").addEventListener("click", () => { start(); });
+  // A new landscape is the clock's choice, unless ?landscape= fixes it.
+  document.getElementById("new").addEventListener("click", () => { start(options.landscape); });
+  // A name typed into the address's fragment grows that landscape at once.
+  window.addEventListener("hashchange", () => {
+    const fragment = landscapeOfAddress();
+    if (fragment === "" || (run !== null && fragment === run.name)) return;
+    const landscape = landscapeToGrow(fragment);
+    if (landscape !== null) start(landscape);
+  });
   document.getElementById("fullscreen").addEventListener("click", () => { toggleFullscreen(); canvas.focus(); });
 
   // As the window names it: landform-12-34-56-78-YYYYMMDD-HHMMSS.png.
@@ -301,7 +343,8 @@
       `${two(when.getHours())}${two(when.getMinutes())}${two(when.getSeconds())}.png`;
   }
 
-  start();
+  const landscape = landscapeToGrow(landscapeOfAddress());
+  if (landscape !== null) start(landscape);
 })();
 
 // The picture as a PNG: 8-bit paletted with the DAC's exact colours, each
