@@ -78,30 +78,27 @@ inline constexpr std::array<PcKeyPosition, static_cast<std::size_t>(PcKey::Count
 }};
 // clang-format on
 
-static_assert(
-    [] {
-      for (std::size_t i = 0; i < PcKeyPositions.size(); ++i) {
-        if (static_cast<std::size_t>(PcKeyPositions[i].Key) != i) {
-          return false;
-        }
-      }
-      return true;
-    }(),
-    "PcKeyPositions runs in the order of PcKey");
+namespace key_positions {
 
-static_assert(
-    [] {
-      for (std::size_t i = 0; i < PcKeyPositions.size(); ++i) {
-        for (std::size_t j = i + 1; j < PcKeyPositions.size(); ++j) {
-          if (PcKeyPositions[i].Usage == PcKeyPositions[j].Usage ||
-              PcKeyPositions[i].Code == PcKeyPositions[j].Code) {
-            return false;
-          }
-        }
+// Each row is at its key's place, and no two rows share a position.
+constexpr bool Sound() {
+  for (std::size_t i = 0; i < PcKeyPositions.size(); ++i) {
+    if (static_cast<std::size_t>(PcKeyPositions[i].Key) != i) {
+      return false;
+    }
+    for (std::size_t j = i + 1; j < PcKeyPositions.size(); ++j) {
+      if (PcKeyPositions[i].Usage == PcKeyPositions[j].Usage ||
+          PcKeyPositions[i].Code == PcKeyPositions[j].Code) {
+        return false;
       }
-      return true;
-    }(),
-    "each position is one key's");
+    }
+  }
+  return true;
+}
+
+}  // namespace key_positions
+
+static_assert(key_positions::Sound(), "PcKeyPositions runs in the order of PcKey, a key a row");
 
 // The PC key at a USB HID usage; none for a key the PC keyboard lacks.
 constexpr std::optional<PcKey> PcKeyAtUsage(unsigned usage) {
