@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 namespace pc {
 
@@ -32,7 +33,7 @@ constexpr Srgb ToSrgb(const Rgb6 &entry) {
   return Srgb{Expand6To8(entry.Red), Expand6To8(entry.Green), Expand6To8(entry.Blue)};
 }
 
-constexpr PackedPalette PackDac(const std::array<Rgb6, 256> &dac) {
+constexpr PackedPalette PackDac(std::span<const Rgb6, 256> dac) {
   PackedPalette packed{};
   for (std::size_t i = 0; i < packed.size(); ++i) {
     const Srgb colour = ToSrgb(dac[i]);

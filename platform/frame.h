@@ -1,15 +1,32 @@
-// What a screen is handed when the machine shows a frame: the mode, and what
-// changed since the last frame (the pixels, the palette, the console's
-// characters). The picture itself is read from the machine.
+// What a screen is handed when the machine shows a frame: everything it
+// shows (the picture, the palette, the text and where the console writes),
+// and what changed since the last frame (the pixels, the palette, the
+// console's characters). A screen reads nothing else.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <span>
 
+#include "dac_colours.h"
 #include "pc_services.h"
 
 namespace pc {
+
+inline constexpr int VideoWidth = 320;
+inline constexpr int VideoHeight = 200;
+inline constexpr int VideoBytes = VideoWidth * VideoHeight;  // the part mode 13h shows
+inline constexpr int TextColumns = 80;
+inline constexpr int TextRows = 25;
+inline constexpr int CellSize = 8;                             // mode 13h character cell, pixels
+inline constexpr int GraphicsColumns = VideoWidth / CellSize;  // 40
+inline constexpr int DacEntries = 256;
+
+// One character of text mode: the character and its colours.
+struct TextCell {
+  char Character;
+  std::uint8_t Attribute;
+};
 
 // A rectangle of pixels or cells, half-open: [Left, Right) x [Top, Bottom).
 struct Area {
@@ -59,6 +76,20 @@ struct Frame {
   // The landscape being grown, named by the clock reading that seeded it,
   // from the moment the reading is taken.
   std::optional<ClockReading> Landscape;
+
+  // What the screen shows now. The views stay valid, and go on showing the
+  // machine as it is, until the run ends: a screen may keep them to draw
+  // again between frames (a window exposed, a frame held back).
+  // Mode 13h: VideoBytes colour indexes, row after row from the top left.
+  std::span<const std::uint8_t> Video;
+  // The DacEntries palette entries the colour indexes stand for.
+  std::span<const Rgb6> Dac;
+  // Text mode: TextColumns x TextRows cells, row after row.
+  std::span<const TextCell> Text;
+  std::uint8_t Attribute = 0x07;  // the colours the console writes in
+  // The BIOS cursor, 0-based: where the console writes next.
+  int CursorColumn = 0;
+  int CursorRow = 0;
 };
 
 // How often a screen wants frames while the picture is drawn.

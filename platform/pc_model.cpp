@@ -130,6 +130,12 @@ void ShowFrame(bool inputTaken) {
   Machine &m = *machine;
   Frame frame = m.Changes.Make(m.Mode);
   frame.Landscape = m.Landscape;
+  frame.Video = std::span<const std::uint8_t>(m.Video).first(VideoBytes);
+  frame.Dac = m.Dac;
+  frame.Text = m.Text;
+  frame.Attribute = m.Attribute;
+  frame.CursorColumn = m.CursorColumn;
+  frame.CursorRow = m.CursorRow;
   attachedScreen->Present(frame);
   m.Changes.Clear();
   m.Pace.FrameShown(inputTaken);

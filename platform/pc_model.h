@@ -20,22 +20,10 @@
 
 namespace pc {
 
-inline constexpr int VideoWidth = 320;
-inline constexpr int VideoHeight = 200;
-inline constexpr int VideoBytes = VideoWidth * VideoHeight;  // the part mode 13h shows
-inline constexpr int VideoMemorySize = 65536;                // the whole A000h segment
-inline constexpr int TextColumns = 80;
-inline constexpr int TextRows = 25;
-inline constexpr int CellSize = 8;                             // mode 13h character cell, pixels
-inline constexpr int GraphicsColumns = VideoWidth / CellSize;  // 40
+inline constexpr int VideoMemorySize = 65536;  // the whole A000h segment
 inline constexpr int KeyBufferSize = 15;
 inline constexpr std::size_t ConventionalMemory = 655360;
 static_assert(FrameChanges::Width == VideoWidth && FrameChanges::Height == VideoHeight);
-
-struct TextCell {
-  char Character;
-  std::uint8_t Attribute;
-};
 
 // The BIOS keyboard buffer: 15 keystrokes, first in first out; a full buffer
 // drops what comes after.
@@ -146,7 +134,7 @@ struct Machine {
   std::uint8_t Mode = TextMode;
   std::array<std::uint8_t, VideoMemorySize> Video{};
   std::array<TextCell, static_cast<std::size_t>(TextColumns) * TextRows> Text{};
-  std::array<Rgb6, 256> Dac{};
+  std::array<Rgb6, DacEntries> Dac{};
   int DacIndex = 0;      // entry being written
   int DacComponent = 0;  // 0 red, 1 green, 2 blue
 

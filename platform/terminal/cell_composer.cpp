@@ -4,7 +4,7 @@
 
 namespace pc {
 
-void CellComposer::SetPalette(const std::array<Rgb6, 256> &dac) {
+void CellComposer::SetPalette(std::span<const Rgb6, DacEntries> dac) {
   PaletteColours colours{};
   for (std::size_t i = 0; i < dac.size(); ++i) {
     const Rgb8 colour{Expand6To8(dac[i].Red), Expand6To8(dac[i].Green), Expand6To8(dac[i].Blue)};

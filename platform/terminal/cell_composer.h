@@ -8,7 +8,7 @@
 
 #include "cell_frame.h"
 #include "colour_reduction.h"
-#include "pc_model.h"
+#include "frame.h"
 #include "picture_scaler.h"
 #include "terminal_capabilities.h"
 
@@ -19,7 +19,7 @@ class CellComposer {
   explicit CellComposer(const TerminalChoice &choice) : choice_(choice) {}
 
   // The palette changed (6-bit DAC entries).
-  void SetPalette(const std::array<Rgb6, 256> &dac);
+  void SetPalette(std::span<const Rgb6, DacEntries> dac);
   // The picture's size in cells.
   void Resize(int columns, int rows);
 

@@ -1,7 +1,6 @@
 #include "graphics_text.h"
 
 #include "font8x8.h"
-#include "pc_model.h"
 
 namespace pc {
 
@@ -31,7 +30,7 @@ void GraphicsText::Note(const ConsoleEvent &event, std::uint8_t colour) {
   expectedRow_ = event.CursorRow;
 }
 
-std::string GraphicsText::Shown(const Machine &machine) const {
+std::string GraphicsText::Shown(std::span<const std::uint8_t> video) const {
   std::string shown = message_;
   for (std::size_t i = 0; i < shown.size(); ++i) {
     const Placed &at = placed_[i];
@@ -49,7 +48,7 @@ std::string GraphicsText::Shown(const Machine &machine) const {
           continue;
         }
         ++lit;
-        kept += machine.Video[static_cast<std::size_t>(offset)] == at.Colour ? 1 : 0;
+        kept += video[static_cast<std::size_t>(offset)] == at.Colour ? 1 : 0;
       }
     }
     if (kept * 2 <= lit) {

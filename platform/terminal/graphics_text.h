@@ -5,14 +5,13 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "frame.h"
 
 namespace pc {
-
-struct Machine;
 
 class GraphicsText {
  public:
@@ -25,7 +24,8 @@ class GraphicsText {
   // The message as the picture still shows it: each character whose cell
   // has lost most of its glyph to later points is a blank, and trailing
   // blanks are left off (nothing at all once every character is covered).
-  [[nodiscard]] std::string Shown(const Machine &machine) const;
+  // video: the picture (see Frame::Video).
+  [[nodiscard]] std::string Shown(std::span<const std::uint8_t> video) const;
   // The 0-based text column (of 40) where the message starts.
   [[nodiscard]] int Column() const { return column_; }
   // The message changed since the last call.

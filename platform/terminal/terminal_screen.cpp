@@ -137,7 +137,10 @@ class TerminalScreen final : public Screen {
     if (frame.PaletteChanged) {
       paletteStale_ = true;
     }
-    const std::uint8_t colour = TheMachine().Attribute;
+    // Kept for the frames that go out later (held back for the link).
+    video_ = frame.Video;
+    dac_ = frame.Dac;
+    const std::uint8_t colour = frame.Attribute;
     text.clear();
     for (const ConsoleEvent &event : frame.Console) {
       if (picture_) {
@@ -383,7 +386,7 @@ class TerminalScreen final : public Screen {
     frame_.assign(BeginFrame);
     if (paletteStale_) {
       paletteStale_ = false;
-      composer_.SetPalette(TheMachine().Dac);
+      composer_.SetPalette(dac_.first<DacEntries>());
       dirty_ = WholePicture;
     }
     if (redrawAll_) {
@@ -456,8 +459,7 @@ class TerminalScreen final : public Screen {
   // True when the frame is full before all that changed is in it.
   bool ComposeCells(bool settle) {
     const Area cells = composer_.CellsReached(dirty_);
-    const std::uint8_t *video = TheMachine().Video.data();
-    composer_.Compose(video, cells, cellFrame_);
+    composer_.Compose(video_.data(), cells, cellFrame_);
     return cellFrame_.Compose(frame_, writer_, layout_.Left, layout_.Top, link_.Budget(), settle);
   }
 
@@ -484,7 +486,7 @@ class TerminalScreen final : public Screen {
     if (layout_.StatusRow < 0) {
       return;
     }
-    const std::string shown = text_.Shown(TheMachine());
+    const std::string shown = text_.Shown(video_);
     const int column = std::clamp(layout_.Left + text_.Column() * layout_.Width / GraphicsColumns,
                                   0, std::max(0, layout_.Columns - 1));
     const std::string name =
@@ -512,11 +514,10 @@ class TerminalScreen final : public Screen {
   }
 
   void ComposeImage() {
-    const Machine &m = TheMachine();
     const PackedPalette &colours = composer_.Colours();
     rgb_.resize(static_cast<std::size_t>(VideoBytes) * 3);
     for (std::size_t i = 0; i < static_cast<std::size_t>(VideoBytes); ++i) {
-      const std::uint32_t colour = colours[m.Video[i]];
+      const std::uint32_t colour = colours[video_[i]];
       rgb_[i * 3] = static_cast<std::uint8_t>(colour >> 16);
       rgb_[i * 3 + 1] = static_cast<std::uint8_t>(colour >> 8);
       rgb_[i * 3 + 2] = static_cast<std::uint8_t>(colour);
@@ -563,6 +564,9 @@ class TerminalScreen final : public Screen {
   std::string frame_;
   std::string consoleText_;
   std::vector<std::uint8_t> rgb_;
+  // The picture and palette of the last frame.
+  std::span<const std::uint8_t> video_;
+  std::span<const Rgb6> dac_;
 
   // The console's text in mode 13h, and the copy the status line shows.
   GraphicsText text_;

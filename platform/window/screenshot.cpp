@@ -136,7 +136,7 @@ int CreateScreenshotFile(const std::string &directory, const std::optional<Clock
   return -1;
 }
 
-bool WriteScreenshotPng(int fd, const std::uint8_t *video, const std::array<Rgb6, 256> &dac,
+bool WriteScreenshotPng(int fd, const std::uint8_t *video, std::span<const Rgb6, DacEntries> dac,
                         const std::optional<ClockReading> &landscape, std::string &error) {
   FILE *file = fdopen(fd, "wb");
   if (file == nullptr) {
@@ -172,14 +172,16 @@ bool WriteScreenshotPng(int fd, const std::uint8_t *video, const std::array<Rgb6
   return written;
 }
 
-std::string SaveScreenshot(const Machine &machine, const std::optional<ClockReading> &landscape,
+std::string SaveScreenshot(std::span<const std::uint8_t> video,
+                           std::span<const Rgb6, DacEntries> dac,
+                           const std::optional<ClockReading> &landscape,
                            const std::string &directory, std::string &error) {
   std::string path;
   const int fd = CreateScreenshotFile(directory, landscape, std::time(nullptr), path, error);
   if (fd < 0) {
     return {};
   }
-  if (!WriteScreenshotPng(fd, machine.Video.data(), machine.Dac, landscape, error)) {
+  if (!WriteScreenshotPng(fd, video.data(), dac, landscape, error)) {
     unlink(path.c_str());
     error = "cannot write " + path + ": " + error;
     return {};

@@ -9,9 +9,10 @@
 #include <cstdint>
 #include <ctime>
 #include <optional>
+#include <span>
 #include <string>
 
-#include "pc_model.h"
+#include "frame.h"
 
 namespace pc {
 
@@ -35,12 +36,15 @@ int CreateScreenshotFile(const std::string &directory, const std::optional<Clock
 // Writes the picture (the first 64,000 bytes of video) as PNG to a file
 // descriptor, which it closes, with the landscape's name as its text.
 // False, with the reason, when it fails.
-bool WriteScreenshotPng(int fd, const std::uint8_t *video, const std::array<Rgb6, 256> &dac,
+bool WriteScreenshotPng(int fd, const std::uint8_t *video, std::span<const Rgb6, DacEntries> dac,
                         const std::optional<ClockReading> &landscape, std::string &error);
 
-// Saves the machine's picture of this landscape into directory; on failure
-// the partial file is removed. Returns the path, or empty with the reason.
-std::string SaveScreenshot(const Machine &machine, const std::optional<ClockReading> &landscape,
+// Saves the picture a frame shows (its Video and Dac) of this landscape into
+// directory; on failure the partial file is removed. Returns the path, or
+// empty with the reason.
+std::string SaveScreenshot(std::span<const std::uint8_t> video,
+                           std::span<const Rgb6, DacEntries> dac,
+                           const std::optional<ClockReading> &landscape,
                            const std::string &directory, std::string &error);
 
 }  // namespace pc

@@ -267,9 +267,9 @@ void WindowPicture::Note(const Frame &frame) {
   endRow_ = std::max(endRow_, frame.Changed.Bottom);
 }
 
-void WindowPicture::NotePalette(const Machine &machine) {
+void WindowPicture::NotePalette(const std::uint8_t *video, std::span<const Rgb6, DacEntries> dac) {
   paletteChanged_ = false;
-  const PackedPalette palette = PackDac(machine.Dac);
+  const PackedPalette palette = PackDac(dac);
   std::array<bool, 256> changed{};
   bool any = false;
   for (std::size_t i = 0; i < palette.size(); ++i) {
@@ -281,7 +281,7 @@ void WindowPicture::NotePalette(const Machine &machine) {
     return;
   }
   for (int y = 0; y < VideoHeight; ++y) {
-    const std::uint8_t *row = machine.Video.data() + static_cast<std::ptrdiff_t>(y) * VideoWidth;
+    const std::uint8_t *row = video + static_cast<std::ptrdiff_t>(y) * VideoWidth;
     int left = VideoWidth;
     int right = 0;
     for (int x = 0; x < VideoWidth; ++x) {
@@ -310,21 +310,22 @@ void WindowPicture::ClearChanges() {
   exposed_ = false;
 }
 
-void WindowPicture::Present(const Machine &machine) {
+void WindowPicture::Present(std::span<const std::uint8_t> video,
+                            std::span<const Rgb6, DacEntries> dac) {
   if (window_ == nullptr) {
     return;
   }
   if (paletteChanged_ || all_) {
-    NotePalette(machine);
+    NotePalette(video.data(), dac);
   }
   if (way_ == Way::Surface) {
-    PresentOnSurface(machine);
+    PresentOnSurface(video.data());
   } else {
-    PresentWithRenderer(machine);
+    PresentWithRenderer(video.data());
   }
 }
 
-void WindowPicture::PresentOnSurface(const Machine &machine) {
+void WindowPicture::PresentOnSurface(const std::uint8_t *video) {
   // A window made larger gets a new surface: with room for it, or the end.
   int width = 0;
   int height = 0;
@@ -344,7 +345,6 @@ void WindowPicture::PresentOnSurface(const Machine &machine) {
   const PixelTarget target{
       static_cast<std::uint32_t *>(surface->pixels), surface->pitch / 4, surface->w, surface->h,
       PixelLayout{surface->format->Rshift, surface->format->Gshift, surface->format->Bshift}};
-  const std::uint8_t *video = machine.Video.data();
   const WindowColours colours = InLayout(palette_, target.Layout);
   if (all_) {
     std::copy(video, video + VideoBytes, shown_.begin());
@@ -439,7 +439,7 @@ void WindowPicture::PresentOnSurface(const Machine &machine) {
   ClearChanges();
 }
 
-void WindowPicture::PresentWithRenderer(const Machine &machine) {
+void WindowPicture::PresentWithRenderer(const std::uint8_t *video) {
   if (renderer_ == nullptr) {
     return;
   }
@@ -459,8 +459,7 @@ void WindowPicture::PresentWithRenderer(const Machine &machine) {
     int pitch = 0;
     const SDL_Rect rows{0, first, VideoWidth, end - first};
     if (SDL_LockTexture(texture_, &rows, &pixels, &pitch) == 0) {
-      const std::uint8_t *source =
-          machine.Video.data() + static_cast<std::ptrdiff_t>(first) * VideoWidth;
+      const std::uint8_t *source = video + static_cast<std::ptrdiff_t>(first) * VideoWidth;
       auto *line = static_cast<std::uint8_t *>(pixels);
       for (int y = first; y < end; ++y, line += pitch) {
         auto *out = reinterpret_cast<std::uint32_t *>(line);

@@ -12,9 +12,10 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 
-#include "pc_model.h"
+#include "frame.h"
 #include "sharp_scaler.h"
 
 namespace pc {
@@ -46,9 +47,9 @@ class WindowPicture {
   [[nodiscard]] bool Pending() const {
     return all_ || exposed_ || paletteChanged_ || firstRow_ < endRow_;
   }
-  // Draws what changed from the machine and shows it; never waits for the
-  // display's refresh.
-  void Present(const Machine &machine);
+  // Draws what changed of the picture (a frame's Video and Dac) and shows
+  // it; never waits for the display's refresh.
+  void Present(std::span<const std::uint8_t> video, std::span<const Rgb6, DacEntries> dac);
   void ToggleFullscreen();
   // The renderer lost its textures (a reset graphics device): make them anew.
   bool Rebuild(std::string &reason);
@@ -61,9 +62,9 @@ class WindowPicture {
   [[nodiscard]] bool RendererIsSoftware() const;
   void TakeTheSurface();
   // Marks the picture pixels whose colour index the new palette changed.
-  void NotePalette(const Machine &machine);
-  void PresentOnSurface(const Machine &machine);
-  void PresentWithRenderer(const Machine &machine);
+  void NotePalette(const std::uint8_t *video, std::span<const Rgb6, DacEntries> dac);
+  void PresentOnSurface(const std::uint8_t *video);
+  void PresentWithRenderer(const std::uint8_t *video);
   void ClearChanges();
 
   SDL_Window *window_ = nullptr;

@@ -39,9 +39,10 @@ bool ShowsNoWindow(const char *driver) {
 }
 
 // PrtSc: the picture as a PNG in the current directory, or a warning.
-void TakeScreenshot(const std::optional<ClockReading> &landscape) {
+void TakeScreenshot(std::span<const std::uint8_t> video, std::span<const Rgb6, DacEntries> dac,
+                    const std::optional<ClockReading> &landscape) {
   std::string error;
-  const std::string path = SaveScreenshot(TheMachine(), landscape, ".", error);
+  const std::string path = SaveScreenshot(video, dac, landscape, ".", error);
   if (path.empty()) {
     std::fprintf(stderr, "landform: screenshot not saved: %s\n", VisibleText(error).c_str());
   } else {
@@ -118,6 +119,8 @@ FramePace WindowScreen::Pace() const {
 
 void WindowScreen::Present(const Frame &frame) {
   CheckTermination();
+  video_ = frame.Video;
+  dac_ = frame.Dac;
   if (frame.Landscape && !landscape_) {
     landscape_ = frame.Landscape;
     picture_.SetTitle("Landform " + LandscapeName(*landscape_));
@@ -182,8 +185,8 @@ void WindowScreen::WaitForInput() {
 }
 
 void WindowScreen::ShowPicture() {
-  if (picture_.Exists() && picture_.Pending()) {
-    picture_.Present(TheMachine());
+  if (picture_.Exists() && picture_.Pending() && !video_.empty()) {
+    picture_.Present(video_, dac_.first<DacEntries>());
   }
 }
 
@@ -258,8 +261,8 @@ void WindowScreen::HandleKey(const SDL_KeyboardEvent &key) {
       }
       break;
     case KeyAction::Screenshot:
-      if (key.repeat == 0) {
-        TakeScreenshot(landscape_);
+      if (key.repeat == 0 && !video_.empty()) {
+        TakeScreenshot(video_, dac_.first<DacEntries>(), landscape_);
       }
       break;
     case KeyAction::None:

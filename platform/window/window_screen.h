@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "pc_model.h"
@@ -53,6 +54,10 @@ class WindowScreen final : public Screen {
   bool closeRequested_ = false;  // the window's close button gave its Esc already
   bool carriageReturnHeld_ = false;
   std::optional<ClockReading> landscape_;  // what the picture grows, once known
+  // The picture and palette of the last frame, drawn again when the window
+  // asks for it.
+  std::span<const std::uint8_t> video_;
+  std::span<const Rgb6> dac_;
 };
 
 }  // namespace pc

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <string_view>
 
 #include "font8x8.h"
-#include "pc_model.h"
+#include "frame.h"
 
 namespace {
 
@@ -71,7 +73,7 @@ TEST_F(GraphicsTextTest, KeepsTheLastMessageAndWhereItStarts) {
 // The copy shows a character for as long as its cell keeps most of its
 // glyph: points plotted over it take it away, one character at a time.
 TEST_F(GraphicsTextTest, ShownWhileThePictureShowsIt) {
-  pc::Machine machine{4096};
+  std::array<std::uint8_t, pc::VideoBytes> video{};
   SetCursor(8, 23);
   for (const char character : std::string_view(" Generating shadows... ")) {
     // Drawn as the console draws it: glyph pixels in colour 15, the rest black.
@@ -81,14 +83,14 @@ TEST_F(GraphicsTextTest, ShownWhileThePictureShowsIt) {
         const int x = column_ * 8 + bit;
         const int y = row_ * 8 + line;
         const bool set = ((glyph[static_cast<std::size_t>(line)] >> (7 - bit)) & 1U) != 0;
-        machine.Video[static_cast<std::size_t>(y * pc::VideoWidth + x)] = set ? 15 : 0;
+        video[static_cast<std::size_t>(y * pc::VideoWidth + x)] = set ? 15 : 0;
       }
     }
     Write(std::string_view(&character, 1));
   }
-  EXPECT_EQ(text.Shown(machine), " Generating shadows...");
-  const auto plot = [&machine](int x, int y) {
-    machine.Video[static_cast<std::size_t>(y * pc::VideoWidth + x)] = 130;
+  EXPECT_EQ(text.Shown(video), " Generating shadows...");
+  const auto plot = [&video](int x, int y) {
+    video[static_cast<std::size_t>(y * pc::VideoWidth + x)] = 130;
   };
   // Cover the cell of the 'G' (column 9) wholly, one pixel column of the
   // 'e', and most of the 'n' (column 11), though not all.
@@ -101,14 +103,14 @@ TEST_F(GraphicsTextTest, ShownWhileThePictureShowsIt) {
       plot(x, y);
     }
   }
-  EXPECT_EQ(text.Shown(machine), "  e erating shadows...");
+  EXPECT_EQ(text.Shown(video), "  e erating shadows...");
   // Shading passes over every column of the message: nothing is left.
   for (int y = 184; y < 192; ++y) {
     for (int x = 64; x < 248; ++x) {
       plot(x, y);
     }
   }
-  EXPECT_EQ(text.Shown(machine), "");
+  EXPECT_EQ(text.Shown(video), "");
 }
 
 TEST_F(GraphicsTextTest, BreakMarkFollowsTheMessage) {

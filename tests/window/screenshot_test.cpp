@@ -6,6 +6,8 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -77,14 +79,13 @@ class Screenshot : public testing::Test {
     directory_ = pattern;
     // Every entry a different colour, every pixel a pattern that shows a
     // misplaced row or column.
-    for (std::size_t i = 0; i < machine_.Dac.size(); ++i) {
-      machine_.Dac[i] =
-          pc::Rgb6{static_cast<std::uint8_t>(i % 64), static_cast<std::uint8_t>((i / 4) % 64),
-                   static_cast<std::uint8_t>(63 - i % 64)};
+    for (std::size_t i = 0; i < dac_.size(); ++i) {
+      dac_[i] = pc::Rgb6{static_cast<std::uint8_t>(i % 64), static_cast<std::uint8_t>((i / 4) % 64),
+                         static_cast<std::uint8_t>(63 - i % 64)};
     }
     for (int y = 0; y < pc::VideoHeight; ++y) {
       for (int x = 0; x < pc::VideoWidth; ++x) {
-        machine_.Video[static_cast<std::size_t>(y * pc::VideoWidth + x)] =
+        video_[static_cast<std::size_t>(y * pc::VideoWidth + x)] =
             static_cast<std::uint8_t>(x * 7 + y * 13);
       }
     }
@@ -92,12 +93,15 @@ class Screenshot : public testing::Test {
   void TearDown() override { fs::remove_all(directory_); }
 
   fs::path directory_;
-  pc::Machine machine_{4096};
+  // A hand-made picture and palette, as a frame shows them.
+  std::array<std::uint8_t, pc::VideoBytes> video_{};
+  std::array<pc::Rgb6, pc::DacEntries> dac_{};
 };
 
 TEST_F(Screenshot, IsThePicturePalettedAt1600By1200WithTheExactColours) {
   std::string error;
-  const std::string path = pc::SaveScreenshot(machine_, std::nullopt, directory_.string(), error);
+  const std::string path =
+      pc::SaveScreenshot(video_, dac_, std::nullopt, directory_.string(), error);
   ASSERT_FALSE(path.empty()) << error;
   ReadPng image;
   ASSERT_TRUE(Read(path, image));
@@ -107,7 +111,7 @@ TEST_F(Screenshot, IsThePicturePalettedAt1600By1200WithTheExactColours) {
   EXPECT_EQ(image.ColourType, PNG_COLOR_TYPE_PALETTE);
   ASSERT_EQ(image.Palette.size(), 256U);
   for (std::size_t i = 0; i < 256; ++i) {
-    const pc::Rgb6 &entry = machine_.Dac[i];
+    const pc::Rgb6 &entry = dac_[i];
     EXPECT_EQ(image.Palette[i].red, pc::Expand6To8(entry.Red)) << i;
     EXPECT_EQ(image.Palette[i].green, pc::Expand6To8(entry.Green)) << i;
     EXPECT_EQ(image.Palette[i].blue, pc::Expand6To8(entry.Blue)) << i;
@@ -115,7 +119,7 @@ TEST_F(Screenshot, IsThePicturePalettedAt1600By1200WithTheExactColours) {
   int wrong = 0;
   for (png_uint_32 y = 0; y < image.Height; ++y) {
     for (png_uint_32 x = 0; x < image.Width; ++x) {
-      const std::uint8_t expected = machine_.Video[(y / 6) * 320 + x / 5];
+      const std::uint8_t expected = video_[(y / 6) * 320 + x / 5];
       wrong += image.Pixels[y * image.Width + x] != expected ? 1 : 0;
     }
   }
@@ -160,7 +164,7 @@ TEST_F(Screenshot, NeverOverwritesAFile) {
 TEST_F(Screenshot, InAMissingDirectoryIsAReasonNotAFile) {
   std::string error;
   const std::string path =
-      pc::SaveScreenshot(machine_, std::nullopt, (directory_ / "gone").string(), error);
+      pc::SaveScreenshot(video_, dac_, std::nullopt, (directory_ / "gone").string(), error);
   EXPECT_TRUE(path.empty());
   EXPECT_NE(error.find("gone"), std::string::npos) << error;
   EXPECT_NE(error.find("No such file"), std::string::npos) << error;
@@ -170,8 +174,7 @@ TEST_F(Screenshot, ThatDoesNotFitOnTheDiskIsAFailureThatSaysSo) {
   const int fd = open("/dev/full", O_WRONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   std::string error;
-  EXPECT_FALSE(
-      pc::WriteScreenshotPng(fd, machine_.Video.data(), machine_.Dac, std::nullopt, error));
+  EXPECT_FALSE(pc::WriteScreenshotPng(fd, video_.data(), dac_, std::nullopt, error));
   EXPECT_EQ(error, "No space left on device");
 }
 
