@@ -12,6 +12,7 @@
 #include <string>
 
 #include "landscape_option.h"
+#include "pc_model.h"
 #include "posix_support.h"
 #include "screens.h"
 #include "visible_text.h"
@@ -180,13 +181,13 @@ void StartPlatform(int argc, char **argv) {
   std::string terminalReason;
   bool worthTelling = false;
   if (!wantTerminal) {
-    shown = OpenWindowScreen(options, windowReason, worthTelling);
+    shown = OpenWindowScreen(options, MachineKeys(), windowReason, worthTelling);
     if (!shown && wantWindow) {
       NoScreen(windowReason);
     }
   }
   if (!shown) {
-    shown = OpenTerminalScreen(options, terminalReason);
+    shown = OpenTerminalScreen(options, MachineKeys(), terminalReason);
     if (!shown && wantTerminal) {
       NoScreen(terminalReason);
     }

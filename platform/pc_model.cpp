@@ -168,6 +168,25 @@ void PressCtrlBreak() {
   machine->Keys.Push(KeyStroke{0, 0});
 }
 
+namespace {
+
+class MachineKeySink final : public KeySink {
+ public:
+  bool Press(KeyStroke key) override { return PressKey(key); }
+  void PressCtrlBreak() override { pc::PressCtrlBreak(); }
+  [[nodiscard]] bool HasKey() const override {
+    return machine->SecondCodeOwed || !machine->Keys.Empty();
+  }
+  [[nodiscard]] bool BreakNoted() const override { return machine->BreakNoted; }
+};
+
+}  // namespace
+
+KeySink &MachineKeys() {
+  static MachineKeySink keys;
+  return keys;
+}
+
 void SignalCtrlBreak() { breakSignalled = 1; }
 
 bool CtrlBreakSignalled() { return breakSignalled != 0; }

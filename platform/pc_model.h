@@ -12,11 +12,14 @@
 #include <optional>
 #include <vector>
 
+#include "break_signal.h"
 #include "dac_colours.h"
 #include "frame_changes.h"
+#include "key_sink.h"
 #include "pacer.h"
 #include "pc_keyboard.h"
 #include "pc_services.h"
+#include "screen.h"
 
 namespace pc {
 
@@ -170,33 +173,6 @@ struct Machine {
   TestSettings ForTests;
 };
 
-// Shows the machine and feeds it keys. Each backend (window, terminal,
-// scripted) implements these; the machine calls them.
-class Screen {
- public:
-  Screen() = default;
-  Screen(const Screen &) = delete;
-  Screen &operator=(const Screen &) = delete;
-  virtual ~Screen() = default;
-
-  // How often the screen wants frames while the picture is drawn.
-  [[nodiscard]] virtual FramePace Pace() const { return {}; }
-  // Show the machine as it is now; frame says what changed since the last one.
-  virtual void Present(const Frame &frame) = 0;
-  // Take in keys (and whatever else came) now, without waiting.
-  virtual void TakeInput() {}
-  // Wait until input may have come (a key, a signal, or a while) and take it
-  // in. The machine asks again while no keystroke is in the buffer.
-  virtual void WaitForInput() = 0;
-  // The run ends with this code: give back what the screen took (window,
-  // terminal modes). The picture is left as it is on the machine.
-  virtual void Close(int code) { static_cast<void>(code); }
-  // The runtime's own report, written after Close.
-  virtual void WriteStandardOutput(const char *text, std::size_t length) = 0;
-  // Leave the run with this exit code.
-  [[noreturn]] virtual void Exit(int code) = 0;
-};
-
 // The one machine and the screen that shows it.
 Machine &TheMachine();
 Screen &TheScreen();
@@ -218,11 +194,10 @@ void Boot(Screen &screen, std::size_t memory = ConventionalMemory);
 bool PressKey(KeyStroke key);
 // Ctrl-Break as the keyboard interrupt sees it: the hook's flag and a zero key code.
 void PressCtrlBreak();
-// Async-signal-safe: note Ctrl-Break from a signal handler or another thread;
-// the next service call takes it in as PressCtrlBreak.
-void SignalCtrlBreak();
-[[nodiscard]] bool CtrlBreakSignalled();
-// Take a pending signalled Ctrl-Break into the machine.
+// The keyboard of whichever machine is booted, for the screens: PressKey,
+// PressCtrlBreak and the buffer behind one KeySink.
+KeySink &MachineKeys();
+// Take a pending signalled Ctrl-Break (SignalCtrlBreak) into the machine.
 void AbsorbCtrlBreakSignal();
 
 }  // namespace pc

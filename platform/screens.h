@@ -4,7 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "pc_model.h"
+#include "key_sink.h"
+#include "screen.h"
 
 namespace pc {
 
@@ -12,15 +13,16 @@ struct ScreenOptions {
   bool Fast = false;  // draw as fast as the machine goes
 };
 
-// A window on an X11 or Wayland display; null, with the reason, when there is
-// no display that can be opened. worthTelling: the reason is worth telling
-// even when the terminal is used instead (SDL is not installed, or the
-// display is one the window cannot draw on).
-std::unique_ptr<Screen> OpenWindowScreen(const ScreenOptions &options, std::string &reason,
-                                         bool &worthTelling);
-// The terminal on standard input and output; null, with the reason, when
-// there is none that can be used.
-std::unique_ptr<Screen> OpenTerminalScreen(const ScreenOptions &options, std::string &reason);
+// A window on an X11 or Wayland display, giving its keys to keys; null, with
+// the reason, when there is no display that can be opened. worthTelling: the
+// reason is worth telling even when the terminal is used instead (SDL is not
+// installed, or the display is one the window cannot draw on).
+std::unique_ptr<Screen> OpenWindowScreen(const ScreenOptions &options, KeySink &keys,
+                                         std::string &reason, bool &worthTelling);
+// The terminal on standard input and output, giving its keys to keys; null,
+// with the reason, when there is none that can be used.
+std::unique_ptr<Screen> OpenTerminalScreen(const ScreenOptions &options, KeySink &keys,
+                                           std::string &reason);
 
 // Read the options, choose and open a screen and boot the machine on it.
 // Ends the process itself for --help, --version, a bad option or no screen.

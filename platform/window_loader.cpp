@@ -25,7 +25,8 @@ constexpr const char *OpenerName = "LandformOpenWindow";
 // the display connection, a 960 x 720 surface), with some to spare. A
 // larger window's surface is checked for when it is made.
 constexpr std::size_t WindowRoom = std::size_t{20} << 20;
-using Opener = Screen *(*)(const ScreenOptions *options, std::string *reason, bool *worthTelling);
+using Opener = Screen *(*)(const ScreenOptions *options, KeySink *keys, std::string *reason,
+                           bool *worthTelling);
 
 bool Set(const char *name) {
   const char *value = std::getenv(name);
@@ -44,8 +45,8 @@ std::string LoadFailure(const std::string &path, const char *error, bool &worthT
 
 }  // namespace
 
-std::unique_ptr<Screen> OpenWindowScreen(const ScreenOptions &options, std::string &reason,
-                                         bool &worthTelling) {
+std::unique_ptr<Screen> OpenWindowScreen(const ScreenOptions &options, KeySink &keys,
+                                         std::string &reason, bool &worthTelling) {
   worthTelling = false;
   if (!Set("SDL_VIDEODRIVER") && !Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) {
     reason = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
@@ -76,7 +77,7 @@ std::unique_ptr<Screen> OpenWindowScreen(const ScreenOptions &options, std::stri
     reason = LoadFailure(path, dlerror(), worthTelling);
     return nullptr;
   }
-  return std::unique_ptr<Screen>(open(&options, &reason, &worthTelling));
+  return std::unique_ptr<Screen>(open(&options, &keys, &reason, &worthTelling));
 }
 
 }  // namespace pc

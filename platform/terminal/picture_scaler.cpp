@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "pc_model.h"
+#include "frame.h"
 
 namespace pc {
 

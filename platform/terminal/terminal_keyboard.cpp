@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "key_decoder.h"
-#include "pc_model.h"
 #include "posix_support.h"
 
 namespace pc {
@@ -66,7 +65,7 @@ bool TerminalKeyboard::TakeKeystroke() {
     if (consumed == 0 && length_ == bytes_.size()) {
       key = ReadTail();
       if (key) {
-        PressKey(*key);
+        keys_.Press(*key);
         return true;
       }
       continue;
@@ -81,7 +80,7 @@ bool TerminalKeyboard::TakeKeystroke() {
     length_ -= consumed;
     answers_ += answer ? 1 : 0;
     if (key) {
-      PressKey(*key);
+      keys_.Press(*key);
       return true;
     }
   }

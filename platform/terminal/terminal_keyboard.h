@@ -9,13 +9,15 @@
 #include <optional>
 #include <string>
 
+#include "key_sink.h"
 #include "pc_keyboard.h"
 
 namespace pc {
 
 class TerminalKeyboard {
  public:
-  explicit TerminalKeyboard(int fd) : fd_(fd) {}
+  // Keys read from fd go to keys.
+  TerminalKeyboard(int fd, KeySink &keys) : fd_(fd), keys_(keys) {}
 
   [[nodiscard]] int Fd() const { return fd_; }
   // The terminal has closed or failed (a read found its end, or an error):
@@ -25,9 +27,8 @@ class TerminalKeyboard {
   [[nodiscard]] bool Buffered() const { return length_ > 0; }
 
   // Takes in one keystroke if its first byte is there: waits only for the
-  // rest of an escape sequence. Presses it into the machine's keyboard
-  // buffer; false when no keystroke was taken (nothing typed, or bytes that
-  // are no key).
+  // rest of an escape sequence. Presses it into the key sink; false when no
+  // keystroke was taken (nothing typed, or bytes that are no key).
   bool TakeKeystroke();
   // Bytes read from the terminal by someone else, to be decoded after those
   // read already and before any read later; as many as there is room for.
@@ -47,6 +48,7 @@ class TerminalKeyboard {
   std::optional<KeyStroke> ReadTail();
 
   int fd_;
+  KeySink &keys_;
   bool gone_ = false;
   std::array<unsigned char, 64> bytes_{};
   std::size_t length_ = 0;

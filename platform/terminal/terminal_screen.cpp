@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ansi_writer.h"
+#include "break_signal.h"
 #include "cell_composer.h"
 #include "cell_frame.h"
 #include "chafa_painter.h"
@@ -23,7 +24,6 @@
 #include "landscape_name.h"
 #include "link_gauge.h"
 #include "pacer.h"
-#include "pc_model.h"
 #include "picture_layout.h"
 #include "posix_support.h"
 #include "screens.h"
@@ -90,8 +90,9 @@ void AppendMove(std::string &out, int column, int row) {
 
 class TerminalScreen final : public Screen {
  public:
-  TerminalScreen(const ScreenOptions &options, int outputFd, const TerminalChoice &choice,
-                 const TerminfoEntry &terminfo, std::unique_ptr<ChafaPainter> painter)
+  TerminalScreen(const ScreenOptions &options, KeySink &keys, int outputFd,
+                 const TerminalChoice &choice, const TerminfoEntry &terminfo,
+                 std::unique_ptr<ChafaPainter> painter)
       : choice_(choice),
         cells_(choice.Kind == PictureKind::Cells),
         painter_(std::move(painter)),
@@ -102,7 +103,8 @@ class TerminalScreen final : public Screen {
         frameInterval_(std::chrono::duration_cast<Pacer::Clock::duration>(
             std::chrono::duration<double>(1.0 / (cells_ ? CellFrameRate : ImageFrameRate)))),
         output_(outputFd),
-        keyboard_(STDIN_FILENO) {
+        keys_(keys),
+        keyboard_(STDIN_FILENO, keys) {
     erasesInColour_ = terminfo.Facts.ErasesInColour;
     if (terminfo.Facts.Found) {
       enterAlternate_ = terminfo.EnterAlternate;
@@ -166,9 +168,8 @@ class TerminalScreen final : public Screen {
 
   void TakeInput() override {
     TakeRequests();
-    Machine &m = TheMachine();
     // After Ctrl-Break no key is the run's: what is typed stays for the shell.
-    if (m.Keys.Empty() && !m.SecondCodeOwed && !m.BreakNoted && !CtrlBreakSignalled()) {
+    if (!keys_.HasKey() && !keys_.BreakNoted() && !CtrlBreakSignalled()) {
       keyboard_.TakeKeystroke();
     }
     EndIfHungUp();
@@ -543,6 +544,7 @@ class TerminalScreen final : public Screen {
   bool title_;  // the terminal has a title to name the landscape in
   Pacer::Clock::duration frameInterval_;
   TerminalOutput output_;
+  KeySink &keys_;
   TerminalKeyboard keyboard_;
   LinkGauge link_;
   std::string enterAlternate_;
@@ -603,7 +605,8 @@ int OpenOwnOutput() {
 
 }  // namespace
 
-std::unique_ptr<Screen> OpenTerminalScreen(const ScreenOptions &options, std::string &reason) {
+std::unique_ptr<Screen> OpenTerminalScreen(const ScreenOptions &options, KeySink &keys,
+                                           std::string &reason) {
   const bool inputIsTerminal = isatty(STDIN_FILENO) != 0;
   const bool outputIsTerminal = isatty(STDOUT_FILENO) != 0;
   if (!inputIsTerminal || !outputIsTerminal) {
@@ -647,7 +650,7 @@ std::unique_ptr<Screen> OpenTerminalScreen(const ScreenOptions &options, std::st
   // Made before the terminal is taken: once it is, nothing more is allocated
   // before the screen is the one shown, which gives it back on every way out.
   auto screen =
-      std::make_unique<TerminalScreen>(options, output, choice, terminfo, std::move(painter));
+      std::make_unique<TerminalScreen>(options, keys, output, choice, terminfo, std::move(painter));
   if (!TakeTerminal(STDIN_FILENO, output, output == STDOUT_FILENO, reason)) {
     return nullptr;
   }

@@ -15,7 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "pc_model.h"
+#include "break_signal.h"
 #include "posix_support.h"
 
 namespace pc {

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "pc_model.h"
+#include "pc_keyboard.h"
 
 namespace pc {
 

@@ -5,8 +5,8 @@
 #include "window_screen.h"
 
 extern "C" __attribute__((visibility("default"))) pc::Screen *LandformOpenWindow(
-    const pc::ScreenOptions *options, std::string *reason, bool *worthTelling) {
-  auto screen = std::make_unique<pc::WindowScreen>(*options);
+    const pc::ScreenOptions *options, pc::KeySink *keys, std::string *reason, bool *worthTelling) {
+  auto screen = std::make_unique<pc::WindowScreen>(*options, *keys);
   if (!screen->Open(*reason, *worthTelling)) {
     return nullptr;
   }

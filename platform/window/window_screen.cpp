@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "break_signal.h"
 #include "display_failure.h"
 #include "key_translation.h"
 #include "landscape_name.h"
@@ -162,11 +163,10 @@ void WindowScreen::TakeInput() {
 }
 
 void WindowScreen::WaitForInput() {
-  const Machine &m = TheMachine();
   CheckTermination();
   PumpEvents();
   ShowPicture();  // a redraw the window asked for
-  if (!m.Keys.Empty() || CtrlBreakSignalled()) {
+  if (keys_.HasKey() || CtrlBreakSignalled()) {
     return;
   }
   // On X11 the wait ends only for input or a signal: no CPU at all.
@@ -250,10 +250,10 @@ void WindowScreen::HandleKey(const SDL_KeyboardEvent &key) {
   const KeyMeaning meaning = TranslateKey(key.keysym.scancode, key.keysym.mod);
   switch (meaning.Action) {
     case KeyAction::Stroke:
-      PressKey(meaning.Stroke);  // a full buffer drops it, as the BIOS did
+      keys_.Press(meaning.Stroke);  // a full buffer drops it, as the BIOS did
       break;
     case KeyAction::CtrlBreak:
-      PressCtrlBreak();
+      keys_.PressCtrlBreak();
       break;
     case KeyAction::ToggleFullscreen:
       if (key.repeat == 0) {
@@ -274,7 +274,7 @@ void WindowScreen::RequestClose() {
   // Closing the window ends the run as a key would; one Esc is enough.
   if (!closeRequested_) {
     closeRequested_ = true;
-    PressKey(EscapeKey);
+    keys_.Press(EscapeKey);
   }
 }
 

@@ -10,7 +10,6 @@
 #include <span>
 #include <string>
 
-#include "pc_model.h"
 #include "screens.h"
 #include "window_picture.h"
 
@@ -18,7 +17,7 @@ namespace pc {
 
 class WindowScreen final : public Screen {
  public:
-  explicit WindowScreen(const ScreenOptions &options) : fast_(options.Fast) {}
+  WindowScreen(const ScreenOptions &options, KeySink &keys) : fast_(options.Fast), keys_(keys) {}
   ~WindowScreen() override { Shutdown(); }
 
   // Starts SDL on an X11 or Wayland display; false, with the reason, when
@@ -49,6 +48,7 @@ class WindowScreen final : public Screen {
   void Put(char character);
 
   bool fast_;
+  KeySink &keys_;
   WindowPicture picture_;
   bool started_ = false;         // SDL's video subsystem is up
   bool closeRequested_ = false;  // the window's close button gave its Esc already

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <csignal>
 
-#include "pc_model.h"
+#include "break_signal.h"
 #include "posix_support.h"
 
 namespace pc {

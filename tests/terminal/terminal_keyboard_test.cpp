@@ -7,8 +7,7 @@
 #include <string>
 
 #include "key_decoder.h"
-#include "pc_model.h"
-#include "scripted_screen.h"
+#include "recorded_keys.h"
 
 namespace {
 
@@ -33,17 +32,15 @@ TEST(TerminalKeyboard, TakesOneKeystrokeWholeAndNothingAfterIt) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.Name);
-    pc::ScriptedScreen screen;
-    screen.Start();
+    RecordedKeys keys;
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);
     ASSERT_EQ(write(ends[1], c.Typed.data(), c.Typed.size()), static_cast<ssize_t>(c.Typed.size()));
-    pc::TerminalKeyboard keyboard(ends[0]);
+    pc::TerminalKeyboard keyboard(ends[0], keys);
     EXPECT_TRUE(keyboard.TakeKeystroke());
-    pc::Machine &m = pc::TheMachine();
-    ASSERT_EQ(m.Keys.Count(), 1);
-    EXPECT_EQ(m.Keys.Front().Character, c.Key.Character);
-    EXPECT_EQ(m.Keys.Front().Scan, c.Key.Scan);
+    ASSERT_EQ(keys.Keys.size(), 1U);
+    EXPECT_EQ(keys.Keys[0].Character, c.Key.Character);
+    EXPECT_EQ(keys.Keys[0].Scan, c.Key.Scan);
     EXPECT_FALSE(keyboard.Buffered());
     fcntl(ends[0], F_SETFL, O_NONBLOCK);
     std::string left(c.Typed.size(), '\0');

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "recorded_keys.h"
 #include "screens.h"
 
 namespace {
@@ -30,7 +31,9 @@ std::string ReasonWith(const Case &c) {
   dup2(c.InputIsTerminal ? terminal : nothing, STDIN_FILENO);
   dup2(c.OutputIsTerminal ? terminal : nothing, STDOUT_FILENO);
   std::string reason;
-  const std::unique_ptr<pc::Screen> screen = pc::OpenTerminalScreen(pc::ScreenOptions{}, reason);
+  RecordedKeys keys;
+  const std::unique_ptr<pc::Screen> screen =
+      pc::OpenTerminalScreen(pc::ScreenOptions{}, keys, reason);
   dup2(savedInput, STDIN_FILENO);
   dup2(savedOutput, STDOUT_FILENO);
   for (const int fd : {savedInput, savedOutput, nothing, keyboard, terminal}) {

@@ -1,0 +1,38 @@
+// What shows the machine: a backend (window, terminal, scripted) is handed
+// one frame at a time and gives keys back through the key sink it was made
+// with. It knows nothing else of the machine.
+#pragma once
+
+#include <cstddef>
+
+#include "frame.h"
+
+namespace pc {
+
+class Screen {
+ public:
+  Screen() = default;
+  Screen(const Screen &) = delete;
+  Screen &operator=(const Screen &) = delete;
+  virtual ~Screen() = default;
+
+  // How often the screen wants frames while the picture is drawn.
+  [[nodiscard]] virtual FramePace Pace() const { return {}; }
+  // Show the machine as the frame shows it; it also says what changed since
+  // the last one.
+  virtual void Present(const Frame &frame) = 0;
+  // Take in keys (and whatever else came) now, without waiting.
+  virtual void TakeInput() {}
+  // Wait until input may have come (a key, a signal, or a while) and take it
+  // in. The machine asks again while no keystroke is in the buffer.
+  virtual void WaitForInput() = 0;
+  // The run ends with this code: give back what the screen took (window,
+  // terminal modes). The picture is left as it is on the machine.
+  virtual void Close(int code) { static_cast<void>(code); }
+  // The runtime's own report, written after Close.
+  virtual void WriteStandardOutput(const char *text, std::size_t length) = 0;
+  // Leave the run with this exit code.
+  [[noreturn]] virtual void Exit(int code) = 0;
+};
+
+}  // namespace pc
