@@ -1,0 +1,140 @@
+// The PC's screen and keyboard in a terminal: mode 13h as character cells
+// (or a pixel protocol's image) in the picture's own screen, with the
+// console's last message as text under it; text mode as the console's
+// characters, as they come. It shows what each frame holds and nothing else,
+// holds a frame back while the link still carries the last one, lets cells
+// still being drawn settle, and falls back from 24-bit colour to 256 when the
+// link is too slow for it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "ansi_writer.h"
+#include "cell_composer.h"
+#include "cell_frame.h"
+#include "chafa_painter.h"
+#include "depth_judge.h"
+#include "frame.h"
+#include "key_sink.h"
+#include "link_gauge.h"
+#include "pacer.h"
+#include "picture_layout.h"
+#include "screen.h"
+#include "screens.h"
+#include "status_line.h"
+#include "terminal_capabilities.h"
+#include "terminal_facts.h"
+#include "terminal_keyboard.h"
+#include "terminal_output.h"
+
+namespace pc {
+
+class TerminalScreen final : public Screen {
+ public:
+  // Keys read from inputFd go to keys; frames go to outputFd, non-blocking,
+  // which the screen closes unless it is standard output. now is the clock
+  // the link and the colour depth are judged by.
+  TerminalScreen(const ScreenOptions &options, KeySink &keys, int inputFd, int outputFd,
+                 const TerminalChoice &choice, const TerminfoEntry &terminfo,
+                 std::unique_ptr<ChafaPainter> painter,
+                 Pacer::Clock::time_point (*now)() = &Pacer::Clock::now);
+  ~TerminalScreen() override;
+  [[nodiscard]] FramePace Pace() const override;
+  void Present(const Frame &frame) override;
+  void TakeInput() override;
+  void WaitForInput() override;
+  void Close(int code) override;
+
+  // Standard output is this terminal: the report goes through the file that
+  // never blocks.
+  void WriteStandardOutput(const char *text, std::size_t length) override;
+  [[noreturn]] void Exit(int code) override { std::exit(code); }
+
+ private:
+  void ModeSet(std::uint8_t mode);
+  // A keyboard that has gone is a terminal closed under the run.
+  void EndIfHungUp();
+  void TakeRequests();
+  void TakeAnswers();
+
+  // For a restore from a signal: the answers it is to take in first.
+  void NoteOwed();
+
+  // Forgets the rest of the frame on its way.
+  void Drop();
+
+  // What enters and leaves the picture's screen for this terminal and size.
+  void UpdateSequences();
+  void ReadSize();
+  [[nodiscard]] std::size_t Queued() const;
+
+  // A frame of what changed. Paced, cells still changing wait for the next
+  // one (settle); the frame before the wait for a key shows everything.
+  void PresentFrame(bool settle = true);
+
+  // The picture's cells as a cleared mode 13h screen shows them, black,
+  // where the terminal can erase them so: the cells then need not be sent.
+  void ClearToBlack();
+
+  // True when the frame is full before all that changed is in it.
+  bool ComposeCells(bool settle);
+
+  // As soon as the link shows it falls behind: 256 colours instead of
+  // 24-bit, all cells sent afresh.
+  void SettleDepth(Pacer::Clock::time_point now);
+
+  void ComposeImage();
+
+  TerminalChoice choice_;
+  bool cells_;
+  std::unique_ptr<ChafaPainter> painter_;
+  AnsiWriter writer_;
+  CellComposer composer_;
+  bool fast_;
+  bool title_;  // the terminal has a title to name the landscape in
+  Pacer::Clock::duration frameInterval_;
+  Pacer::Clock::time_point (*now_)();
+  TerminalOutput output_;
+  KeySink &keys_;
+  TerminalKeyboard keyboard_;
+  LinkGauge link_;
+  std::string enterAlternate_;
+  std::string leaveAlternate_;
+  bool picture_ = false;
+  bool closed_ = false;
+  bool holding_ = false;  // changes wait for the link
+  bool erasesInColour_ = false;
+  DepthJudge depth_;
+
+  // What the terminal shows.
+  TerminalSize size_;
+  PictureLayout layout_;
+  CellFrame cellFrame_;
+  bool sizeStale_ = true;
+  bool redrawAll_ = true;
+  bool paletteStale_ = true;
+  Area dirty_;  // picture pixels changed since the last frame
+  std::string frame_;
+  std::string consoleText_;
+  std::vector<std::uint8_t> rgb_;
+  // The picture and palette of the last frame.
+  std::span<const std::uint8_t> video_;
+  std::span<const Rgb6> dac_;
+
+  // The console's text in mode 13h, as the line under the picture shows it.
+  StatusLine status_;
+
+  // The landscape the picture grows, once named; whether the title is still
+  // to show it, and whether the picture is finished.
+  std::optional<ClockReading> landscape_;
+  bool titleStale_ = false;
+  bool finished_ = false;
+};
+
+}  // namespace pc
