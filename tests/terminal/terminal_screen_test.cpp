@@ -1,0 +1,331 @@
+// The terminal screen driven by hand-made frames over a pty pair: what it
+// sends for them, and when. The screen's side of the pty is the terminal;
+// the test reads what reached it from the other side and answers for it.
+#include "terminal_screen.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "font8x8.h"
+#include "recorded_keys.h"
+#include "terminal_session.h"
+
+namespace {
+
+using Clock = pc::Pacer::Clock;
+
+// The clock the screen judges the link by.
+Clock::time_point fakeNow{};
+Clock::time_point FakeNow() { return fakeNow; }
+
+constexpr std::string_view StatusRequest = "\x1b[5n";
+constexpr std::string_view StatusAnswer = "\x1b[0n";
+constexpr int Columns = 160;
+constexpr int Rows = 50;
+
+// What the machine would hand the screen: a picture of its own, and the
+// changes of the frame being made.
+struct Picture {
+  std::array<std::uint8_t, pc::VideoBytes> Video{};
+  std::array<pc::Rgb6, pc::DacEntries> Dac{};
+  std::array<pc::TextCell, static_cast<std::size_t>(pc::TextColumns) * pc::TextRows> Text{};
+  std::array<pc::RowSpan, pc::VideoHeight> Rows{};
+  std::vector<pc::ConsoleEvent> Console;
+  pc::Area Changed;
+  bool ModeSet = false;
+  bool PaletteChanged = false;
+
+  Picture() {
+    Dac[1] = pc::Rgb6{63, 0, 0};  // red
+    Dac[2] = pc::Rgb6{0, 63, 0};  // green
+    Dac[3] = pc::Rgb6{0, 0, 63};  // blue
+    Dac[15] = pc::Rgb6{63, 63, 63};
+    Rows.fill(pc::RowSpan{pc::VideoWidth, 0});
+  }
+
+  void Fill(int left, int top, int width, int height, std::uint8_t colour) {
+    for (int y = top; y < top + height; ++y) {
+      for (int x = left; x < left + width; ++x) {
+        Video[static_cast<std::size_t>(y * pc::VideoWidth + x)] = colour;
+      }
+      pc::RowSpan &row = Rows[static_cast<std::size_t>(y)];
+      row.Left = static_cast<std::int16_t>(std::min<int>(row.Left, left));
+      row.Right = static_cast<std::int16_t>(std::max<int>(row.Right, left + width));
+    }
+    Changed.Include(pc::Area{left, top, left + width, top + height});
+  }
+
+  // Text through the console at a 0-based cell, drawn into the picture in
+  // colour 15 as the console draws it.
+  void Write(int column, int row, std::string_view text) {
+    for (const char character : text) {
+      const pc::Glyph &glyph = pc::GlyphFor(static_cast<unsigned char>(character));
+      for (int line = 0; line < pc::CellSize; ++line) {
+        for (int bit = 0; bit < pc::CellSize; ++bit) {
+          const bool set = ((glyph[static_cast<std::size_t>(line)] >> (7 - bit)) & 1U) != 0;
+          Fill(column * pc::CellSize + bit, row * pc::CellSize + line, 1, 1, set ? 15 : 0);
+        }
+      }
+      Console.push_back(pc::ConsoleEvent{
+          character, true, false, static_cast<std::int16_t>(column), static_cast<std::int16_t>(row),
+          static_cast<std::int16_t>(column + 1), static_cast<std::int16_t>(row)});
+      ++column;
+    }
+  }
+
+  // The frame of the changes so far; the changes start again.
+  pc::Frame Take() {
+    pc::Frame frame;
+    frame.Mode = GraphicsMode;
+    frame.ModeSet = ModeSet;
+    frame.PaletteChanged = PaletteChanged;
+    frame.Changed = Changed;
+    shownRows_ = Rows;
+    shownConsole_ = Console;
+    frame.Rows = shownRows_;
+    frame.Console = shownConsole_;
+    frame.Video = Video;
+    frame.Dac = Dac;
+    frame.Text = Text;
+    frame.Attribute = 15;
+    Rows.fill(pc::RowSpan{pc::VideoWidth, 0});
+    Console.clear();
+    Changed = pc::Area{};
+    ModeSet = PaletteChanged = false;
+    return frame;
+  }
+
+  // The frame that sets mode 13h: memory cleared, the palette loaded.
+  pc::Frame TakeModeSet() {
+    Video.fill(0);
+    ModeSet = PaletteChanged = true;
+    Changed = pc::Area{0, 0, pc::VideoWidth, pc::VideoHeight};
+    return Take();
+  }
+
+ private:
+  std::array<pc::RowSpan, pc::VideoHeight> shownRows_{};
+  std::vector<pc::ConsoleEvent> shownConsole_;
+};
+
+class TerminalScreenTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    fakeNow = Clock::time_point{} + std::chrono::hours(1);
+    ASSERT_EQ(openpty(&terminal_, &screenSide_, nullptr, nullptr, nullptr), 0);
+    const winsize size{Rows, Columns, 0, 0};
+    ASSERT_EQ(ioctl(screenSide_, TIOCSWINSZ, &size), 0);
+    termios raw{};
+    ASSERT_EQ(tcgetattr(screenSide_, &raw), 0);
+    cfmakeraw(&raw);
+    ASSERT_EQ(tcsetattr(screenSide_, TCSANOW, &raw), 0);
+    fcntl(terminal_, F_SETFL, O_NONBLOCK);
+  }
+  void TearDown() override {
+    screen_.reset();  // closes its output
+    close(screenSide_);
+    close(terminal_);
+  }
+
+  // A screen on the pty in 24-bit colour, its frames written through a
+  // non-blocking file of its own.
+  pc::TerminalScreen &Open(bool fast, pc::ColourDepth depth = pc::ColourDepth::Direct) {
+    pc::TerminalChoice choice;
+    choice.Depth = depth;
+    pc::TerminfoEntry terminfo;
+    terminfo.Facts.ErasesInColour = true;
+    const int output = open(ptsname(terminal_), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    EXPECT_GE(output, 0);
+    screen_ = std::make_unique<pc::TerminalScreen>(pc::ScreenOptions{fast}, keys_, screenSide_,
+                                                   output, choice, terminfo, nullptr, &FakeNow);
+    return *screen_;
+  }
+
+  // All that reached the terminal since the last call.
+  std::string Received() {
+    std::string received;
+    char buffer[65536];
+    for (;;) {
+      const ssize_t count = read(terminal_, buffer, sizeof buffer);
+      if (count <= 0) {
+        return received;
+      }
+      received.append(buffer, static_cast<std::size_t>(count));
+    }
+  }
+
+  // The terminal answers every status request it received; the screen's
+  // side then has them to read.
+  void Answer(const std::string &received) {
+    int answers = 0;
+    for (std::size_t at = received.find(StatusRequest); at != std::string::npos;
+         at = received.find(StatusRequest, at + 1)) {
+      ASSERT_EQ(write(terminal_, StatusAnswer.data(), StatusAnswer.size()),
+                static_cast<ssize_t>(StatusAnswer.size()));
+      ++answers;
+    }
+    if (answers > 0) {
+      pollfd input{screenSide_, POLLIN, 0};
+      ASSERT_EQ(poll(&input, 1, 5000), 1);
+    }
+  }
+
+  Picture picture_;
+  RecordedKeys keys_;
+  int terminal_ = -1;
+  int screenSide_ = -1;
+  std::unique_ptr<pc::TerminalScreen> screen_;
+};
+
+bool HasColour(const std::string &text, std::string_view rgb) {
+  return text.find(rgb) != std::string::npos;
+}
+
+constexpr std::string_view Red = "255;0;0";
+constexpr std::string_view Green = "0;255;0";
+constexpr std::string_view Blue = "0;0;255";
+
+// While the link still carries a frame, what changes waits: the changes of
+// every frame meanwhile are merged into the one sent once the terminal has
+// answered for the last, and nothing is lost.
+TEST_F(TerminalScreenTest, HoldsFramesWhileTheLinkCarriesTheLastThenSendsTheMerge) {
+  pc::TerminalScreen &screen = Open(true);
+  screen.Present(picture_.TakeModeSet());
+  picture_.Fill(0, 0, 40, 40, 1);
+  screen.Present(picture_.Take());
+  const std::string first = Received();
+  ASSERT_NE(first.find(StatusRequest), std::string::npos);
+  ASSERT_TRUE(HasColour(first, Red));
+
+  picture_.Fill(100, 100, 40, 40, 2);
+  screen.Present(picture_.Take());
+  picture_.Fill(200, 40, 40, 40, 3);
+  screen.Present(picture_.Take());
+  screen.TakeInput();
+  EXPECT_EQ(Received(), "") << "a frame went out while the last was unanswered";
+
+  Answer(first);
+  screen.TakeInput();
+  const std::string merged = Received();
+  EXPECT_TRUE(HasColour(merged, Green));
+  EXPECT_TRUE(HasColour(merged, Blue));
+  EXPECT_FALSE(HasColour(merged, Red)) << "unchanged cells sent again";
+}
+
+// Paced, a cell partly drawn over black waits for the next frame, as it is
+// most likely still being drawn; the frame before the wait for a key shows
+// it all the same. As fast as the machine goes, nothing waits.
+TEST_F(TerminalScreenTest, CellsStillBeingDrawnSettleUnlessTheRunWaitsOrIsFast) {
+  for (const bool fast : {false, true}) {
+    SCOPED_TRACE(fast ? "fast" : "paced");
+    picture_ = Picture();
+    pc::TerminalScreen &screen = Open(fast);
+    screen.Present(picture_.TakeModeSet());
+    picture_.Fill(0, 0, 8, 8, 2);
+    screen.Present(picture_.Take());
+    Answer(Received());
+    screen.TakeInput();
+    static_cast<void>(Received());
+
+    picture_.Fill(161, 101, 1, 1, 1);  // one pixel of a cell otherwise black
+    screen.Present(picture_.Take());
+    // The cell, dark red on black, is all that changed.
+    EXPECT_EQ(HasColour(Received(), "51;0;0"), fast);
+    if (!fast) {
+      screen.WaitForInput();
+      EXPECT_TRUE(HasColour(Received(), "51;0;0")) << "the wait for a key shows all that is drawn";
+    }
+  }
+}
+
+// 24-bit colour goes on only while the link carries it: frames that fill
+// their budget for a second, on a link whose answers show less than 24-bit
+// colour needs, bring 256 colours, the picture and its status line drawn
+// afresh. The same frames on a fast link keep 24-bit colour.
+TEST_F(TerminalScreenTest, FallsBackTo256ColoursOnASlowLinkOnly) {
+  struct Case {
+    const char *Name;
+    std::chrono::milliseconds PerFrame;  // how long the terminal takes for each
+    bool FallsBack;
+  };
+  for (const Case &c : {Case{"slow", std::chrono::milliseconds(400), true},
+                        Case{"fast", std::chrono::milliseconds(1), false}}) {
+    SCOPED_TRACE(c.Name);
+    picture_ = Picture();
+    pc::TerminalScreen &screen = Open(true);
+    screen.Present(picture_.TakeModeSet());
+    picture_.Write(8, 23, "Hi");
+    bool fellBack = false;
+    bool statusAfterwards = false;
+    bool direct = true;
+    for (int step = 0; step < 12; ++step) {
+      // Stripes that move each frame: every cell changes.
+      for (int x = 0; x < pc::VideoWidth; x += 4) {
+        picture_.Fill(x, 0, 4, 180, static_cast<std::uint8_t>(1 + (x / 4 + step) % 3));
+      }
+      screen.Present(picture_.Take());
+      const std::string sent = Received();
+      if (sent.find("8;5;") != std::string::npos) {
+        fellBack = true;
+        statusAfterwards = statusAfterwards || sent.find("Hi") != std::string::npos;
+      }
+      direct = direct && (fellBack || sent.find("8;5;") == std::string::npos);
+      fakeNow += c.PerFrame;
+      Answer(sent);
+      screen.TakeInput();
+    }
+    EXPECT_EQ(fellBack, c.FallsBack);
+    EXPECT_EQ(statusAfterwards, c.FallsBack) << "the status line after the picture is redrawn";
+  }
+}
+
+// The end takes in the answers still owed, so that none reaches the shell as
+// typed text, and the keys typed meanwhile are put back into the terminal's
+// input for the shell. In a child whose controlling terminal is the pty, as
+// a shell gives it, with the terminal taken as the run takes it.
+TEST_F(TerminalScreenTest, CloseTakesTheAnswersOwedAndGivesTheKeysTypedMeanwhileBack) {
+  const pid_t child = fork();
+  if (child == 0) {
+    std::string reason;
+    if (setsid() < 0 || ioctl(screenSide_, TIOCSCTTY, 0) != 0) {
+      _exit(2);
+    }
+    pc::TerminalScreen &screen = Open(true);
+    if (!pc::TakeTerminal(screenSide_, screenSide_, false, reason)) {
+      _exit(3);
+    }
+    screen.Present(picture_.TakeModeSet());
+    picture_.Fill(0, 0, 40, 40, 1);
+    screen.Present(picture_.Take());
+    const std::string sent = Received();
+    if (sent.find(StatusRequest) == std::string::npos || write(terminal_, "x", 1) != 1) {
+      _exit(4);
+    }
+    Answer(sent);
+    screen.Close(0);
+    fcntl(screenSide_, F_SETFL, O_NONBLOCK);
+    std::array<char, 16> left{};
+    const ssize_t count = read(screenSide_, left.data(), left.size());
+    _exit(count == 1 && left[0] == 'x' ? 0 : 5);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "5: not the key alone left for the shell";
+}
+
+}  // namespace
