@@ -7,27 +7,11 @@
 #include <unistd.h>
 
 #include <array>
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 
 namespace pc {
-
-namespace {
-
-// Read and written by signal handlers: lock-free atomics only.
-std::atomic<std::int64_t> endingDeadline{0};  // milliseconds on the monotonic clock; 0: none
-std::atomic<bool> outputGivenUp{false};
-static_assert(std::atomic<std::int64_t>::is_always_lock_free);
-static_assert(std::atomic<bool>::is_always_lock_free);
-
-std::int64_t NowMilliseconds() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
-}  // namespace
 
 bool TakeOverSignal(int signal, struct sigaction action) {
   struct sigaction previous {};
@@ -38,41 +22,27 @@ bool TakeOverSignal(int signal, struct sigaction action) {
   return sigaction(signal, &action, nullptr) == 0;
 }
 
-void BeginEnding(int milliseconds) {
-  const std::int64_t deadline = NowMilliseconds() + milliseconds;
-  std::int64_t current = endingDeadline.load();
-  while ((current == 0 || deadline < current) &&
-         !endingDeadline.compare_exchange_weak(current, deadline)) {
-  }
+bool EnvironmentSet(const char *name) {
+  const char *value = std::getenv(name);
+  return value != nullptr && *value != '\0';
 }
 
-bool Ending() { return endingDeadline.load() != 0; }
-
-bool OutputGivenUp() { return outputGivenUp.load(); }
-
-void GiveUpOutput() { outputGivenUp.store(true); }
-
-int OutputWaitLeft(int limit) {
-  if (outputGivenUp.load()) {
-    return 0;
-  }
-  const std::int64_t deadline = endingDeadline.load();
-  if (deadline == 0) {
-    return limit;
-  }
-  const std::int64_t left = deadline - NowMilliseconds();
-  return left <= 0 ? 0 : static_cast<int>(left < limit ? left : limit);
+std::int64_t MonotonicMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-bool WriteAll(int fd, const char *text, std::size_t length, int stallMilliseconds) {
+bool WriteAll(int fd, const char *text, std::size_t length, int stallMilliseconds,
+              int (*waitLeft)(int wanted), void (*onStall)()) {
   // A stall is measured from the last byte the file took.
-  std::int64_t stalledSince = NowMilliseconds();
+  std::int64_t stalledSince = MonotonicMilliseconds();
   while (length > 0) {
     const ssize_t written = write(fd, text, length);
     if (written > 0) {
       text += written;
       length -= static_cast<std::size_t>(written);
-      stalledSince = NowMilliseconds();
+      stalledSince = MonotonicMilliseconds();
       continue;
     }
     const bool interrupted = written < 0 && errno == EINTR;
@@ -80,9 +50,10 @@ bool WriteAll(int fd, const char *text, std::size_t length, int stallMillisecond
       // An interruption is tried again as a full file is waited for: within
       // the stall limit and the end's deadline, so that a write interrupted
       // for ever cannot hold up the signal that ends the run.
-      const std::int64_t stalled = NowMilliseconds() - stalledSince;
-      const int wait = OutputWaitLeft(
-          static_cast<int>(stalled >= stallMilliseconds ? 0 : stallMilliseconds - stalled));
+      const std::int64_t stalled = MonotonicMilliseconds() - stalledSince;
+      const int wanted =
+          static_cast<int>(stalled >= stallMilliseconds ? 0 : stallMilliseconds - stalled);
+      const int wait = waitLeft != nullptr ? waitLeft(wanted) : wanted;
       if (wait > 0) {
         if (!interrupted) {
           pollfd out{fd, POLLOUT, 0};
@@ -90,8 +61,8 @@ bool WriteAll(int fd, const char *text, std::size_t length, int stallMillisecond
         }
         continue;
       }
-      if (stalled >= stallMilliseconds) {
-        GiveUpOutput();
+      if (stalled >= stallMilliseconds && onStall != nullptr) {
+        onStall();
       }
     }
     return false;

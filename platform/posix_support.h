@@ -1,12 +1,13 @@
 // The few POSIX chores the screens and the launcher share: taking a signal
-// over (unless it was ignored at start), writing all of a text to a file
-// that may be slow or non-blocking, within the run's one output deadline,
-// ending the process by a signal, and a deadline for the end of a run. All
-// but ProgramDirectory are async-signal-safe.
+// over (unless it was ignored at start), reading the environment, the
+// monotonic clock, writing all of a text to a file that may be slow or
+// non-blocking, ending the process by a signal, and room left in the address
+// space. All but ProgramDirectory and EnvironmentSet are async-signal-safe.
 #pragma once
 
 #include <csignal>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace pc {
@@ -15,31 +16,21 @@ namespace pc {
 // had it ignored: then it stays ignored. True when installed.
 bool TakeOverSignal(int signal, struct sigaction action);
 
+// The environment variable name is set, to something.
+[[nodiscard]] bool EnvironmentSet(const char *name);
+
+// Milliseconds on the monotonic clock, for deadlines.
+[[nodiscard]] std::int64_t MonotonicMilliseconds();
+
 // Writes all of text to fd, going on after interruptions and, for a
 // non-blocking fd, waiting for room; gives up when the file takes nothing for
 // stallMilliseconds, or fails. True when all of it was written.
 //
-// The waits keep to the run's output deadline: once any write has stalled
-// past its limit the output is given up, and later writes take only what
-// goes at once; once the run is ending (BeginEnding), no write waits past the
-// end's deadline.
-bool WriteAll(int fd, const char *text, std::size_t length, int stallMilliseconds);
-// The stall limit the terminal's writes keep to.
-inline constexpr int OutputStallMilliseconds = 5000;
-
-// The run is ending (a termination signal, Ctrl-Break): from now on no write
-// waits more than milliseconds. A deadline set before stays when it is sooner.
-void BeginEnding(int milliseconds);
-// BeginEnding was called.
-[[nodiscard]] bool Ending();
-// The output has stalled once past its limit: nothing waits for it any more.
-[[nodiscard]] bool OutputGivenUp();
-// Nothing waits for the output any more, as after a stall.
-void GiveUpOutput();
-// How long a wait for the output may last now, at most limit milliseconds:
-// less near the end's deadline, 0 once the output is given up or the
-// deadline has passed.
-[[nodiscard]] int OutputWaitLeft(int limit);
+// waitLeft, when given, bounds each wait for room: it is asked with the wait
+// wanted and answers how long may be waited now (0: no more). onStall, when
+// given, is told when the file took nothing for stallMilliseconds.
+bool WriteAll(int fd, const char *text, std::size_t length, int stallMilliseconds,
+              int (*waitLeft)(int wanted) = nullptr, void (*onStall)() = nullptr);
 
 // True when the process can still map bytes more of address space (its
 // limit, ulimit -v, leaves room for them): a library that aborts or fails

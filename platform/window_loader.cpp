@@ -28,11 +28,6 @@ constexpr std::size_t WindowRoom = std::size_t{20} << 20;
 using Opener = Screen *(*)(const ScreenOptions *options, KeySink *keys, std::string *reason,
                            bool *worthTelling);
 
-bool Set(const char *name) {
-  const char *value = std::getenv(name);
-  return value != nullptr && *value != '\0';
-}
-
 // What went wrong, put for a person: a missing SDL is the likely case.
 std::string LoadFailure(const std::string &path, const char *error, bool &worthTelling) {
   const std::string detail = error != nullptr ? error : "unknown error";
@@ -48,7 +43,8 @@ std::string LoadFailure(const std::string &path, const char *error, bool &worthT
 std::unique_ptr<Screen> OpenWindowScreen(const ScreenOptions &options, KeySink &keys,
                                          std::string &reason, bool &worthTelling) {
   worthTelling = false;
-  if (!Set("SDL_VIDEODRIVER") && !Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) {
+  if (!EnvironmentSet("SDL_VIDEODRIVER") && !EnvironmentSet("DISPLAY") &&
+      !EnvironmentSet("WAYLAND_DISPLAY")) {
     reason = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
     return nullptr;
   }

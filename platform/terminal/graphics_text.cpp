@@ -8,7 +8,6 @@ void GraphicsText::Clear() {
   message_.clear();
   placed_.clear();
   column_ = 0;
-  changed_ = true;
   expectedColumn_ = expectedRow_ = -1;
   endsInBreakMark_ = false;
 }
@@ -24,7 +23,6 @@ void GraphicsText::Note(const ConsoleEvent &event, std::uint8_t colour) {
     }
     message_.push_back(event.Character);
     placed_.push_back(Placed{event.Column, event.Row, colour});
-    changed_ = true;
   }
   expectedColumn_ = event.CursorColumn;
   expectedRow_ = event.CursorRow;
@@ -57,12 +55,6 @@ std::string GraphicsText::Shown(std::span<const std::uint8_t> video) const {
   }
   shown.erase(shown.find_last_not_of(' ') + 1);
   return shown;
-}
-
-bool GraphicsText::TakeChange() {
-  const bool changed = changed_;
-  changed_ = false;
-  return changed;
 }
 
 }  // namespace pc

@@ -28,8 +28,6 @@ class GraphicsText {
   [[nodiscard]] std::string Shown(std::span<const std::uint8_t> video) const;
   // The 0-based text column (of 40) where the message starts.
   [[nodiscard]] int Column() const { return column_; }
-  // The message changed since the last call.
-  bool TakeChange();
   // The last text was the break mark, caret C and a line end.
   [[nodiscard]] bool EndsInBreakMark() const { return endsInBreakMark_; }
 
@@ -44,7 +42,6 @@ class GraphicsText {
   std::string message_;
   std::vector<Placed> placed_;
   int column_ = 0;
-  bool changed_ = false;
   int expectedColumn_ = -1;  // where the next character of the same message goes
   int expectedRow_ = -1;
   bool endsInBreakMark_ = false;

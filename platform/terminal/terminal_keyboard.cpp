@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "key_decoder.h"
-#include "posix_support.h"
+#include "terminal_output.h"
 
 namespace pc {
 

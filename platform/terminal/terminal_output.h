@@ -2,7 +2,9 @@
 // terminal does not take at once is kept and sent as it makes room, and no
 // new frame is begun while one is still on its way. Frames are never queued.
 // A frame the terminal takes nothing of for the stall limit gives the output
-// up (OutputGivenUp): nothing waits for it after that.
+// up: nothing waits for it after that. Every write to the terminal, the
+// frames', the text's and the restore's, keeps to the run's one output
+// deadline below.
 #pragma once
 
 #include <chrono>
@@ -11,6 +13,28 @@
 #include <string>
 
 namespace pc {
+
+// The stall limit the terminal's writes keep to.
+inline constexpr int OutputStallMilliseconds = 5000;
+
+// The run's output deadline, async-signal-safe. Once any write has stalled
+// past its limit the output is given up, and later writes take only what goes
+// at once; once the run is ending, no write waits past the end's deadline.
+//
+// The run is ending (a termination signal, Ctrl-Break): from now on no write
+// waits more than milliseconds. A deadline set before stays when it is sooner.
+void BeginEnding(int milliseconds);
+// BeginEnding was called.
+[[nodiscard]] bool Ending();
+// Nothing waits for the output any more, as after a stall.
+void GiveUpOutput();
+// How long a wait for the output may last now, at most limit milliseconds:
+// less near the end's deadline, 0 once the output is given up or the
+// deadline has passed.
+[[nodiscard]] int OutputWaitLeft(int limit);
+// WriteAll (posix_support.h) with the stall limit, within the deadline: a
+// stall gives the output up.
+bool WriteWithinDeadline(int fd, const char *text, std::size_t length);
 
 class TerminalOutput {
  public:
@@ -33,13 +57,13 @@ class TerminalOutput {
   // Sends the frame on its way until it is all out or until the deadline,
   // waiting for the terminal meanwhile, but not once input is waiting on
   // watchedInput (a key must be answered at once) nor once the output is
-  // given up (see OutputGivenUp). True when nothing is left.
+  // given up. True when nothing is left.
   bool ContinueUntil(std::chrono::steady_clock::time_point deadline, int watchedInput);
   // Forgets the rest of the frame on its way (the caller ends the sequence it
   // was cut off in).
   void Drop();
   // Writes text (no frame on its way), waiting for the terminal if need be,
-  // within the run's output deadline (see WriteAll).
+  // within the run's output deadline.
   void WriteText(const char *text, std::size_t length) const;
 
  private:

@@ -12,7 +12,6 @@
 
 #include "break_signal.h"
 #include "landscape_name.h"
-#include "posix_support.h"
 #include "terminal_session.h"
 
 namespace pc {

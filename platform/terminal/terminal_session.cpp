@@ -5,7 +5,6 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +16,7 @@
 
 #include "break_signal.h"
 #include "posix_support.h"
+#include "terminal_output.h"
 
 namespace pc {
 
@@ -141,13 +141,13 @@ class SignalsHeld {
 template <std::size_t N>
 void WriteText(const char (&text)[N]) {
   if (outputFd >= 0) {
-    WriteAll(outputFd, text, N - 1, OutputStallMilliseconds);
+    WriteWithinDeadline(outputFd, text, N - 1);
   }
 }
 
 void WriteSequence(const Sequence &sequence) {
   if (outputFd >= 0) {
-    WriteAll(outputFd, sequence.Text, sequence.Length, OutputStallMilliseconds);
+    WriteWithinDeadline(outputFd, sequence.Text, sequence.Length);
   }
 }
 
@@ -177,12 +177,6 @@ void KeepInput(const unsigned char *bytes, std::size_t count) {
   }
 }
 
-std::int64_t NowMilliseconds() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
 // Reads the answers to status requests still owed while the keys are still
 // raw: once the terminal is given back, an answer that comes is echoed and
 // left for the shell as typed text. Byte by byte, up to the last answer
@@ -191,12 +185,12 @@ std::int64_t NowMilliseconds() {
 // most. Async-signal-safe.
 void AwaitOwedAnswers() {
   int owed = answersOwed;
-  const std::int64_t deadline = NowMilliseconds() + answerWaitMilliseconds;
+  const std::int64_t deadline = MonotonicMilliseconds() + answerWaitMilliseconds;
   // The sequence read so far: ESC, then '[' and the rest of a control sequence.
   unsigned char sequence[32];
   std::size_t length = 0;
   while (owed > 0) {
-    const std::int64_t left = deadline - NowMilliseconds();
+    const std::int64_t left = deadline - MonotonicMilliseconds();
     const int wait = OutputWaitLeft(static_cast<int>(std::max<std::int64_t>(0, left)));
     pollfd input{inputFd, POLLIN, 0};
     unsigned char byte = 0;

@@ -22,11 +22,6 @@ namespace {
 constexpr KeyStroke EscapeKey{27, 0x01};
 constexpr int WaitSliceMs = 100;  // how soon a waiting run notices a signal
 
-bool Set(const char *name) {
-  const char *value = std::getenv(name);
-  return value != nullptr && *value != '\0';
-}
-
 // Drivers that start without a display and then show nothing, for ever.
 bool ShowsNoWindow(const char *driver) {
   return driver == nullptr || std::strcmp(driver, "offscreen") == 0 ||
@@ -54,8 +49,8 @@ void TakeScreenshot(std::span<const std::uint8_t> video, std::span<const Rgb6, D
 }  // namespace
 
 bool WindowScreen::Open(std::string &reason, bool &worthTelling) {
-  const bool driverChosen = Set("SDL_VIDEODRIVER");
-  if (!driverChosen && !Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) {
+  const bool driverChosen = EnvironmentSet("SDL_VIDEODRIVER");
+  if (!driverChosen && !EnvironmentSet("DISPLAY") && !EnvironmentSet("WAYLAND_DISPLAY")) {
     reason = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
     return false;
   }
@@ -68,8 +63,8 @@ bool WindowScreen::Open(std::string &reason, bool &worthTelling) {
   if (!driverChosen) {
     // Only the drivers whose display is named: a Wayland attempt without one
     // prints its own complaint.
-    std::string drivers = Set("DISPLAY") ? "x11" : "";
-    if (Set("WAYLAND_DISPLAY")) {
+    std::string drivers = EnvironmentSet("DISPLAY") ? "x11" : "";
+    if (EnvironmentSet("WAYLAND_DISPLAY")) {
       drivers += drivers.empty() ? "wayland" : ",wayland";
     }
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());

@@ -60,13 +60,10 @@ TEST_F(GraphicsTextTest, KeepsTheLastMessageAndWhereItStarts) {
   Write("Generating altitudes...");
   EXPECT_EQ(text.Message(), "Generating altitudes...");
   EXPECT_EQ(text.Column(), 8);
-  EXPECT_TRUE(text.TakeChange());
-  EXPECT_FALSE(text.TakeChange());
 
   SetCursor(8, 23);
   Write(" Generating shadows... ");
   EXPECT_EQ(text.Message(), " Generating shadows... ");
-  EXPECT_TRUE(text.TakeChange());
   EXPECT_FALSE(text.EndsInBreakMark());
 }
 
@@ -135,7 +132,6 @@ TEST_F(GraphicsTextTest, ClearForgetsEverything) {
   text.Clear();
   EXPECT_EQ(text.Message(), "");
   EXPECT_FALSE(text.EndsInBreakMark());
-  EXPECT_TRUE(text.TakeChange());
 }
 
 }  // namespace
