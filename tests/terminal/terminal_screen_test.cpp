@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "font8x8.h"
+#include "hand_made_picture.h"
 #include "recorded_keys.h"
 #include "terminal_session.h"
 
@@ -36,91 +36,6 @@ constexpr std::string_view StatusRequest = "\x1b[5n";
 constexpr std::string_view StatusAnswer = "\x1b[0n";
 constexpr int Columns = 160;
 constexpr int Rows = 50;
-
-// What the machine would hand the screen: a picture of its own, and the
-// changes of the frame being made.
-struct Picture {
-  std::array<std::uint8_t, pc::VideoBytes> Video{};
-  std::array<pc::Rgb6, pc::DacEntries> Dac{};
-  std::array<pc::TextCell, static_cast<std::size_t>(pc::TextColumns) * pc::TextRows> Text{};
-  std::array<pc::RowSpan, pc::VideoHeight> Rows{};
-  std::vector<pc::ConsoleEvent> Console;
-  pc::Area Changed;
-  bool ModeSet = false;
-  bool PaletteChanged = false;
-
-  Picture() {
-    Dac[1] = pc::Rgb6{63, 0, 0};  // red
-    Dac[2] = pc::Rgb6{0, 63, 0};  // green
-    Dac[3] = pc::Rgb6{0, 0, 63};  // blue
-    Dac[15] = pc::Rgb6{63, 63, 63};
-    Rows.fill(pc::RowSpan{pc::VideoWidth, 0});
-  }
-
-  void Fill(int left, int top, int width, int height, std::uint8_t colour) {
-    for (int y = top; y < top + height; ++y) {
-      for (int x = left; x < left + width; ++x) {
-        Video[static_cast<std::size_t>(y * pc::VideoWidth + x)] = colour;
-      }
-      pc::RowSpan &row = Rows[static_cast<std::size_t>(y)];
-      row.Left = static_cast<std::int16_t>(std::min<int>(row.Left, left));
-      row.Right = static_cast<std::int16_t>(std::max<int>(row.Right, left + width));
-    }
-    Changed.Include(pc::Area{left, top, left + width, top + height});
-  }
-
-  // Text through the console at a 0-based cell, drawn into the picture in
-  // colour 15 as the console draws it.
-  void Write(int column, int row, std::string_view text) {
-    for (const char character : text) {
-      const pc::Glyph &glyph = pc::GlyphFor(static_cast<unsigned char>(character));
-      for (int line = 0; line < pc::CellSize; ++line) {
-        for (int bit = 0; bit < pc::CellSize; ++bit) {
-          const bool set = ((glyph[static_cast<std::size_t>(line)] >> (7 - bit)) & 1U) != 0;
-          Fill(column * pc::CellSize + bit, row * pc::CellSize + line, 1, 1, set ? 15 : 0);
-        }
-      }
-      Console.push_back(pc::ConsoleEvent{
-          character, true, false, static_cast<std::int16_t>(column), static_cast<std::int16_t>(row),
-          static_cast<std::int16_t>(column + 1), static_cast<std::int16_t>(row)});
-      ++column;
-    }
-  }
-
-  // The frame of the changes so far; the changes start again.
-  pc::Frame Take() {
-    pc::Frame frame;
-    frame.Mode = GraphicsMode;
-    frame.ModeSet = ModeSet;
-    frame.PaletteChanged = PaletteChanged;
-    frame.Changed = Changed;
-    shownRows_ = Rows;
-    shownConsole_ = Console;
-    frame.Rows = shownRows_;
-    frame.Console = shownConsole_;
-    frame.Video = Video;
-    frame.Dac = Dac;
-    frame.Text = Text;
-    frame.Attribute = 15;
-    Rows.fill(pc::RowSpan{pc::VideoWidth, 0});
-    Console.clear();
-    Changed = pc::Area{};
-    ModeSet = PaletteChanged = false;
-    return frame;
-  }
-
-  // The frame that sets mode 13h: memory cleared, the palette loaded.
-  pc::Frame TakeModeSet() {
-    Video.fill(0);
-    ModeSet = PaletteChanged = true;
-    Changed = pc::Area{0, 0, pc::VideoWidth, pc::VideoHeight};
-    return Take();
-  }
-
- private:
-  std::array<pc::RowSpan, pc::VideoHeight> shownRows_{};
-  std::vector<pc::ConsoleEvent> shownConsole_;
-};
 
 class TerminalScreenTest : public testing::Test {
  protected:
@@ -184,7 +99,7 @@ class TerminalScreenTest : public testing::Test {
     }
   }
 
-  Picture picture_;
+  HandMadePicture picture_;
   RecordedKeys keys_;
   int terminal_ = -1;
   int screenSide_ = -1;
@@ -232,7 +147,7 @@ TEST_F(TerminalScreenTest, HoldsFramesWhileTheLinkCarriesTheLastThenSendsTheMerg
 TEST_F(TerminalScreenTest, CellsStillBeingDrawnSettleUnlessTheRunWaitsOrIsFast) {
   for (const bool fast : {false, true}) {
     SCOPED_TRACE(fast ? "fast" : "paced");
-    picture_ = Picture();
+    picture_ = HandMadePicture();
     pc::TerminalScreen &screen = Open(fast);
     screen.Present(picture_.TakeModeSet());
     picture_.Fill(0, 0, 8, 8, 2);
@@ -265,7 +180,7 @@ TEST_F(TerminalScreenTest, FallsBackTo256ColoursOnASlowLinkOnly) {
   for (const Case &c : {Case{"slow", std::chrono::milliseconds(400), true},
                         Case{"fast", std::chrono::milliseconds(1), false}}) {
     SCOPED_TRACE(c.Name);
-    picture_ = Picture();
+    picture_ = HandMadePicture();
     pc::TerminalScreen &screen = Open(true);
     screen.Present(picture_.TakeModeSet());
     picture_.Write(8, 23, "Hi");

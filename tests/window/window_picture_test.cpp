@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "hand_made_picture.h"
+
 namespace {
 
 constexpr std::uint8_t Red = 1;
@@ -26,39 +28,16 @@ class WindowPictureTest : public testing::Test {
   static void TearDownTestSuite() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
 
   void SetUp() override {
-    dac_[Red] = pc::Rgb6{63, 0, 0};
-    dac_[Green] = pc::Rgb6{0, 63, 0};
-    rows_.fill(pc::RowSpan{pc::VideoWidth, 0});
     std::string reason;
     ASSERT_TRUE(picture_.Create(reason)) << reason;
   }
 
-  // Pixels of a rectangle in a colour, noted in the frame being made.
-  void Fill(int left, int top, int width, int height, std::uint8_t colour) {
-    for (int y = top; y < top + height; ++y) {
-      for (int x = left; x < left + width; ++x) {
-        video_[static_cast<std::size_t>(y * pc::VideoWidth + x)] = colour;
-      }
-      pc::RowSpan &row = rows_[static_cast<std::size_t>(y)];
-      row.Left = static_cast<std::int16_t>(std::min<int>(row.Left, left));
-      row.Right = static_cast<std::int16_t>(std::max<int>(row.Right, left + width));
-    }
-    changed_.Include(pc::Area{left, top, left + width, top + height});
-  }
-
   // Notes the frame made so far and shows it.
   void Show(bool paletteChanged = false) {
-    pc::Frame frame;
-    frame.Mode = GraphicsMode;
-    frame.PaletteChanged = paletteChanged;
-    frame.Changed = changed_;
-    frame.Rows = rows_;
-    frame.Video = video_;
-    frame.Dac = dac_;
+    made_.PaletteChanged = paletteChanged;
+    const pc::Frame frame = made_.Take();
     picture_.Note(frame);
-    picture_.Present(video_, dac_);
-    rows_.fill(pc::RowSpan{pc::VideoWidth, 0});
-    changed_ = pc::Area{};
+    picture_.Present(frame.Video, frame.Dac.first<pc::DacEntries>());
   }
 
   // The window's colour at the centre of picture pixel (x, y), 0xRRGGBB.
@@ -84,21 +63,18 @@ class WindowPictureTest : public testing::Test {
     return std::uint32_t{r} << 16U | std::uint32_t{g} << 8U | b;
   }
 
-  std::array<std::uint8_t, pc::VideoBytes> video_{};
-  std::array<pc::Rgb6, pc::DacEntries> dac_{};
-  std::array<pc::RowSpan, pc::VideoHeight> rows_{};
-  pc::Area changed_;
+  HandMadePicture made_;  // red 1, green 2
   pc::WindowPicture picture_;
 };
 
 TEST_F(WindowPictureTest, ChangesPaletteAndNewSizesReachTheWindow) {
-  Fill(0, 0, pc::VideoWidth, pc::VideoHeight, Red);
+  made_.Fill(0, 0, pc::VideoWidth, pc::VideoHeight, Red);
   Show();
   ASSERT_EQ(Seen(160, 100), 0xFF0000U);
 
   // One row's span, its last column included, and a block elsewhere.
-  Fill(300, 20, 20, 1, Green);
-  Fill(100, 50, 10, 10, Green);
+  made_.Fill(300, 20, 20, 1, Green);
+  made_.Fill(100, 50, 10, 10, Green);
   Show();
   EXPECT_EQ(Seen(319, 20), 0x00FF00U) << "the span's last column";
   EXPECT_EQ(Seen(104, 54), 0x00FF00U);
@@ -106,7 +82,7 @@ TEST_F(WindowPictureTest, ChangesPaletteAndNewSizesReachTheWindow) {
   EXPECT_EQ(Seen(104, 61), 0xFF0000U);
 
   // A new palette alone redraws the pixels whose colour it changed.
-  dac_[Green] = pc::Rgb6{0, 0, 63};
+  made_.Dac[Green] = pc::Rgb6{0, 0, 63};
   Show(true);
   EXPECT_EQ(Seen(104, 54), 0x0000FFU);
   EXPECT_EQ(Seen(160, 100), 0xFF0000U);
