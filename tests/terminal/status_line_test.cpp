@@ -36,9 +36,9 @@ class StatusLineTest : public testing::Test {
     }
   }
 
-  std::string Compose(const pc::PictureLayout &layout) {
+  std::string Compose(const pc::PictureLayout &layout, const std::string &name = {}) {
     std::string out;
-    status_.Compose(out, writer_, layout, video_);
+    status_.Compose(out, writer_, layout, video_, name);
     return out;
   }
 
@@ -72,6 +72,18 @@ TEST_F(StatusLineTest, ErasedOnceThePictureNoLongerShowsItOrIsNew) {
   status_.Clear();
   status_.Forget();
   EXPECT_EQ(Compose(Wide), "\x1b[50;1H\x1b[2K");
+}
+
+// A name goes at the line's right end, under the picture's right edge,
+// where the message leaves it room; a new name is written at once.
+TEST_F(StatusLineTest, NameAtTheRightEndWhereTheMessageLeavesRoom) {
+  EXPECT_EQ(Compose(Wide, "Name"), "\x1b[50;1H\x1b[2K\x1b[50;42HHi\x1b[50;141HName");
+  EXPECT_EQ(Compose(Wide, "Name"), "");
+  EXPECT_EQ(Compose(Wide, "Other"), "\x1b[50;1H\x1b[2K\x1b[50;42HHi\x1b[50;140HOther");
+  // A picture 12 cells wide: the message at its third column leaves no room
+  // for a name of 10.
+  EXPECT_EQ(Compose(pc::PictureLayout{12, 10, 0, 0, 12, 9, 9}, "Landscape1"),
+            "\x1b[10;1H\x1b[2K\x1b[10;3HHi");
 }
 
 }  // namespace
