@@ -201,8 +201,7 @@ void StartPlatform(int argc, char **argv) {
   }
   // A Ctrl-Break that came while the screen was opened is kept for the run.
   const bool interrupted = CtrlBreakSignalled();
-  Boot(*shown);
-  TheMachine().StartClock = landscape;
+  Boot(*shown, landscape);
   if (interrupted) {
     SignalCtrlBreak();
   }

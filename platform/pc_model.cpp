@@ -119,8 +119,9 @@ volatile std::sig_atomic_t breakSignalled = 0;
 Machine &TheMachine() { return *machine; }
 Screen &TheScreen() { return *attachedScreen; }
 
-void Boot(Screen &screen, std::size_t memory) {
+void Boot(Screen &screen, std::optional<ClockReading> start, std::size_t memory) {
   machine = std::make_unique<Machine>(memory);
+  machine->StartClock = start;
   machine->Pace = Pacer(screen.Pace());
   attachedScreen = &screen;
   breakSignalled = 0;

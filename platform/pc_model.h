@@ -177,8 +177,9 @@ struct Machine {
 Machine &TheMachine();
 Screen &TheScreen();
 // Start a fresh machine (text mode, empty buffer, given memory) shown by
-// screen at its pace.
-void Boot(Screen &screen, std::size_t memory = ConventionalMemory);
+// screen at its pace, its clock starting from start (unset: the real clock).
+void Boot(Screen &screen, std::optional<ClockReading> start = std::nullopt,
+          std::size_t memory = ConventionalMemory);
 
 // These three run once in hundreds of pixels or key checks, and reach into
 // the screen: kept out of line, so that the engine's hot loops stay small

@@ -15,8 +15,7 @@ void ScriptedScreen::Start() {
   writesAtConsole_.clear();
   exitCode_ = -1;
   closeCalls_ = 0;
-  Boot(*this, Memory);
-  TheMachine().StartClock = Clock;
+  Boot(*this, Clock, Memory);
   TestSettings &settings = TheMachine().ForTests;
   settings.PoisonFreshBlocks = PoisonFreshBlocks;
   if (!RandomStream.empty()) {

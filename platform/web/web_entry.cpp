@@ -9,6 +9,7 @@
 #include "landscape_name.h"
 #include "main_sequence.h"
 #include "page_bridge.h"
+#include "pc_model.h"
 #include "web_screen.h"
 
 extern "C" EMSCRIPTEN_KEEPALIVE void landform_run(int fast, const char *landscape) {
@@ -22,8 +23,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void landform_run(int fast, const char *landscap
                            .c_str());
     }
   }
-  static pc::WebScreen screen(fast != 0);
-  pc::Boot(screen);
-  pc::TheMachine().StartClock = start;
+  static pc::WebScreen screen(fast != 0, pc::MachineKeys());
+  pc::Boot(screen, start);
   MainSequence();
 }

@@ -47,16 +47,15 @@ void WebScreen::Present(const Frame &frame) {
     all_ = true;
   }
   pending_.Include(frame.Changed);
-  ShowPicture();
+  ShowPicture(frame.Video, frame.Dac);
   // Paced, the pacer's sleeps give the page its time; fast, every frame does.
   if (fast_) {
     page::Yield();
   }
 }
 
-void WebScreen::ShowPicture() {
-  // The one place the screen reads the machine: its picture and palette.
-  const Machine &m = TheMachine();
+void WebScreen::ShowPicture(std::span<const std::uint8_t> video, std::span<const Rgb6> dac) {
+  const std::span<const Rgb6, DacEntries> palette = dac.first<DacEntries>();
   int width = 0;
   int height = 0;
   page::CanvasSize(width, height);
@@ -69,16 +68,16 @@ void WebScreen::ShowPicture() {
                            CanvasLayout};
   Area area = scaler_.Reached(pending_);
   if (all_) {
-    page::Picture(m.Video.data(), &m.Dac[0].Red);
-    colours_ = InLayout(PackDac(m.Dac), CanvasLayout);
+    page::Picture(video.data(), &palette[0].Red);
+    colours_ = InLayout(PackDac(palette), CanvasLayout);
     for (std::uint32_t &colour : colours_) {
       colour |= Opaque;
     }
     std::fill(pixels_.begin(), pixels_.end(), Opaque);  // black bars around the picture
     area = Area{0, 0, scaler_.Width(), scaler_.Height()};
-    scaler_.Draw(m.Video.data(), colours_, scaler_.Reached(WholePicture), target);
+    scaler_.Draw(video.data(), colours_, scaler_.Reached(WholePicture), target);
   } else if (!area.Empty()) {
-    scaler_.Draw(m.Video.data(), colours_, area, target);
+    scaler_.Draw(video.data(), colours_, area, target);
   }
   if (!area.Empty()) {
     page::Draw(pixels_.data(), scaler_.Width(), scaler_.Height(), area.Left, area.Top, area.Right,
@@ -98,11 +97,11 @@ bool WebScreen::TakeKeys() {
     const WebKey key = TranslateWebKey(code.data(), modifiers);
     switch (key.Action) {
       case WebKey::Kind::Stroke:
-        PressKey(key.Stroke);  // a full buffer drops it, as the BIOS did
+        keys_.Press(key.Stroke);  // a full buffer drops it, as the BIOS did
         taken = true;
         break;
       case WebKey::Kind::CtrlBreak:
-        PressCtrlBreak();
+        keys_.PressCtrlBreak();
         taken = true;
         break;
       case WebKey::Kind::None:

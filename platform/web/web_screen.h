@@ -4,16 +4,19 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
-#include "pc_model.h"
+#include "key_sink.h"
+#include "screen.h"
 #include "sharp_scaler.h"
 
 namespace pc {
 
 class WebScreen final : public Screen {
  public:
-  explicit WebScreen(bool fast) : fast_(fast) {}
+  // Keys pressed on the page go to keys.
+  WebScreen(bool fast, KeySink &keys) : fast_(fast), keys_(keys) {}
 
   [[nodiscard]] FramePace Pace() const override;
   void Present(const Frame &frame) override;
@@ -23,12 +26,14 @@ class WebScreen final : public Screen {
   [[noreturn]] void Exit(int code) override;
 
  private:
-  // Takes in the keys the page has; true when one reached the machine.
+  // Takes in the keys the page has; true when one reached the key sink.
   bool TakeKeys();
-  // Draws what changed since the last picture, at the canvas's size.
-  void ShowPicture();
+  // Draws what changed since the last picture, at the canvas's size: the
+  // frame's picture in its palette.
+  void ShowPicture(std::span<const std::uint8_t> video, std::span<const Rgb6> dac);
 
   bool fast_;
+  KeySink &keys_;
   bool graphics_ = false;
   bool named_ = false;  // the page has the landscape's name
   SharpScaler scaler_;
