@@ -441,6 +441,7 @@ bool TakeTerminal(int input, int output, bool shared, std::string &reason) {
     return false;
   }
   terminalTaken = 1;
+  givenBack = 0;  // a hold of its own, even after an earlier one was given back
   savedOutputFlags = shared ? fcntl(output, F_GETFL) : -1;
   if (savedOutputFlags >= 0) {
     // Never a blocking write: a terminal that stops reading must not hold
