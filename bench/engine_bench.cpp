@@ -117,8 +117,8 @@ void RandomDrawsOfOneLandscape(benchmark::State &state) {
     for (int i = 0; i < 127997; ++i) {
       // Keeps each draw without DoNotOptimize's memory clobber, which would
       // make every draw store and reload the generator's state.
-      const long double draw = RandomUnit();
-      asm volatile("" : : "f"(draw));
+      const ExtendedReal draw = RandomUnit();
+      asm volatile("" : : "r"(draw.Significand()), "r"(draw.Exponent()));
     }
   }
 }

@@ -123,7 +123,7 @@ struct TestSettings {
   // before it is made traps.
   bool PoisonFreshBlocks = false;
   // A random source of the test's own instead of the machine's.
-  long double (*Random)(void *context) = nullptr;
+  ExtendedReal (*Random)(void *context) = nullptr;
   void *RandomContext = nullptr;
   MomentHook *Moments = nullptr;
 };

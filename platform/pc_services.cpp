@@ -10,6 +10,7 @@
 
 #include "console.h"
 #include "pc_model.h"
+#include "word_fraction.h"
 
 using pc::Machine;
 using pc::TheMachine;
@@ -214,14 +215,14 @@ void EndProgram(std::uint8_t code) {
   std::abort();  // Exit never comes back
 }
 
-long double RandomUnit() {
+ExtendedReal RandomUnit() {
   Machine &m = TheMachine();
   ++m.Count.RandomDraws;
   if (m.ForTests.Random != nullptr) {
     return m.ForTests.Random(m.ForTests.RandomContext);
   }
   // A 32-bit output over 2^32 - 1, so that both 0 and 1 can occur.
-  return static_cast<long double>(m.Random.Next()) / 4294967295.0L;
+  return WordFraction(m.Random.Next());
 }
 
 void SeedFromClock() {

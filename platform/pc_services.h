@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "extended_real.h"
+
 // Video modes the program uses.
 inline constexpr std::uint8_t TextMode = 0x03;      // 80 x 25 colour text
 inline constexpr std::uint8_t GraphicsMode = 0x13;  // 320 x 200, 256 colours
@@ -41,6 +43,6 @@ ClockReading TimeOfDay();
 void *AllocateBlock(std::uint16_t size);
 [[noreturn]] void EndProgram(std::uint8_t code);
 
-// Random source: uniform on [0, 1], both ends included.
-long double RandomUnit();
+// Random source: uniform on [0, 1], both ends included, in extended precision.
+ExtendedReal RandomUnit();
 void SeedFromClock();

@@ -1,8 +1,7 @@
 // The colour band of a point's height: water up to 0, land bands 8..16 above.
 #pragma once
 
-#include <emmintrin.h>
-
+#include <cmath>
 #include <cstdint>
 
 inline constexpr int WaterBand = 2;
@@ -14,10 +13,11 @@ int HeightBand(float h);
 // The same band without a libm call, for |h| < 2^27. For h > 0, (h + 1) x 16 / 2
 // is 8h + 8 exactly whenever h + 1 is exact in extended precision (h >= 2^-40),
 // and rounding to even commutes with adding the even number 8. 8h is exact in
-// float, and converting a float to an integer rounds to nearest, halves to
-// even, in the default rounding mode. Below 2^-40 both give 8.
+// float, and lrint rounds to nearest, halves to even, in the default rounding
+// mode (one instruction or two, without a libm call, as math functions need
+// not set errno here). Below 2^-40 both give 8.
 inline int FastHeightBand(float h) {
-  const int land = 8 + _mm_cvtss_si32(_mm_set_ss(h * 8.0F));
+  const int land = 8 + static_cast<int>(std::lrint(h * 8.0F));
   return h > 0.0F ? land : WaterBand;
 }
 

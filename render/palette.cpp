@@ -1,13 +1,16 @@
 #include "palette.h"
 
+#include "extended_constants.h"
 #include "pc_services.h"
-#include "reals.h"
+#include "trigonometry.h"
 
 namespace {
 
+constexpr ExtendedReal OneAndAHalf(1.5);
+
 // The component trunc(v x factor). Both are floats, so their product has at
 // most 48 significant bits: it is exact in double as in extended precision,
-// and truncating the double needs no switch of the x87 control word.
+// so truncating the double is truncating the extended product.
 void WriteComponent(float v, float factor) {
   WriteDacComponent(static_cast<std::uint8_t>(
       static_cast<int>(static_cast<double>(v) * static_cast<double>(factor))));
@@ -25,17 +28,15 @@ void SetupPalette() {
   // Along the bands the hue turns once round the colour circle while the
   // colour fades to grey; along the shades the brightness rises.
   for (int i = 0; i < BandCount; ++i) {
-    const auto s = static_cast<float>(1.0L - static_cast<long double>(i) / 16.0L);
-    const auto p = static_cast<float>(static_cast<long double>(i) * TwoPi / 17.0L);
-    const auto red = static_cast<float>(
-        std::sin(QuarterPi + static_cast<long double>(p) + TwoThirdsPi) * s / 1.5L + 1.0L);
-    const auto green = static_cast<float>(
-        std::sin(QuarterPi + static_cast<long double>(p) - TwoThirdsPi) * s / 2.0L + 1.0L);
-    const auto blue =
-        static_cast<float>(std::sin(QuarterPi + static_cast<long double>(p)) * s / 1.0L + 1.0L);
+    const float s = (1 - ExtendedReal(i) / 16).ToFloat();
+    // s and p are floats; each expression is formed from them in extended precision.
+    const ExtendedReal es(s);
+    const ExtendedReal p((ExtendedReal(i) * TwoPi / 17).ToFloat());
+    const float red = (Sine(QuarterPi + p + TwoThirdsPi) * es / OneAndAHalf + 1).ToFloat();
+    const float green = (Sine(QuarterPi + p - TwoThirdsPi) * es / 2 + 1).ToFloat();
+    const float blue = (Sine(QuarterPi + p) * es / 1 + 1).ToFloat();
     for (int j = 1; j <= ShadesPerBand; ++j) {
-      const auto v = static_cast<float>(31.0L * static_cast<long double>(j) / 15.0L *
-                                        (2.0L - std::sqrt(static_cast<long double>(s))));
+      const float v = (31 * ExtendedReal(j) / 15 * (2 - Sqrt(es))).ToFloat();
       WriteComponent(v, red);
       WriteComponent(v, green);
       WriteComponent(v, blue);

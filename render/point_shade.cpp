@@ -1,39 +1,22 @@
 #include "point_shade.h"
 
-#include <emmintrin.h>
-
+#include <algorithm>
 #include <bit>
 #include <cmath>
 
+#include "extended_real.h"
 #include "relief_shading.h"
 #include "terrain_grids.h"
 
 namespace {
 
-long double H(std::int16_t x, std::int16_t y) { return static_cast<long double>(HeightAt(x, y)); }
-
-// Four points at a time: the normals (nx, ny, 1/3) and the light.
-struct Light {
-  __m128 X;
-  __m128 Y;
-  __m128 Up;  // Nz Lz
-};
-
-// t = 15 D, D the cosine between normal and light, evaluated in float.
-__m128 ScaledCosines(__m128 nx, __m128 ny, const Light &light) {
-  const __m128 upSquare = _mm_set1_ps(NormalUp * NormalUp);
-  const __m128 dot =
-      _mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, light.X), _mm_mul_ps(ny, light.Y)), light.Up);
-  const __m128 square = _mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, nx), _mm_mul_ps(ny, ny)), upSquare);
-  return _mm_mul_ps(_mm_set1_ps(15.0F), _mm_div_ps(dot, _mm_sqrt_ps(square)));
-}
+ExtendedReal H(std::int16_t x, std::int16_t y) { return ExtendedReal(HeightAt(x, y)); }
 
 // Shade from t = 15 d: trunc(d x 15 + 1) = 1 + floor(t) for d >= 0, at most 15,
-// and 1 for d < 0.
-__m128i ShadesOfScaled(__m128 t) {
-  const __m128 clamped = _mm_min_ps(_mm_max_ps(t, _mm_setzero_ps()), _mm_set1_ps(14.0F));
-  return _mm_add_epi32(_mm_set1_epi32(1), _mm_cvttps_epi32(clamped));
-}
+// and 1 for d < 0. max(0, t) and min(14, .) are written so that they are the
+// machine's own max and min (the second operand wins a NaN), four or eight at
+// a time.
+int ShadeOfScaled(float t) { return 1 + static_cast<int>(std::min(14.0F, std::max(0.0F, t))); }
 
 // How far t = 15 D can lie from 15 d, d the definition's float, for heights
 // in [-1, 1]. Let n = (Nx, Ny, Nz), the definition's floats, N = |n| >= 1/3,
@@ -78,15 +61,14 @@ std::uint8_t PointShade(std::int16_t x, std::int16_t y) {
   const auto r = static_cast<std::int16_t>(x + 1);
   const auto u = static_cast<std::int16_t>(y - 1);
   const auto d = static_cast<std::int16_t>(y + 1);
-  auto nx = static_cast<float>(H(l, u) / 2.0L + H(l, y) + H(l, d) / 2.0L - H(r, u) / 2.0L -
-                               H(r, y) - H(r, d) / 2.0L);
-  auto ny = static_cast<float>(H(l, u) / 2.0L + H(x, u) + H(r, u) / 2.0L - H(l, d) / 2.0L -
-                               H(x, d) - H(r, d) / 2.0L);
+  float nx = (H(l, u) / 2 + H(l, y) + H(l, d) / 2 - H(r, u) / 2 - H(r, y) - H(r, d) / 2).ToFloat();
+  float ny = (H(l, u) / 2 + H(x, u) + H(r, u) / 2 - H(l, d) / 2 - H(x, d) - H(r, d) / 2).ToFloat();
   float nz = NormalUp;
   Normalize3(nx, ny, nz);
-  return ShadeForCosine(static_cast<float>(static_cast<long double>(nx) * LightVector[0] +
-                                           static_cast<long double>(ny) * LightVector[1] +
-                                           static_cast<long double>(nz) * LightVector[2]));
+  return ShadeForCosine((ExtendedReal(nx) * ExtendedReal(LightVector[0]) +
+                         ExtendedReal(ny) * ExtendedReal(LightVector[1]) +
+                         ExtendedReal(nz) * ExtendedReal(LightVector[2]))
+                            .ToFloat());
 }
 
 void ColumnShades(std::int16_t x, bool withinLimits, int *shades) {
@@ -110,31 +92,30 @@ void ColumnShades(std::int16_t x, bool withinLimits, int *shades) {
     down[i] = (l + r) * 0.5 + static_cast<double>(middle[i]);
   }
   // Rows 0 and 199 are worked out too, from zero normals, and not used.
-  alignas(16) float nx[GridHeight] = {};
-  alignas(16) float ny[GridHeight] = {};
+  float nx[GridHeight] = {};
+  float ny[GridHeight] = {};
   for (int i = 1; i < GridHeight - 1; ++i) {
     nx[i] = static_cast<float>((across[i - 1] + across[i + 1]) * 0.5 + across[i]);
     ny[i] = static_cast<float>(down[i - 1] - down[i + 1]);
   }
-  const Light light{_mm_set1_ps(LightVector[0]), _mm_set1_ps(LightVector[1]),
-                    _mm_set1_ps(NormalUp * LightVector[2])};
-  const __m128 bound = _mm_set1_ps(ScaledCosineBound);
-  // The shade at the low end of each cosine's bound; where the high end's
-  // differs, the definition decides.
-  static_assert(GridHeight % 4 == 0);
-  for (int i = 0; i < GridHeight; i += 4) {
-    const __m128 t = ScaledCosines(_mm_load_ps(&nx[i]), _mm_load_ps(&ny[i]), light);
-    const __m128i low = ShadesOfScaled(_mm_sub_ps(t, bound));
-    const __m128i high = ShadesOfScaled(_mm_add_ps(t, bound));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(&shades[i]), low);
-    const int doubtful = ~_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(low, high))) & 0xF;
-    if (doubtful != 0) [[unlikely]] {
-      for (int lane = 0; lane < 4; ++lane) {
-        const int row = i + lane;
-        if ((doubtful >> lane & 1) != 0 && row >= 1 && row < GridHeight - 1) {
-          shades[row] = PointShade(x, static_cast<std::int16_t>(row + 1));
-        }
-      }
+  // t = 15 D, D the cosine between normal (nx, ny, 1/3) and the light, in
+  // float; the shade at the low end of its bound, and at the high end.
+  const float lightX = LightVector[0];
+  const float lightY = LightVector[1];
+  const float up = NormalUp * LightVector[2];  // Nz Lz
+  constexpr float UpSquare = NormalUp * NormalUp;
+  int high[GridHeight];
+  for (int i = 0; i < GridHeight; ++i) {
+    const float dot = (nx[i] * lightX + ny[i] * lightY) + up;
+    const float square = (nx[i] * nx[i] + ny[i] * ny[i]) + UpSquare;
+    const float t = 15.0F * (dot / std::sqrt(square));
+    shades[i] = ShadeOfScaled(t - ScaledCosineBound);
+    high[i] = ShadeOfScaled(t + ScaledCosineBound);
+  }
+  // Where the two ends differ, the definition decides.
+  for (int i = 1; i < GridHeight - 1; ++i) {
+    if (shades[i] != high[i]) [[unlikely]] {
+      shades[i] = PointShade(x, static_cast<std::int16_t>(i + 1));
     }
   }
 }

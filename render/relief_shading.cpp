@@ -6,8 +6,8 @@
 #include "palette.h"
 #include "pc_services.h"
 #include "point_shade.h"
-#include "reals.h"
 #include "terrain_grids.h"
+#include "trigonometry.h"
 
 float LightVector[3];
 
@@ -32,7 +32,7 @@ std::uint8_t ShadeForCosine(float cosine) {
     cosine = 0.0F;
   }
   // Formed exactly in extended precision: the shade steps where d x 15 is whole.
-  long shade = Truncate(static_cast<long double>(cosine) * 15.0L + 1.0L);
+  std::int64_t shade = (ExtendedReal(cosine) * 15 + 1).Truncate();
   if (shade > ShadesPerBand) {
     shade = ShadesPerBand;
   }
@@ -40,20 +40,25 @@ std::uint8_t ShadeForCosine(float cosine) {
 }
 
 void Normalize3(float &a, float &b, float &c) {
-  const auto length = static_cast<float>(std::sqrt(static_cast<long double>(a) * a +
-                                                   static_cast<long double>(b) * b +
-                                                   static_cast<long double>(c) * c));
-  a = static_cast<float>(static_cast<long double>(a) / length);
-  b = static_cast<float>(static_cast<long double>(b) / length);
-  c = static_cast<float>(static_cast<long double>(c) / length);
+  const ExtendedReal ea(a);
+  const ExtendedReal eb(b);
+  const ExtendedReal ec(c);
+  const ExtendedReal length(Sqrt(ea * ea + eb * eb + ec * ec).ToFloat());
+  a = (ea / length).ToFloat();
+  b = (eb / length).ToFloat();
+  c = (ec / length).ToFloat();
+}
+
+void SetUpLight(const ExtendedReal &draw) {
+  const float t = (draw * Pi).ToFloat();
+  LightVector[0] = CosineToFloat(t);
+  LightVector[1] = -SineToFloat(t);
+  LightVector[2] = 1.0F;
+  Normalize3(LightVector[0], LightVector[1], LightVector[2]);
 }
 
 void ShadeRelief() {
-  const auto t = static_cast<float>(RandomUnit() * Pi);
-  LightVector[0] = static_cast<float>(std::cos(static_cast<long double>(t)));
-  LightVector[1] = static_cast<float>(-std::sin(static_cast<long double>(t)));
-  LightVector[2] = 1.0F;
-  Normalize3(LightVector[0], LightVector[1], LightVector[2]);
+  SetUpLight(RandomUnit());
 
   // Whether each column's heights lie within [-1, 1], found once for each
   // column that a shaded column reads (1..known).

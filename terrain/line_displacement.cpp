@@ -35,8 +35,8 @@ struct Column {
 // made, stored and drawn. Its height is returned.
 template <typename Line>
 float MakePoint(const Line &line, int m, int length, float first, float last) {
-  const long double r1 = RandomUnit();
-  const long double r2 = RandomUnit();
+  const ExtendedReal r1 = RandomUnit();
+  const ExtendedReal r2 = RandomUnit();
   const float v = FastDisplacedMidpoint(first, last, static_cast<std::int16_t>(length), r1, r2);
   line.Height(m) = v;
   WriteVideoByte(line.Pixel(m), PointColour(v, line.Shade(m)));

@@ -2,18 +2,18 @@
 // of its ends, an offset that scales with its length and a fixed one.
 #pragma once
 
-#include <xmmintrin.h>
-
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
+#include "extended_real.h"
 #include "terrain_grids.h"
 
 // The definition: (first + last) / 2 + (2 r1 - 1) length / 125 + (2 r2 - 1) 4 / 125,
 // evaluated left to right in extended precision, rounded once to a float and
 // clamped to [-1, 1]. r1 and r2 are two successive draws, r1 first.
-float DisplacedMidpoint(float first, float last, std::int16_t length, long double r1,
-                        long double r2);
+float DisplacedMidpoint(float first, float last, std::int16_t length, const ExtendedReal &r1,
+                        const ExtendedReal &r2);
 
 // The definition's sum, rearranged: (first + last) / 2 - (L + 4) / 125
 // + r1 2L / 125 + r2 8 / 125, with L the length. For each length its two
@@ -54,18 +54,17 @@ inline constexpr double MidpointErrorBound = 0x1p-47;  // 64u
 static_assert(GridWidth <= 320 && GridHeight <= GridWidth, "the bound assumes lengths <= 319");
 
 // The definition's float, faster.
-inline float FastDisplacedMidpoint(float first, float last, std::int16_t length, long double r1,
-                                   long double r2) {
+inline float FastDisplacedMidpoint(float first, float last, std::int16_t length,
+                                   const ExtendedReal &r1, const ExtendedReal &r2) {
   const MidpointTerms terms = TermsOfLength[static_cast<std::size_t>(length)];
   const double mean = (static_cast<double>(first) + static_cast<double>(last)) * 0.5;
-  const double v = mean - terms.Offset + static_cast<double>(r1) * terms.Scale +
-                   static_cast<double>(r2) * (8.0 / 125.0);
+  const double v =
+      mean - terms.Offset + r1.ToDouble() * terms.Scale + r2.ToDouble() * (8.0 / 125.0);
   const auto low = static_cast<float>(v - MidpointErrorBound);
   const auto high = static_cast<float>(v + MidpointErrorBound);
   if (low != high) [[unlikely]] {
     return DisplacedMidpoint(first, last, length, r1, r2);
   }
-  // Clamped to [-1, 1]; maxss and minss, as low is never a NaN here.
-  return _mm_cvtss_f32(
-      _mm_min_ss(_mm_max_ss(_mm_set_ss(low), _mm_set_ss(-1.0F)), _mm_set_ss(1.0F)));
+  // Clamped to [-1, 1] (low is never a NaN here).
+  return std::min(std::max(low, -1.0F), 1.0F);
 }

@@ -58,7 +58,7 @@ template <typename Tally>
 }
 
 void SetCorner(std::int16_t x, std::int16_t y) {
-  HeightAt(x, y) = static_cast<float>(2.0L * RandomUnit() - 1.0L);
+  HeightAt(x, y) = (2 * RandomUnit() - 1).ToFloat();
   PlotGridPoint(x, y);
 }
 

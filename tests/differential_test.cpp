@@ -12,23 +12,32 @@
 #include <string>
 #include <vector>
 
+#include "extended_real.h"
 #include "fp_traps.h"
 #include "height_band.h"
 #include "midpoint.h"
 #include "point_shade.h"
-#include "reals.h"
 #include "relief_shading.h"
 #include "scripted_fixture.h"
 #include "terrain_generation.h"
 #include "terrain_grids.h"
+#include "word_fraction.h"
 
 namespace {
 
 std::uint32_t Bits(float value) { return std::bit_cast<std::uint32_t>(value); }
 
 // A draw as the machine's random source makes one: a 32-bit number over 2^32 - 1.
-long double Draw(std::mt19937_64 &random) {
-  return static_cast<long double>(random() >> 32U) / 4294967295.0L;
+ExtendedReal Draw(std::mt19937_64 &random) {
+  return WordFraction(static_cast<std::uint32_t>(random() >> 32U));
+}
+
+// Every bit of an extended value.
+std::string Text(const ExtendedReal &value) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%s0x%016llxp%d", value.Negative() ? "-" : "",
+                static_cast<unsigned long long>(value.Significand()), value.Exponent() - 63);
+  return text;
 }
 
 // Heights of every kind a segment's ends can have, and some no grid has.
@@ -54,8 +63,8 @@ struct MidpointCase {
   float First;
   float Last;
   std::int16_t Length;
-  long double R1;
-  long double R2;
+  ExtendedReal R1;
+  ExtendedReal R2;
 };
 
 // The first case where the fast path and the definition give different
@@ -66,9 +75,10 @@ std::string FirstMismatch(const std::vector<MidpointCase> &cases) {
     const float defined = DisplacedMidpoint(c.First, c.Last, c.Length, c.R1, c.R2);
     if (Bits(fast) != Bits(defined)) {
       char text[200];
-      std::snprintf(text, sizeof text, "ends %a %a, length %d, draws %La %La: %a, not %a",
-                    static_cast<double>(c.First), static_cast<double>(c.Last), c.Length, c.R1, c.R2,
-                    static_cast<double>(fast), static_cast<double>(defined));
+      std::snprintf(text, sizeof text, "ends %a %a, length %d, draws %s %s: %a, not %a",
+                    static_cast<double>(c.First), static_cast<double>(c.Last), c.Length,
+                    Text(c.R1).c_str(), Text(c.R2).c_str(), static_cast<double>(fast),
+                    static_cast<double>(defined));
       return text;
     }
   }
@@ -81,9 +91,9 @@ TEST(FastMidpoint, GivesTheDefinitionsFloatForAMillionRandomSegments) {
     std::mt19937_64 random(seed);
     for (int i = 0; i < 1000; ++i) {
       const auto length = static_cast<std::int16_t>(2 + random() % 318);
-      const long double ends[] = {Draw(random), 0.0L, 1.0L, 0.5L};
-      const long double r1 = random() % 8 == 0 ? ends[random() % 4] : Draw(random);
-      const long double r2 = random() % 8 == 0 ? ends[random() % 4] : Draw(random);
+      const ExtendedReal ends[] = {Draw(random), 0, 1, ExtendedReal(0.5)};
+      const ExtendedReal r1 = random() % 8 == 0 ? ends[random() % 4] : Draw(random);
+      const ExtendedReal r2 = random() % 8 == 0 ? ends[random() % 4] : Draw(random);
       cases.push_back({SomeHeight(random), SomeHeight(random), length, r1, r2});
     }
   }
@@ -93,17 +103,17 @@ TEST(FastMidpoint, GivesTheDefinitionsFloatForAMillionRandomSegments) {
 // The r2 that puts the definition's sum at target, and its neighbours in
 // extended precision: the sums then lie on and next to the target.
 void AddAround(std::vector<MidpointCase> &cases, float first, float last, std::int16_t length,
-               long double r1, long double target) {
-  const long double rest = (static_cast<long double>(first) + static_cast<long double>(last)) / 2 +
-                           (2 * r1 - 1) * length / 125;
-  long double r2 = ((target - rest) * 125 / 4 + 1) / 2;
+               const ExtendedReal &r1, const ExtendedReal &target) {
+  const ExtendedReal rest =
+      (ExtendedReal(first) + ExtendedReal(last)) / 2 + (2 * r1 - 1) * ExtendedReal(length) / 125;
+  ExtendedReal r2 = ((target - rest) * 125 / 4 + 1) / 2;
   if (!(r2 >= 0 && r2 <= 1)) {
     return;
   }
-  for (int step = 0; step < 4; ++step) {
-    r2 = std::nextafter(r2, 0.0L);
+  for (int step = 0; step < 4 && r2 > 0; ++step) {
+    r2 = r2.NextDown();
   }
-  for (int step = 0; step < 9 && r2 <= 1; ++step, r2 = std::nextafter(r2, 2.0L)) {
+  for (int step = 0; step < 9 && r2 <= 1; ++step, r2 = r2.NextUp()) {
     cases.push_back({first, last, length, r1, r2});
   }
 }
@@ -117,29 +127,30 @@ TEST(FastMidpoint, GivesTheDefinitionsFloatNextToEveryRoundingBoundary) {
     const float first = anywhere(random);
     const float last = anywhere(random);
     const auto length = static_cast<std::int16_t>(2 + random() % 318);
-    const long double r1 = Draw(random);
-    const long double rest =
-        (static_cast<long double>(first) + static_cast<long double>(last)) / 2 +
-        (2 * r1 - 1) * length / 125;
+    const ExtendedReal r1 = Draw(random);
+    const ExtendedReal rest =
+        (ExtendedReal(first) + ExtendedReal(last)) / 2 + (2 * r1 - 1) * ExtendedReal(length) / 125;
     // Halfway between two floats (ties go to even) and on a float itself.
-    const auto near = static_cast<float>(rest + offset(random));
-    const long double half = (std::nextafter(near, 2.0F) - static_cast<long double>(near)) / 2;
-    AddAround(cases, first, last, length, r1, near + half);
-    AddAround(cases, first, last, length, r1, near);
+    const float near = (rest + ExtendedReal(offset(random))).ToFloat();
+    const ExtendedReal half = (ExtendedReal(std::nextafter(near, 2.0F)) - ExtendedReal(near)) / 2;
+    AddAround(cases, first, last, length, r1, ExtendedReal(near) + half);
+    AddAround(cases, first, last, length, r1, ExtendedReal(near));
   }
   // The clamps: halfway between 1 and the next float, and between -1 and the one below.
   for (const float edge : {1.0F, -1.0F}) {
-    const long double half = (std::nextafter(edge, 2 * edge) - static_cast<long double>(edge)) / 2;
+    const ExtendedReal half =
+        (ExtendedReal(std::nextafter(edge, 2 * edge)) - ExtendedReal(edge)) / 2;
+    const ExtendedReal middle(0.5);
     for (const std::int16_t length : {2, 3, 160, 319}) {
-      AddAround(cases, edge, edge, length, 0.5L, edge + half);
-      AddAround(cases, edge, edge, length, 0.5L, edge);
-      AddAround(cases, edge, edge, length, 0.5L, edge - half / 2);
+      AddAround(cases, edge, edge, length, middle, ExtendedReal(edge) + half);
+      AddAround(cases, edge, edge, length, middle, ExtendedReal(edge));
+      AddAround(cases, edge, edge, length, middle, ExtendedReal(edge) - half / 2);
     }
   }
   // Sums of exactly 0 and the tiny ones beside it, with ends of 0 and -0.
   for (const float end : {0.25F, 0.0F, -0.0F, 0x1p-140F}) {
     for (const std::int16_t length : {2, 7, 319}) {
-      AddAround(cases, end, -end, length, 0.5L, 0.0L);
+      AddAround(cases, end, -end, length, ExtendedReal(0.5), 0);
     }
   }
   ASSERT_GT(cases.size(), 300000U);
@@ -183,7 +194,7 @@ void ExpectShadesAndPixelsAsDefined() {
 
 class ShadingAgainstDefinition : public ::testing::Test {
  protected:
-  void Start(long double lightDraw) {
+  void Start(const ExtendedReal &lightDraw) {
     screen_.RandomStream = {lightDraw};
     screen_.Start();
     SetVideoMode(GraphicsMode);
@@ -214,14 +225,10 @@ void PlaceNormal(std::int16_t x, std::int16_t y, float a, float b) {
 
 TEST_F(ShadingAgainstDefinition, AgreesAtEveryStepOfTheShadeAndAtItsEnds) {
   int placed = 0;
-  for (const long double lightDraw : {0.0L, 0.1L, 0.25L, 0.37L, 0.5L, 0.75L, 0.9L, 1.0L}) {
-    Start(lightDraw);
+  for (const double lightDraw : {0.0, 0.1, 0.25, 0.37, 0.5, 0.75, 0.9, 1.0}) {
+    Start(ExtendedReal(lightDraw));
     // The light as the pass will set it, to aim the normals at.
-    const auto t = static_cast<float>(lightDraw * Pi);
-    LightVector[0] = static_cast<float>(std::cos(static_cast<long double>(t)));
-    LightVector[1] = static_cast<float>(-std::sin(static_cast<long double>(t)));
-    LightVector[2] = 1.0F;
-    Normalize3(LightVector[0], LightVector[1], LightVector[2]);
+    SetUpLight(ExtendedReal(lightDraw));
     std::mt19937_64 random(static_cast<std::uint64_t>(lightDraw * 100));
     std::uniform_real_distribution<float> anywhere(-1.0F, 1.0F);
     // Centres three apart, so that each neighbourhood is its own; the points
@@ -289,13 +296,9 @@ double TieCosine(double b) {
 
 TEST_F(ShadingAgainstDefinition, AgreesWhereOnlyExtendedPrecisionSumsANormalExactly) {
   int placed = 0;
-  for (const long double lightDraw : {0.2L, 0.45L, 0.8L}) {
-    Start(lightDraw);
-    const auto t = static_cast<float>(lightDraw * Pi);
-    LightVector[0] = static_cast<float>(std::cos(static_cast<long double>(t)));
-    LightVector[1] = static_cast<float>(-std::sin(static_cast<long double>(t)));
-    LightVector[2] = 1.0F;
-    Normalize3(LightVector[0], LightVector[1], LightVector[2]);
+  for (const double lightDraw : {0.2, 0.45, 0.8}) {
+    Start(ExtendedReal(lightDraw));
+    SetUpLight(ExtendedReal(lightDraw));
     std::int16_t x = 3;
     std::int16_t y = 3;
     for (int step = 1; step <= 14; ++step) {
@@ -333,7 +336,7 @@ TEST_F(ShadingAgainstDefinition, AgreesWhereOnlyExtendedPrecisionSumsANormalExac
 }
 
 TEST_F(ShadingAgainstDefinition, AgreesWhereHeightsAreZeroTinyOrAtTheLimits) {
-  Start(0.3L);
+  Start(ExtendedReal(0.3));
   std::mt19937_64 random(3);
   for (std::int16_t x = 1; x <= GridWidth; ++x) {
     for (std::int16_t y = 1; y <= GridHeight; ++y) {
@@ -362,9 +365,9 @@ TEST_F(ShadingAgainstDefinition, AgreesWhereHeightsAreZeroTinyOrAtTheLimits) {
 // same order, each height from DisplacedMidpoint, then the sea.
 class DefinedTerrain {
  public:
-  explicit DefinedTerrain(const std::vector<long double> &draws) : draws_(draws) {
+  explicit DefinedTerrain(const std::vector<ExtendedReal> &draws) : draws_(draws) {
     for (const auto &[x, y] : {std::pair{1, 1}, {320, 1}, {1, 200}, {320, 200}}) {
-      At(x, y) = static_cast<float>(2.0L * Next() - 1.0L);
+      At(x, y) = (2 * Next() - 1).ToFloat();
     }
     Line(1, 320, 1, true);
     Line(1, 200, 320, false);
@@ -378,7 +381,7 @@ class DefinedTerrain {
   float &At(int x, int y) { return heights_[static_cast<std::size_t>((x - 1) * 200 + y - 1)]; }
 
  private:
-  long double Next() { return draws_[next_++]; }
+  ExtendedReal Next() { return draws_[next_++]; }
   // A row (x from a to b on row fixed) or a column (y from a to b on column fixed).
   void Line(int a, int b, int fixed, bool row) {
     if (b - a < 2) {
@@ -386,8 +389,8 @@ class DefinedTerrain {
     }
     const int m = (a + b + 1) / 2;
     float &middle = row ? At(m, fixed) : At(fixed, m);
-    const long double r1 = Next();
-    const long double r2 = Next();
+    const ExtendedReal r1 = Next();
+    const ExtendedReal r2 = Next();
     middle = DisplacedMidpoint(row ? At(a, fixed) : At(fixed, a), row ? At(b, fixed) : At(fixed, b),
                                static_cast<std::int16_t>(b - a), r1, r2);
     Line(a, m, fixed, row);
@@ -410,7 +413,7 @@ class DefinedTerrain {
     }
   }
 
-  const std::vector<long double> &draws_;
+  const std::vector<ExtendedReal> &draws_;
   std::size_t next_ = 0;
   std::vector<float> heights_ = std::vector<float>(64000);
 };
@@ -418,9 +421,9 @@ class DefinedTerrain {
 TEST(WholeRunsAgainstDefinitions, FortyRandomStreamsGiveTheDefinedHeightsShadesAndPixels) {
   for (std::uint64_t seed = 0; seed < 40; ++seed) {
     std::mt19937_64 random(seed);
-    std::vector<long double> draws(127997);
-    for (long double &draw : draws) {
-      const long double ends[] = {0.0L, 1.0L, 0.5L};
+    std::vector<ExtendedReal> draws(127997);
+    for (ExtendedReal &draw : draws) {
+      const ExtendedReal ends[] = {0, 1, ExtendedReal(0.5)};
       draw = random() % 500 == 0 ? ends[random() % 3] : Draw(random);
     }
     DefinedTerrain defined(draws);

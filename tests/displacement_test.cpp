@@ -10,7 +10,7 @@ namespace {
 
 class DisplacementTest : public ::testing::Test {
  protected:
-  void Start(std::vector<long double> stream) {
+  void Start(std::vector<ExtendedReal> stream) {
     screen_.RandomStream = std::move(stream);
     screen_.RecordVideoWrites = true;
     screen_.Start();
@@ -35,19 +35,19 @@ TEST_F(DisplacementTest, NoPointBetweenEndsDrawsNothing) {
 TEST_F(DisplacementTest, MidpointIsMeanPlusBothOffsetsWithFirstDrawScaledByLength) {
   struct Case {
     float First, Last;
-    long double R1, R2;
+    ExtendedReal R1, R2;
     float Expected;
   };
   const Case cases[] = {
-      {0.0F, 0.0F, 1.0L, 1.0L, static_cast<float>(6.0L / 125.0L)},
-      {0.0F, 0.0F, 1.0L, 0.0L, static_cast<float>(-2.0L / 125.0L)},  // r1 scales with length 2
-      {0.0F, 0.0F, 0.0L, 1.0L, static_cast<float>(2.0L / 125.0L)},
-      {0.25F, 0.75F, 0.5L, 0.5L, 0.5F},
-      {1.0F, 1.0F, 1.0L, 1.0L, 1.0F},     // clamped
-      {-1.0F, -1.0F, 0.0L, 0.0L, -1.0F},  // clamped
+      {0.0F, 0.0F, 1, 1, (ExtendedReal(6) / 125).ToFloat()},
+      {0.0F, 0.0F, 1, 0, (ExtendedReal(-2) / 125).ToFloat()},  // r1 scales with length 2
+      {0.0F, 0.0F, 0, 1, (ExtendedReal(2) / 125).ToFloat()},
+      {0.25F, 0.75F, ExtendedReal(0.5), ExtendedReal(0.5), 0.5F},
+      {1.0F, 1.0F, 1, 1, 1.0F},     // clamped
+      {-1.0F, -1.0F, 0, 0, -1.0F},  // clamped
       // The mean in extended precision: 0.5 + 2^-25, which a float sum of the
       // ends would round to 0.5; less 1/64 the one rounding keeps the 2^-25.
-      {1.0F, 0x1p-24F, 3.0L / 256.0L, 0.5L, 0x1.f00002p-2F},
+      {1.0F, 0x1p-24F, ExtendedReal(3.0 / 256.0), ExtendedReal(0.5), 0x1.f00002p-2F},
   };
   for (const Case &c : cases) {
     Start({c.R1, c.R2});
@@ -62,7 +62,7 @@ TEST_F(DisplacementTest, MidpointIsMeanPlusBothOffsetsWithFirstDrawScaledByLengt
 }
 
 TEST_F(DisplacementTest, LongRowFillsEveryInnerPointOnceInPreOrder) {
-  Start(std::vector<long double>(2 * 318, 0.75L));
+  Start(std::vector<ExtendedReal>(2 * 318, ExtendedReal(0.75)));
   HeightAt(1, 1) = -0.25F;
   HeightAt(320, 1) = 0.25F;
   DisplaceRow(1, 320, 1);
@@ -80,7 +80,7 @@ TEST_F(DisplacementTest, LongRowFillsEveryInnerPointOnceInPreOrder) {
 }
 
 TEST_F(DisplacementTest, ColumnFillsDownItsOwnColumnOnly) {
-  Start(std::vector<long double>(2 * 198, 0.5L));
+  Start(std::vector<ExtendedReal>(2 * 198, ExtendedReal(0.5)));
   HeightAt(7, 1) = 0.0F;
   HeightAt(7, 200) = 0.5F;
   DisplaceColumn(1, 200, 7);

@@ -132,28 +132,28 @@ TEST_F(PcModelTest, SixBitColoursExpandRounded) {
 TEST_F(PcModelTest, RandomSourceIsSeededByTheClockAndUniform) {
   pc::TheMachine().StartClock = ClockReading{23, 59, 59, 99};
   SeedFromClock();
-  const long double first = RandomUnit();
+  const ExtendedReal first = RandomUnit();
   SeedFromClock();
   EXPECT_EQ(RandomUnit(), first);
   pc::TheMachine().StartClock->Hundredths = 98;
   SeedFromClock();
   EXPECT_NE(RandomUnit(), first);
 
-  long double sum = 0;
-  long double low = 1;
-  long double high = 0;
+  double sum = 0;
+  double low = 1;
+  double high = 0;
   constexpr int Draws = 200000;
   for (int i = 0; i < Draws; ++i) {
-    const long double r = RandomUnit();
-    ASSERT_GE(r, 0.0L);
-    ASSERT_LE(r, 1.0L);
+    const double r = RandomUnit().ToDouble();
+    ASSERT_GE(r, 0.0);
+    ASSERT_LE(r, 1.0);
     sum += r;
     low = std::min(low, r);
     high = std::max(high, r);
   }
-  EXPECT_NEAR(static_cast<double>(sum / Draws), 0.5, 0.005);
-  EXPECT_LT(low, 1e-4L);
-  EXPECT_GT(high, 1 - 1e-4L);
+  EXPECT_NEAR(sum / Draws, 0.5, 0.005);
+  EXPECT_LT(low, 1e-4);
+  EXPECT_GT(high, 1 - 1e-4);
 }
 
 TEST_F(PcModelTest, HeapHandsOutAlignedBlocksUntilFull) {

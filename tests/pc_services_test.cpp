@@ -211,11 +211,11 @@ TEST_F(PcServicesTest, RandomUnitGivesExactlyZeroAndOneForTheExtremeOutputs) {
   // all set gives 2^32 - 1.
   constexpr std::uint64_t Mixed = 0x07FFFFFFF8000000ULL;
   const std::uint64_t allOnes = Mixed ^ (Mixed >> 18U) ^ (Mixed >> 36U) ^ (Mixed >> 54U);
-  const std::pair<std::uint64_t, long double> cases[] = {{0, 0.0L}, {allOnes, 1.0L}};
+  const std::pair<std::uint64_t, ExtendedReal> cases[] = {{0, 0}, {allOnes, 1}};
   for (const auto &[state, unit] : cases) {
     SetNextGeneratorState(M().Random, state);
     pc::Pcg32 copy = M().Random;
-    ASSERT_EQ(copy.Next(), unit == 0.0L ? 0U : 0xFFFFFFFFU);
+    ASSERT_EQ(copy.Next(), unit == 0 ? 0U : 0xFFFFFFFFU);
     EXPECT_EQ(RandomUnit(), unit);
   }
 }
@@ -227,12 +227,12 @@ TEST_F(PcServicesTest, TheSeedDependsOnEveryPartOfTheReadingDownToTheHundredth) 
       {12, 34, 56, 78}, {12, 34, 56, 79}, {12, 34, 56, 77}, {12, 34, 57, 78}, {12, 35, 56, 78},
       {13, 34, 56, 78}, {0, 0, 0, 0},     {0, 0, 0, 1},     {0, 0, 0, 10},    {0, 0, 1, 0},
       {0, 0, 0, 99},    {23, 59, 59, 99}, {23, 59, 59, 98}, {23, 59, 59, 90}};
-  std::set<long double> firstDraws;
+  std::set<ExtendedReal> firstDraws;
   for (const ClockReading &reading : readings) {
     screen_.Clock = reading;
     screen_.Start();
     SeedFromClock();
-    const long double first = RandomUnit();
+    const ExtendedReal first = RandomUnit();
     SeedFromClock();
     EXPECT_EQ(RandomUnit(), first) << "the same reading seeds the same draws";
     firstDraws.insert(first);

@@ -22,7 +22,7 @@ TEST(ShadeForCosine, StepsWhereFifteenTimesTheCosineIsWhole) {
       {-0.5F, 1},
       {0.0F, 1},
       {0.0666666627F, 1},  // largest float below 1/15
-      {static_cast<float>(1.0L / 15.0L), 2},
+      {(ExtendedReal(1) / 15).ToFloat(), 2},
       {0.533333302F, 8},  // largest float below 8/15
       {0.7071068F, 11},
       {std::nextafter(1.0F, 0.0F), 15},
@@ -47,7 +47,7 @@ TEST(Normalize3, GivesUnitLengthInFloats) {
 class ShadingTest : public ::testing::Test {
  protected:
   // A grid of one height everywhere; the light draw gives t = draw x pi.
-  void Start(float height, long double lightDraw) {
+  void Start(float height, ExtendedReal lightDraw) {
     screen_.RandomStream = {lightDraw};
     screen_.Start();
     SetVideoMode(GraphicsMode);
@@ -81,22 +81,22 @@ TEST_F(ShadingTest, TheLightComesFromTheDrawnDirectionInTheUpperHalf) {
   // t = draw x pi: from the right (t = 0), the top right, the top, the top
   // left and the left; the light vector bit for bit, signed zeros included.
   struct Case {
-    long double Draw;
+    double Draw;
     float X, Y, Z;
   };
   const Case cases[] = {
-      {0.0L, 0x1.6a09e6p-1F, -0.0F, 0x1.6a09e6p-1F},
-      {0.25L, 0x1p-1F, -0x1p-1F, 0x1.6a09e6p-1F},
-      {0.5L, -0x1.0980c6p-25F, -0x1.6a09e6p-1F, 0x1.6a09e6p-1F},
-      {0.75L, -0x1p-1F, -0x1p-1F, 0x1.6a09e6p-1F},
-      {1.0L, -0x1.6a09e6p-1F, 0x1.0980c6p-24F, 0x1.6a09e6p-1F},
+      {0.0, 0x1.6a09e6p-1F, -0.0F, 0x1.6a09e6p-1F},
+      {0.25, 0x1p-1F, -0x1p-1F, 0x1.6a09e6p-1F},
+      {0.5, -0x1.0980c6p-25F, -0x1.6a09e6p-1F, 0x1.6a09e6p-1F},
+      {0.75, -0x1p-1F, -0x1p-1F, 0x1.6a09e6p-1F},
+      {1.0, -0x1.6a09e6p-1F, 0x1.0980c6p-24F, 0x1.6a09e6p-1F},
   };
   for (const Case &c : cases) {
-    SCOPED_TRACE(static_cast<double>(c.Draw));
-    Start(0.0F, c.Draw);
+    SCOPED_TRACE(c.Draw);
+    Start(0.0F, ExtendedReal(c.Draw));
     // Ground facing the light squarely at (100, 100), and ground whose
     // normal is square to it at (200, 100).
-    const double t = static_cast<double>(c.Draw) * std::acos(-1.0);
+    const double t = c.Draw * std::acos(-1.0);
     Slope(100, 100, -std::cos(t) / 12, std::sin(t) / 12);
     Slope(200, 100, std::cos(t) / 12, -std::sin(t) / 12);
     ShadeRelief();
@@ -109,8 +109,8 @@ TEST_F(ShadingTest, TheLightComesFromTheDrawnDirectionInTheUpperHalf) {
 }
 
 TEST_F(ShadingTest, OpenSeaIsShadeElevenWhateverTheLightAndBorderIsUntouched) {
-  for (const long double draw : {0.0L, 0.37L, 1.0L}) {
-    Start(SeaHeight, draw);
+  for (const double draw : {0.0, 0.37, 1.0}) {
+    Start(SeaHeight, ExtendedReal(draw));
     ShadeRelief();
     const pc::Machine &m = pc::TheMachine();
     EXPECT_EQ(m.Count.VideoWrites, 318U * 198U);
@@ -125,7 +125,7 @@ TEST_F(ShadingTest, OpenSeaIsShadeElevenWhateverTheLightAndBorderIsUntouched) {
 }
 
 TEST_F(ShadingTest, APointsOwnHeightDoesNotEnterItsShade) {
-  Start(0.5F, 0.25L);
+  Start(0.5F, ExtendedReal(0.25));
   HeightAt(100, 100) = 0.9F;
   ShadeRelief();
   EXPECT_EQ(ShadeAt(100, 100), 11);
@@ -136,7 +136,7 @@ TEST_F(ShadingTest, APointsOwnHeightDoesNotEnterItsShade) {
 
 TEST_F(ShadingTest, GroundFacingAwayFromTheLightIsDarkest) {
   // Light from the right; the wall east of column 100 faces west.
-  Start(0.0F, 0.0L);
+  Start(0.0F, 0);
   for (std::int16_t y = 1; y <= GridHeight; ++y) {
     for (std::int16_t x = 101; x <= GridWidth; ++x) {
       HeightAt(x, y) = 1.0F;
@@ -149,7 +149,7 @@ TEST_F(ShadingTest, GroundFacingAwayFromTheLightIsDarkest) {
 }
 
 TEST_F(ShadingTest, AWaitingKeySkipsEveryColumn) {
-  Start(SeaHeight, 0.0L);
+  Start(SeaHeight, 0);
   pc::PressKey(testing_support::Key('a'));
   ShadeRelief();
   EXPECT_EQ(pc::TheMachine().Count.VideoWrites, 0U);

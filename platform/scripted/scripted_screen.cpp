@@ -34,7 +34,7 @@ int ScriptedScreen::Run() {
   }
 }
 
-long double ScriptedScreen::NextRandom(void *context) {
+ExtendedReal ScriptedScreen::NextRandom(void *context) {
   auto *self = static_cast<ScriptedScreen *>(context);
   if (self->randomPosition_ >= self->RandomStream.size()) {
     throw std::runtime_error("the scripted random stream ran out");

@@ -11,9 +11,8 @@ void CellComposer::SetPalette(std::span<const Rgb6, DacEntries> dac) {
     colours[i] = colour;
     packed_[i] =
         (std::uint32_t{colour.Red} << 16) | (std::uint32_t{colour.Green} << 8) | colour.Blue;
-    const long double lightness =
-        std::clamp(static_cast<long double>(ToOklab(colour).L), 0.0L, 1.0L);
-    const auto grey = static_cast<std::uint32_t>(lightness * 255.0L + 0.5L);
+    const double lightness = std::clamp(static_cast<double>(ToOklab(colour).L), 0.0, 1.0);
+    const auto grey = static_cast<std::uint32_t>(lightness * 255.0 + 0.5);
     lightness_[i] = (grey << 16) | (grey << 8) | grey;
   }
   map_ = ReduceColours(colours, choice_.Depth, choice_.ConsolePalette);

@@ -53,9 +53,9 @@ constexpr std::array<Rgb8, 16> ConsoleColours = {{{0, 0, 0},
 
 constexpr std::array<std::uint8_t, 6> CubeLevels = {0, 95, 135, 175, 215, 255};
 
-long double Linear(std::uint8_t component) {
-  const long double c = static_cast<long double>(component) / 255.0L;
-  return c <= 0.04045L ? c / 12.92L : std::pow((c + 0.055L) / 1.055L, 2.4L);
+double Linear(std::uint8_t component) {
+  const double c = static_cast<double>(component) / 255.0;
+  return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
 }
 
 // Terminal palettes are far more saturated than the landscape's muted
@@ -64,22 +64,22 @@ long double Linear(std::uint8_t component) {
 float ChromaWeight(ColourDepth depth) { return depth == ColourDepth::Indexed256 ? 1.0F : 3.0F; }
 
 float Distance(const Oklab &from, float chromaWeight, const Oklab &to) {
-  const long double dl = static_cast<long double>(from.L) - to.L;
-  const long double da = static_cast<long double>(chromaWeight) * from.A - to.A;
-  const long double db = static_cast<long double>(chromaWeight) * from.B - to.B;
+  const double dl = static_cast<double>(from.L) - to.L;
+  const double da = static_cast<double>(chromaWeight) * from.A - to.A;
+  const double db = static_cast<double>(chromaWeight) * from.B - to.B;
   return static_cast<float>(dl * dl + da * da + db * db);
 }
 
 // Blue as OKLab has it: a hue between about -130 and -50 degrees with some
 // colour to it.
 bool IsBlue(const Oklab &colour) {
-  const long double chroma = std::hypot(static_cast<long double>(colour.A), colour.B);
-  if (chroma < 0.05L) {
+  const double chroma = std::hypot(static_cast<double>(colour.A), colour.B);
+  if (chroma < 0.05) {
     return false;
   }
-  const long double degrees =
-      std::atan2(static_cast<long double>(colour.B), colour.A) * 180.0L / 3.14159265358979323846L;
-  return degrees > -130.0L && degrees < -50.0L;
+  const double degrees =
+      std::atan2(static_cast<double>(colour.B), colour.A) * 180.0 / 3.14159265358979323846;
+  return degrees > -130.0 && degrees < -50.0;
 }
 
 struct Candidate {
@@ -149,9 +149,10 @@ void MapLandShade(const PaletteColours &palette, int shade, float chromaWeight,
         runningFrom = position;
       }
       const float here = Distance(colour, chromaWeight, candidates[order[position]].Colour);
-      cost[position] = band == 0 ? here
-                                 : static_cast<float>(static_cast<long double>(here) +
-                                                      static_cast<long double>(runningBest));
+      cost[position] =
+          band == 0
+              ? here
+              : static_cast<float>(static_cast<double>(here) + static_cast<double>(runningBest));
       from[static_cast<std::size_t>(band)][position] = runningFrom;
     }
   }
@@ -166,15 +167,15 @@ void MapLandShade(const PaletteColours &palette, int shade, float chromaWeight,
 }  // namespace
 
 Oklab ToOklab(Rgb8 colour) {
-  const long double r = Linear(colour.Red);
-  const long double g = Linear(colour.Green);
-  const long double b = Linear(colour.Blue);
-  const long double l = std::cbrt(0.4122214708L * r + 0.5363325363L * g + 0.0514459929L * b);
-  const long double m = std::cbrt(0.2119034982L * r + 0.6806995451L * g + 0.1073969566L * b);
-  const long double s = std::cbrt(0.0883024619L * r + 0.2817188376L * g + 0.6299787005L * b);
-  return Oklab{static_cast<float>(0.2104542553L * l + 0.7936177850L * m - 0.0040720468L * s),
-               static_cast<float>(1.9779984951L * l - 2.4285922050L * m + 0.4505937099L * s),
-               static_cast<float>(0.0259040371L * l + 0.7827717662L * m - 0.8086757660L * s)};
+  const double r = Linear(colour.Red);
+  const double g = Linear(colour.Green);
+  const double b = Linear(colour.Blue);
+  const double l = std::cbrt(0.4122214708 * r + 0.5363325363 * g + 0.0514459929 * b);
+  const double m = std::cbrt(0.2119034982 * r + 0.6806995451 * g + 0.1073969566 * b);
+  const double s = std::cbrt(0.0883024619 * r + 0.2817188376 * g + 0.6299787005 * b);
+  return Oklab{static_cast<float>(0.2104542553 * l + 0.7936177850 * m - 0.0040720468 * s),
+               static_cast<float>(1.9779984951 * l - 2.4285922050 * m + 0.4505937099 * s),
+               static_cast<float>(0.0259040371 * l + 0.7827717662 * m - 0.8086757660 * s)};
 }
 
 Rgb8 TerminalColour(int number, bool console) {

@@ -24,7 +24,7 @@ class DepthJudge {
 
   // A link that carries less than this, with frames filling their budget,
   // is behind 24-bit colour.
-  static constexpr long double DirectBytesPerSecond = 96000;
+  static constexpr double DirectBytesPerSecond = 96000;
   // How long the picture at its size is watched.
   static constexpr auto DecisionTime = std::chrono::seconds(3);
 

@@ -41,12 +41,12 @@ void LinkGauge::Answered(Clock::time_point now) {
   const Clock::time_point started = std::max(probe.Sent, owedSince_);
   owedSince_ = now;
   owing_ = !probes_.empty();
-  const long double seconds = std::chrono::duration<long double>(now - started).count();
+  const double seconds = std::chrono::duration<double>(now - started).count();
   // A small frame is mostly round trip: the rate it shows is a floor. A
   // faster link shows at once, a slower one over a few frames.
-  const long double sample =
-      static_cast<long double>(probe.Bytes) / std::max(seconds, static_cast<long double>(1e-4L));
-  bytesPerSecond_ = std::max(sample, bytesPerSecond_ / 2.0L);
+  const double sample =
+      static_cast<double>(probe.Bytes) / std::max(seconds, static_cast<double>(1e-4));
+  bytesPerSecond_ = std::max(sample, bytesPerSecond_ / 2.0);
 }
 
 void LinkGauge::Dropped(std::uint64_t written) {
@@ -89,7 +89,7 @@ std::size_t LinkGauge::OutstandingBytes() const {
   return bytes;
 }
 
-bool LinkGauge::Behind(long double bytesPerSecond, Clock::time_point now) const {
+bool LinkGauge::Behind(double bytesPerSecond, Clock::time_point now) const {
   return filling_ && now - fillingSince_ >= BehindTime && bytesPerSecond_ < bytesPerSecond;
 }
 
@@ -102,7 +102,7 @@ std::size_t LinkGauge::Budget() const {
   if (silent_) {
     return UnansweredBudget;
   }
-  const long double bytes = bytesPerSecond_ * std::chrono::duration<long double>(FrameTime).count();
+  const double bytes = bytesPerSecond_ * std::chrono::duration<double>(FrameTime).count();
   return std::clamp(static_cast<std::size_t>(bytes), SmallestBudget, LargestBudget);
 }
 

@@ -39,7 +39,7 @@ class LinkGauge {
   // Only frames sent after an answer count, and since the last
   // RestartBehind: a frame that fills its budget before the rate is known,
   // or a burst such as a whole picture drawn afresh, shows nothing of the link.
-  [[nodiscard]] bool Behind(long double bytesPerSecond, Clock::time_point now) const;
+  [[nodiscard]] bool Behind(double bytesPerSecond, Clock::time_point now) const;
   void RestartBehind();
   // Requests are worth sending: the terminal answers them, or may.
   [[nodiscard]] bool Probing() const { return !silent_; }
@@ -88,7 +88,7 @@ class LinkGauge {
   // to the next frame's bytes then.
   Clock::time_point owedSince_{};
   bool owing_ = false;
-  long double bytesPerSecond_ = 0;
+  double bytesPerSecond_ = 0;
 };
 
 }  // namespace pc

@@ -29,17 +29,18 @@ std::uint64_t SplitMix64(std::uint64_t &state) {
 // Draws spread evenly over [low, high], with exactly 0 and exactly 1 mixed in
 // every few hundred draws, so that both ends reach the corners, both draws
 // of a midpoint and the clamps. The last draw is the light's.
-std::vector<long double> Stream(std::uint64_t seed, long double low, long double high,
-                                std::array<long double, 4> corners, long double light) {
-  std::vector<long double> draws(corners.begin(), corners.end());
+std::vector<ExtendedReal> Stream(std::uint64_t seed, ExtendedReal low, ExtendedReal high,
+                                 std::array<ExtendedReal, 4> corners, ExtendedReal light) {
+  std::vector<ExtendedReal> draws(corners.begin(), corners.end());
   std::uint64_t state = seed;
   while (draws.size() < DrawsOfARun - 1) {
     const std::size_t i = draws.size();
-    const long double unit = static_cast<long double>(SplitMix64(state) >> 11U) * 0x1p-53L;
+    const ExtendedReal unit =
+        ExtendedReal(static_cast<std::int64_t>(SplitMix64(state) >> 11U)) * ExtendedReal(0x1p-53);
     if (i % 211 == 0) {
-      draws.push_back(0.0L);
+      draws.push_back(0);
     } else if (i % 223 == 0) {
-      draws.push_back(1.0L);
+      draws.push_back(1);
     } else {
       draws.push_back(low + (high - low) * unit);
     }
@@ -47,6 +48,9 @@ std::vector<long double> Stream(std::uint64_t seed, long double low, long double
   draws.push_back(light);
   return draws;
 }
+
+// n / 100 rounded once, as a decimal constant in extended precision is.
+ExtendedReal Hundredths(int n) { return ExtendedReal(n) / 100; }
 
 constexpr ClockReading KeyRunsClock{12, 34, 56, 78};
 // Key checks before the sea pass: one at each of the subdivision's calls.
@@ -62,9 +66,16 @@ const std::vector<GoldenCase> &GoldenCases() {
       // Scripted draws: an even spread lit from the left (t = pi), one leaning
       // high (mostly land) lit from the right (t = 0), one leaning low (mostly
       // sea) lit from the top.
-      {"stream-even", {}, Stream(1, 0.0L, 1.0L, {0.0L, 1.0L, 1.0L, 0.0L}, 1.0L), {}},
-      {"stream-land", {}, Stream(2, 0.05L, 1.0L, {1.0L, 0.75L, 1.0L, 0.5L}, 0.0L), {}},
-      {"stream-sea", {}, Stream(3, 0.0L, 0.97L, {0.0L, 0.5L, 0.6L, 0.3L}, 0.5L), {}},
+      {"stream-even", {}, Stream(1, 0, 1, {0, 1, 1, 0}, 1), {}},
+      {"stream-land",
+       {},
+       Stream(2, Hundredths(5), 1, {1, Hundredths(75), 1, Hundredths(50)}, 0),
+       {}},
+      {"stream-sea",
+       {},
+       Stream(3, 0, Hundredths(97), {0, Hundredths(50), Hundredths(60), Hundredths(30)},
+              Hundredths(50)),
+       {}},
       // A key during the top edge, in the middle of the subdivision and in
       // the middle of the shading: the picture as far as it was drawn.
       {"key-top-edge", KeyRunsClock, {}, KeyDuringWork{pc::Moment::VideoWrite, 150}},

@@ -21,7 +21,7 @@ struct KeyDuringWork {
 struct GoldenCase {
   std::string Name;
   ClockReading Clock;
-  std::vector<long double> Stream;   // empty: the machine's own generator, seeded by the clock
+  std::vector<ExtendedReal> Stream;  // empty: the machine's own generator, seeded by the clock
   std::optional<KeyDuringWork> Key;  // a key that cuts the work short; else one at the wait
 };
 
