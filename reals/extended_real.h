@@ -85,13 +85,13 @@ class ExtendedReal {
   // Rounded to nearest, ties to even; too large gives infinity, tiny a subnormal or zero.
   [[nodiscard]] constexpr float ToFloat() const {
     if (Special()) {
-      return static_cast<float>(special_);
+      return static_cast<float>(SpecialValue());
     }
     return std::bit_cast<float>(static_cast<std::uint32_t>(Pack(24, 127, 8)));
   }
   [[nodiscard]] constexpr double ToDouble() const {
     if (Special()) {
-      return special_;
+      return SpecialValue();
     }
     return std::bit_cast<double>(Pack(53, 1023, 11));
   }
@@ -121,7 +121,9 @@ class ExtendedReal {
   constexpr ExtendedReal operator-() const {
     ExtendedReal r = *this;
     r.negative_ = !negative_;
-    r.special_ = -special_;
+    if (Special()) {
+      r.significand_ ^= 1ULL << 63U;  // the double's sign bit
+    }
     return r;
   }
 
@@ -142,7 +144,7 @@ class ExtendedReal {
     }
     // Exact: 127 or 128 bits.
     const Wide product = static_cast<Wide>(a.significand_) * b.significand_;
-    return Rounded(negative, a.exponent_ + b.exponent_ + 1, product, false);
+    return Rounded(negative, a.exponent_ + b.exponent_ + 1, product);
   }
 
   friend constexpr ExtendedReal operator/(const ExtendedReal &a, const ExtendedReal &b) {
@@ -186,7 +188,7 @@ class ExtendedReal {
   // The square root, rounded once; of a negative value, a NaN.
   friend constexpr ExtendedReal Sqrt(const ExtendedReal &a) {
     if (a.Special() || (a.negative_ && a.significand_ != 0)) {
-      return FromDouble(a.negative_ && a.significand_ != 0 ? -__builtin_nan("") : a.special_);
+      return FromDouble(a.negative_ && a.significand_ != 0 ? -__builtin_nan("") : a.SpecialValue());
     }
     if (a.significand_ == 0) {
       return a;  // keeps the sign of zero
@@ -254,10 +256,14 @@ class ExtendedReal {
   static constexpr int SpecialExponent = 1 << 30;
 
   [[nodiscard]] constexpr bool Special() const { return exponent_ == SpecialExponent; }
+  [[nodiscard]] constexpr double SpecialValue() const {
+    return std::bit_cast<double>(significand_);
+  }
 
+  // An infinity or NaN keeps its double's bits in the significand.
   constexpr void SetSpecial(double value) {
     exponent_ = SpecialExponent;
-    special_ = value;
+    significand_ = std::bit_cast<std::uint64_t>(value);
   }
   static constexpr ExtendedReal FromDouble(double value) { return ExtendedReal(value); }
   static constexpr ExtendedReal Zero(bool negative) {
@@ -277,9 +283,9 @@ class ExtendedReal {
     return negative_ ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
   }
 
-  // wide x 2^(exponent - 127) (wide is not 0), and something nonzero below it
-  // if sticky: rounded once to 64 bits.
-  static constexpr ExtendedReal Rounded(bool negative, int exponent, Wide wide, bool sticky) {
+  // wide x 2^(exponent - 127), wide not 0, rounded once to 64 bits. wide is
+  // exact, or its lowest bit is a sticky bit standing for all that lies below.
+  static constexpr ExtendedReal Rounded(bool negative, int exponent, Wide wide) {
     const int shift = std::countl_zero(static_cast<std::uint64_t>(wide >> 64U)) +
                       ((wide >> 64U) == 0 ? std::countl_zero(static_cast<std::uint64_t>(wide)) : 0);
     wide <<= shift;
@@ -287,7 +293,7 @@ class ExtendedReal {
     auto q = static_cast<std::uint64_t>(wide >> 64U);
     const auto rest = static_cast<std::uint64_t>(wide);
     constexpr std::uint64_t Half = 1ULL << 63U;
-    if (rest > Half || (rest == Half && (sticky || (q & 1U) != 0))) {
+    if (rest > Half || (rest == Half && (q & 1U) != 0)) {
       if (++q == 0) {
         q = Half;
         ++exponent;
@@ -334,13 +340,13 @@ class ExtendedReal {
       wb = (wb >> gap) | static_cast<Wide>(lost ? 1 : 0);
     }
     if (a.negative_ == b.negative_) {
-      return Rounded(a.negative_, a.exponent_ + 1, wa + wb, false);
+      return Rounded(a.negative_, a.exponent_ + 1, wa + wb);
     }
     const Wide difference = wa - wb;
     if (difference == 0) {
       return Zero(false);
     }
-    return Rounded(a.negative_, a.exponent_ + 1, difference, false);
+    return Rounded(a.negative_, a.exponent_ + 1, difference);
   }
 
   // The bits of the nearest float (digits 24) or double (53), with their
@@ -416,5 +422,4 @@ class ExtendedReal {
   std::uint64_t significand_ = 0;
   int exponent_ = 0;
   bool negative_ = false;
-  double special_ = 0;  // the infinity or NaN, when exponent_ is SpecialExponent
 };
