@@ -67,13 +67,13 @@ class ExtendedReal {
     }
   }
 
-  // (-1)^negative x significand x 2^(exponent - 63); significand's top bit set.
+  // (-1)^negative x significand x 2^(exponent - 63): exponent is that of the
+  // top bit, which must be set (or the significand 0, for a zero).
   static constexpr ExtendedReal FromParts(bool negative, int exponent, std::uint64_t significand) {
     ExtendedReal r;
     r.negative_ = negative;
-    if (significand != 0) {
-      r.FromMagnitude(significand, exponent);
-    }
+    r.significand_ = significand;
+    r.exponent_ = significand == 0 ? 0 : exponent;
     return r;
   }
 
@@ -90,6 +90,19 @@ class ExtendedReal {
     return std::bit_cast<float>(static_cast<std::uint32_t>(Pack(24, 127, 8)));
   }
   [[nodiscard]] constexpr double ToDouble() const {
+    if (exponent_ >= -1022 && exponent_ <= 1023 && significand_ != 0) {
+      // A normal double: the top 53 bits, the hidden one carried into the
+      // exponent field (so that rounding up carries on into it), rounded by
+      // the 11 below, ties to even: rest + 0x3FF + odd reaches 0x800 exactly
+      // when rest is over 0x400, or 0x400 with an odd last bit. Without a
+      // branch, which would be mispredicted half the time.
+      const std::uint64_t kept = significand_ >> 11U;
+      const std::uint64_t rest = significand_ & 0x7FFU;
+      const std::uint64_t up = (rest + 0x3FFU + (kept & 1U)) >> 11U;
+      const std::uint64_t sign = static_cast<std::uint64_t>(negative_ ? 1 : 0) << 63U;
+      return std::bit_cast<double>(
+          sign | ((static_cast<std::uint64_t>(exponent_ + 1022) << 52U) + kept + up));
+    }
     if (Special()) {
       return SpecialValue();
     }

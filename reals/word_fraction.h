@@ -11,28 +11,22 @@ constexpr ExtendedReal WordFractionByDivision(std::uint32_t w) {
   return ExtendedReal(w) / ExtendedReal(4294967295U);
 }
 
-// The same value without a division. w / (2^32 - 1) = p / (2^64 - 1) with
-// p = w (2^32 + 1), the 64-bit word w twice over; and p / (2^64 - 1) = p 2^-64
-// (1 + 2^-64 + 2^-128 + ...), whose binary digits are those of p repeated for
-// ever. Shifted so that its leading one is on top, the first 64 digits are the
-// significand and the next one is the rounding bit; the digits after that hold
-// a whole copy of p, so they are never all zero: there is no tie, and the
-// value rounds up exactly when the rounding bit is set. For w = 2^32 - 1 all
-// digits are ones and the rounding carries to 1 exactly.
+// The same value without a division. w / (2^32 - 1) = w 2^-32 (1 + 2^-32 +
+// 2^-64 + ...): its binary digits are the 32 of w repeated for ever. Shifted
+// left by the s leading zeros of w, they are those of q = w 2^s repeated,
+// as w's own top s digits are zeros. So the first 64 significant digits are
+// q twice over and the next one, q's top digit, is a one, with a whole copy
+// of q after it: never a tie, always rounded up. For w = 2^32 - 1 the digits
+// are all ones and the rounding carries to 1 exactly.
 constexpr ExtendedReal WordFraction(std::uint32_t w) {
   if (w == 0) {
     return {};
   }
-  const std::uint64_t p = (static_cast<std::uint64_t>(w) << 32U) | w;
-  const int shift = std::countl_zero(p);
-  const ExtendedReal::Wide digits = ((static_cast<ExtendedReal::Wide>(p) << 64U) | p) << shift;
-  auto significand = static_cast<std::uint64_t>(digits >> 64U);
-  int exponent = -1 - shift;
-  if ((static_cast<std::uint64_t>(digits) >> 63U) != 0) {
-    if (++significand == 0) {
-      significand = 1ULL << 63U;
-      ++exponent;
-    }
+  const int shift = std::countl_zero(w);
+  const std::uint64_t q = w << shift;
+  const std::uint64_t significand = ((q << 32U) | q) + 1;
+  if (significand == 0) {
+    return {1};
   }
-  return ExtendedReal::FromParts(false, exponent, significand);
+  return ExtendedReal::FromParts(false, -1 - shift, significand);
 }

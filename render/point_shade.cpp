@@ -1,6 +1,5 @@
 #include "point_shade.h"
 
-#include <algorithm>
 #include <bit>
 #include <cmath>
 
@@ -13,10 +12,12 @@ namespace {
 ExtendedReal H(std::int16_t x, std::int16_t y) { return ExtendedReal(HeightAt(x, y)); }
 
 // Shade from t = 15 d: trunc(d x 15 + 1) = 1 + floor(t) for d >= 0, at most 15,
-// and 1 for d < 0. max(0, t) and min(14, .) are written so that they are the
-// machine's own max and min (the second operand wins a NaN), four or eight at
-// a time.
-int ShadeOfScaled(float t) { return 1 + static_cast<int>(std::min(14.0F, std::max(0.0F, t))); }
+// and 1 for d < 0. The clamps are written as the comparisons that the
+// machine's max and min make, so that the loop below runs four at a time.
+int ShadeOfScaled(float t) {
+  const float low = t > 0.0F ? t : 0.0F;
+  return 1 + static_cast<int>(low < 14.0F ? low : 14.0F);
+}
 
 // How far t = 15 D can lie from 15 d, d the definition's float, for heights
 // in [-1, 1]. Let n = (Nx, Ny, Nz), the definition's floats, N = |n| >= 1/3,
@@ -104,17 +105,29 @@ void ColumnShades(std::int16_t x, bool withinLimits, int *shades) {
   const float lightY = LightVector[1];
   const float up = NormalUp * LightVector[2];  // Nz Lz
   constexpr float UpSquare = NormalUp * NormalUp;
-  int high[GridHeight];
+  // Two loops, each four at a time: GCC 12 leaves one that does both scalar.
+  float t[GridHeight];
   for (int i = 0; i < GridHeight; ++i) {
     const float dot = (nx[i] * lightX + ny[i] * lightY) + up;
     const float square = (nx[i] * nx[i] + ny[i] * ny[i]) + UpSquare;
-    const float t = 15.0F * (dot / std::sqrt(square));
-    shades[i] = ShadeOfScaled(t - ScaledCosineBound);
-    high[i] = ShadeOfScaled(t + ScaledCosineBound);
+    t[i] = 15.0F * (dot / std::sqrt(square));
   }
-  // Where the two ends differ, the definition decides.
+  int high[GridHeight];
+  for (int i = 0; i < GridHeight; ++i) {
+    shades[i] = ShadeOfScaled(t[i] - ScaledCosineBound);
+    high[i] = ShadeOfScaled(t[i] + ScaledCosineBound);
+  }
+  // Where the two ends differ, the definition decides: looked for four at a
+  // time, as it is rare.
+  int differ = 0;
   for (int i = 1; i < GridHeight - 1; ++i) {
-    if (shades[i] != high[i]) [[unlikely]] {
+    differ |= shades[i] ^ high[i];
+  }
+  if (differ == 0) [[likely]] {
+    return;
+  }
+  for (int i = 1; i < GridHeight - 1; ++i) {
+    if (shades[i] != high[i]) {
       shades[i] = PointShade(x, static_cast<std::int16_t>(i + 1));
     }
   }

@@ -12,8 +12,9 @@
 // The definition: (first + last) / 2 + (2 r1 - 1) length / 125 + (2 r2 - 1) 4 / 125,
 // evaluated left to right in extended precision, rounded once to a float and
 // clamped to [-1, 1]. r1 and r2 are two successive draws, r1 first.
-float DisplacedMidpoint(float first, float last, std::int16_t length, const ExtendedReal &r1,
-                        const ExtendedReal &r2);
+// Kept out of line, so that the fast path's callers stay small.
+[[gnu::noinline]] float DisplacedMidpoint(float first, float last, std::int16_t length,
+                                          const ExtendedReal &r1, const ExtendedReal &r2);
 
 // The definition's sum, rearranged: (first + last) / 2 - (L + 4) / 125
 // + r1 2L / 125 + r2 8 / 125, with L the length. For each length its two
