@@ -63,7 +63,9 @@ void SetCorner(std::int16_t x, std::int16_t y) {
 }
 
 // Everything below zero becomes a flat sea; a column is skipped once a key waits.
-void FloodSea() {
+// Out of line: GCC takes the rest of GenerateTerrain for cold code (it runs
+// once) and would build this loop there for size, one height at a time.
+[[gnu::noinline]] void FloodSea() {
   for (std::int16_t x = 1; x <= GridWidth; ++x) {
     if (KeyWaiting()) {
       continue;
