@@ -5,6 +5,9 @@
 // print the same lines behave the same for those seeds.
 //
 // Usage: landform_engine_digest FIRST COUNT   (seed = hundredths of the day)
+//        landform_engine_digest FIRST COUNT --expect DIGEST
+// The second form prints one digest of all the seeds' digests and fails
+// unless it is DIGEST: the check that another machine runs as this one.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -74,14 +77,31 @@ std::uint64_t RunDigest(std::uint32_t seed) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s FIRST COUNT\n", argv[0]);
+  const bool expect = argc == 5 && std::strcmp(argv[3], "--expect") == 0;
+  if (argc != 3 && !expect) {
+    std::fprintf(stderr, "usage: %s FIRST COUNT [--expect DIGEST]\n", argv[0]);
     return 2;
   }
   const auto first = static_cast<std::uint32_t>(std::strtoul(argv[1], nullptr, 10));
   const auto count = static_cast<std::uint32_t>(std::strtoul(argv[2], nullptr, 10));
+  Digest all;
   for (std::uint32_t seed = first; seed < first + count; ++seed) {
-    std::printf("%u %016llx\n", seed, static_cast<unsigned long long>(RunDigest(seed)));
+    const std::uint64_t value = RunDigest(seed);
+    if (expect) {
+      all.Add(value);
+    } else {
+      std::printf("%u %016llx\n", seed, static_cast<unsigned long long>(value));
+    }
+  }
+  if (!expect) {
+    return 0;
+  }
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(all.Value()));
+  std::printf("seeds %u to %u: %s\n", first, first + count - 1, text);
+  if (std::strcmp(text, argv[4]) != 0) {
+    std::printf("expected %s\n", argv[4]);
+    return 1;
   }
   return 0;
 }
