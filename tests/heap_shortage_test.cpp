@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "pc_model.h"
 
@@ -27,6 +28,9 @@ TEST(HeapShortage, TakesWhatCanBeHadBelowTheFullSize) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer's shadow memory defeats an address-space limit";
 #else
+  if (std::getenv("LANDFORM_EMULATED") != nullptr) {
+    GTEST_SKIP() << "an emulator's own reservations defeat an address-space limit";
+  }
   const pid_t child = fork();
   ASSERT_NE(child, -1);
   if (child == 0) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 
 #include "fp_traps.h"
 #include "plotting.h"
@@ -103,6 +104,9 @@ TEST_F(PlottingTest, EachMessageReplacesItsCellsPixelByPixelAndTouchesNothingEls
 }
 
 TEST(UnmadePoint, ReadingOneTrapsInTests) {
+  if (std::getenv("LANDFORM_EMULATED") != nullptr) {
+    GTEST_SKIP() << "an emulator does not raise floating-point traps";
+  }
   EXPECT_DEATH(
       {
         pc::ScriptedScreen screen;
