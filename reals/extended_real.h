@@ -17,6 +17,8 @@
 #include <concepts>
 #include <cstdint>
 
+#include "bit_cast.h"
+
 class ExtendedReal {
  public:
   // 128-bit products and quotients (a GCC and Clang extension on 64-bit machines).
@@ -37,7 +39,7 @@ class ExtendedReal {
     FromMagnitude(negative_ ? 0 - wide : wide, 63);
   }
   constexpr explicit ExtendedReal(float value) {
-    const auto bits = std::bit_cast<std::uint32_t>(value);
+    const auto bits = BitCast<std::uint32_t>(value);
     negative_ = (bits >> 31U) != 0;
     const int field = static_cast<int>((bits >> 23U) & 0xFFU);
     const std::uint32_t fraction = bits & 0x7FFFFFU;
@@ -52,7 +54,7 @@ class ExtendedReal {
     }
   }
   constexpr explicit ExtendedReal(double value) {
-    const auto bits = std::bit_cast<std::uint64_t>(value);
+    const auto bits = BitCast<std::uint64_t>(value);
     negative_ = (bits >> 63U) != 0;
     const int field = static_cast<int>((bits >> 52U) & 0x7FFU);
     const std::uint64_t fraction = bits & 0xFFFFFFFFFFFFFULL;
@@ -87,7 +89,7 @@ class ExtendedReal {
     if (Special()) {
       return static_cast<float>(SpecialValue());
     }
-    return std::bit_cast<float>(static_cast<std::uint32_t>(Pack(24, 127, 8)));
+    return BitCast<float>(static_cast<std::uint32_t>(Pack(24, 127, 8)));
   }
   [[nodiscard]] constexpr double ToDouble() const {
     if (exponent_ >= -1022 && exponent_ <= 1023 && significand_ != 0) {
@@ -100,13 +102,13 @@ class ExtendedReal {
       const std::uint64_t rest = significand_ & 0x7FFU;
       const std::uint64_t up = (rest + 0x3FFU + (kept & 1U)) >> 11U;
       const std::uint64_t sign = static_cast<std::uint64_t>(negative_ ? 1 : 0) << 63U;
-      return std::bit_cast<double>(
+      return BitCast<double>(
           sign | ((static_cast<std::uint64_t>(exponent_ + 1022) << 52U) + kept + up));
     }
     if (Special()) {
       return SpecialValue();
     }
-    return std::bit_cast<double>(Pack(53, 1023, 11));
+    return BitCast<double>(Pack(53, 1023, 11));
   }
   // Cut toward zero; |value| < 2^63.
   [[nodiscard]] constexpr std::int64_t Truncate() const {
@@ -270,13 +272,13 @@ class ExtendedReal {
 
   [[nodiscard]] constexpr bool Special() const { return exponent_ == SpecialExponent; }
   [[nodiscard]] constexpr double SpecialValue() const {
-    return std::bit_cast<double>(significand_);
+    return BitCast<double>(significand_);
   }
 
   // An infinity or NaN keeps its double's bits in the significand.
   constexpr void SetSpecial(double value) {
     exponent_ = SpecialExponent;
-    significand_ = std::bit_cast<std::uint64_t>(value);
+    significand_ = BitCast<std::uint64_t>(value);
   }
   static constexpr ExtendedReal FromDouble(double value) { return ExtendedReal(value); }
   static constexpr ExtendedReal Zero(bool negative) {

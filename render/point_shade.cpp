@@ -1,8 +1,8 @@
 #include "point_shade.h"
 
-#include <bit>
 #include <cmath>
 
+#include "bit_cast.h"
 #include "extended_real.h"
 #include "relief_shading.h"
 #include "terrain_grids.h"
@@ -51,8 +51,8 @@ bool WithinLimits(const float *heights) {
   std::uint32_t outside = 0;
   for (int i = 0; i < GridHeight; ++i) {
     // The magnitude's bits; infinities and NaNs lie above those of 1.
-    outside |= static_cast<std::uint32_t>(
-        (__builtin_bit_cast(std::uint32_t, heights[i]) & 0x7FFFFFFFU) > One);
+    outside |=
+        static_cast<std::uint32_t>((BitCast<std::uint32_t>(heights[i]) & 0x7FFFFFFFU) > One);
   }
   return outside == 0;
 }
