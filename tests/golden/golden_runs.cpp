@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -127,24 +128,29 @@ struct SeedRecord {
   char Hash[33];
 };
 
+SeedRecord RunSeed(const std::vector<ClockReading> &clocks, std::size_t i) {
+  GoldenCase golden{ClockText(clocks[i]), clocks[i], {}, {}};
+  const RunResults results = Run(golden);
+  std::vector<std::uint8_t> bytes = BytesOf(results, Result::Video);
+  const std::vector<std::uint8_t> heights = BytesOf(results, Result::Heights);
+  bytes.insert(bytes.end(), heights.begin(), heights.end());
+  SeedRecord record{};
+  record.Index = static_cast<std::uint32_t>(i);
+  record.ExitCode = results.ExitCode;
+  for (const std::uint32_t bits : results.Heights) {
+    float h = 0;
+    std::memcpy(&h, &bits, sizeof h);
+    record.SeaPoints += h == SeaHeight ? 1U : 0U;
+  }
+  const std::string hash = Hash128(bytes);
+  std::memcpy(record.Hash, hash.c_str(), sizeof record.Hash);
+  return record;
+}
+
 void RunSeeds(const std::vector<ClockReading> &clocks, std::size_t first, std::size_t step,
               int out) {
   for (std::size_t i = first; i < clocks.size(); i += step) {
-    GoldenCase golden{ClockText(clocks[i]), clocks[i], {}, {}};
-    const RunResults results = Run(golden);
-    std::vector<std::uint8_t> bytes = BytesOf(results, Result::Video);
-    const std::vector<std::uint8_t> heights = BytesOf(results, Result::Heights);
-    bytes.insert(bytes.end(), heights.begin(), heights.end());
-    SeedRecord record{};
-    record.Index = static_cast<std::uint32_t>(i);
-    record.ExitCode = results.ExitCode;
-    for (const std::uint32_t bits : results.Heights) {
-      float h = 0;
-      std::memcpy(&h, &bits, sizeof h);
-      record.SeaPoints += h == SeaHeight ? 1U : 0U;
-    }
-    const std::string hash = Hash128(bytes);
-    std::memcpy(record.Hash, hash.c_str(), sizeof record.Hash);
+    const SeedRecord record = RunSeed(clocks, i);
     if (write(out, &record, sizeof record) != static_cast<ssize_t>(sizeof record)) {
       _exit(2);
     }
@@ -155,13 +161,20 @@ void RunSeeds(const std::vector<ClockReading> &clocks, std::size_t first, std::s
 
 ManySeedsOutcome RunManySeeds() {
   const std::vector<ClockReading> clocks = ManySeedsClocks();
+  // Under an emulator (qemu-user), forked workers took over 8 minutes for
+  // what one process does in half a minute: there, all in this one.
+  const bool forked = std::getenv("LANDFORM_EMULATED") == nullptr;
   constexpr std::size_t Workers = 4;
   std::vector<SeedRecord> records(clocks.size());
   std::vector<bool> seen(clocks.size(), false);
   std::array<pid_t, Workers> children{};
   std::array<int, Workers> pipes{};
   ManySeedsOutcome outcome;
-  for (std::size_t w = 0; w < Workers; ++w) {
+  for (std::size_t i = 0; !forked && i < clocks.size(); ++i) {
+    records[i] = RunSeed(clocks, i);
+    seen[i] = true;
+  }
+  for (std::size_t w = 0; forked && w < Workers; ++w) {
     int ends[2];
     if (pipe(ends) != 0) {
       throw std::runtime_error("pipe failed");
@@ -182,7 +195,7 @@ ManySeedsOutcome RunManySeeds() {
     close(ends[1]);
     pipes[w] = ends[0];
   }
-  for (std::size_t w = 0; w < Workers; ++w) {
+  for (std::size_t w = 0; forked && w < Workers; ++w) {
     SeedRecord record{};
     while (read(pipes[w], &record, sizeof record) == static_cast<ssize_t>(sizeof record)) {
       if (record.Index < records.size()) {

@@ -39,7 +39,8 @@ struct ManySeedsOutcome {
 };
 // How much of each run's hash the values file keeps.
 inline constexpr std::size_t RunHashDigits = 8;
-// Spread over a few processes, as each run uses the one machine.
+// Spread over a few processes, as each run uses the one machine (but not
+// under an emulator).
 ManySeedsOutcome RunManySeeds();
 // One line of words about a reading, for messages.
 std::string ClockText(const ClockReading &clock);
