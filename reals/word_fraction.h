@@ -22,7 +22,10 @@ constexpr ExtendedReal WordFraction(std::uint32_t w) {
   if (w == 0) {
     return {};
   }
-  const int shift = std::countl_zero(w);
+  // w's leading zeros, from the exponent of w as a double (exact): one
+  // conversion, where a bit scan costs several steps on machines without a
+  // count-leading-zeros instruction (the baseline x86-64 has none).
+  const int shift = 1054 - static_cast<int>(BitCast<std::uint64_t>(static_cast<double>(w)) >> 52U);
   const std::uint64_t q = w << shift;
   const std::uint64_t significand = ((q << 32U) | q) + 1;
   if (significand == 0) {
