@@ -170,6 +170,10 @@ class ExtendedReal {
     if (a.significand_ == 0) {
       return Zero(negative);
     }
+    if (b.significand_ == 1ULL << 63U) {
+      // A power of two: exact, and far cheaper than the wide division.
+      return FromParts(negative, a.exponent_ - b.exponent_, a.significand_);
+    }
     // The quotient's 64 or 65 leading bits and an exact remainder: the
     // remainder over the divisor is the fraction below the quotient's last bit.
     const Wide numerator = static_cast<Wide>(a.significand_) << 64U;
