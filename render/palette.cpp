@@ -35,8 +35,9 @@ void SetupPalette() {
     const float red = (Sine(QuarterPi + p + TwoThirdsPi) * es / OneAndAHalf + 1).ToFloat();
     const float green = (Sine(QuarterPi + p - TwoThirdsPi) * es / 2 + 1).ToFloat();
     const float blue = (Sine(QuarterPi + p) * es / 1 + 1).ToFloat();
+    const ExtendedReal dimming = 2 - Sqrt(es);  // the same for every shade of the band
     for (int j = 1; j <= ShadesPerBand; ++j) {
-      const float v = (31 * ExtendedReal(j) / 15 * (2 - Sqrt(es))).ToFloat();
+      const float v = (31 * ExtendedReal(j) / 15 * dimming).ToFloat();
       WriteComponent(v, red);
       WriteComponent(v, green);
       WriteComponent(v, blue);
