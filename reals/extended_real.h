@@ -102,8 +102,8 @@ class ExtendedReal {
       const std::uint64_t rest = significand_ & 0x7FFU;
       const std::uint64_t up = (rest + 0x3FFU + (kept & 1U)) >> 11U;
       const std::uint64_t sign = static_cast<std::uint64_t>(negative_ ? 1 : 0) << 63U;
-      return BitCast<double>(
-          sign | ((static_cast<std::uint64_t>(exponent_ + 1022) << 52U) + kept + up));
+      return BitCast<double>(sign |
+                             ((static_cast<std::uint64_t>(exponent_ + 1022) << 52U) + kept + up));
     }
     if (Special()) {
       return SpecialValue();
@@ -275,9 +275,7 @@ class ExtendedReal {
   static constexpr int SpecialExponent = 1 << 30;
 
   [[nodiscard]] constexpr bool Special() const { return exponent_ == SpecialExponent; }
-  [[nodiscard]] constexpr double SpecialValue() const {
-    return BitCast<double>(significand_);
-  }
+  [[nodiscard]] constexpr double SpecialValue() const { return BitCast<double>(significand_); }
 
   // An infinity or NaN keeps its double's bits in the significand.
   constexpr void SetSpecial(double value) {

@@ -51,8 +51,7 @@ bool WithinLimits(const float *heights) {
   std::uint32_t outside = 0;
   for (int i = 0; i < GridHeight; ++i) {
     // The magnitude's bits; infinities and NaNs lie above those of 1.
-    outside |=
-        static_cast<std::uint32_t>((BitCast<std::uint32_t>(heights[i]) & 0x7FFFFFFFU) > One);
+    outside |= static_cast<std::uint32_t>((BitCast<std::uint32_t>(heights[i]) & 0x7FFFFFFFU) > One);
   }
   return outside == 0;
 }
