@@ -1,6 +1,7 @@
 #include "cell_composer.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace pc {
 
@@ -12,7 +13,7 @@ void CellComposer::SetPalette(std::span<const Rgb6, DacEntries> dac) {
     packed_[i] =
         (std::uint32_t{colour.Red} << 16) | (std::uint32_t{colour.Green} << 8) | colour.Blue;
     const double lightness = std::clamp(static_cast<double>(ToOklab(colour).L), 0.0, 1.0);
-    const auto grey = static_cast<std::uint32_t>(lightness * 255.0 + 0.5);
+    const auto grey = static_cast<std::uint32_t>(std::lround(lightness * 255.0));
     lightness_[i] = (grey << 16) | (grey << 8) | grey;
   }
   map_ = ReduceColours(colours, choice_.Depth, choice_.ConsolePalette);
