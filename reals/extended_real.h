@@ -110,17 +110,25 @@ class ExtendedReal {
     }
     return BitCast<double>(Pack(53, 1023, 11));
   }
-  // Cut toward zero; |value| < 2^63.
+  // Cut toward zero. A NaN, an infinity or a value no 64-bit integer holds
+  // gives -2^63, as the x87 does (its integer indefinite).
   [[nodiscard]] constexpr std::int64_t Truncate() const {
     if (significand_ == 0 || exponent_ < 0) {
       return 0;
     }
+    if (exponent_ > 62) {
+      return Indefinite;
+    }
     return Signed(significand_ >> (63 - exponent_));
   }
-  // Rounded to the nearest integer, halves to the even one; |value| < 2^63.
+  // Rounded to the nearest integer, halves to the even one; out of range as
+  // Truncate.
   [[nodiscard]] constexpr std::int64_t RoundHalfEven() const {
     if (significand_ == 0 || exponent_ < -1) {
       return 0;
+    }
+    if (exponent_ > 62) {
+      return Indefinite;
     }
     // The value as a fixed-point number with 64 bits below the point.
     const Wide fixed = static_cast<Wide>(significand_) << (exponent_ + 1);
@@ -273,6 +281,7 @@ class ExtendedReal {
 
  private:
   static constexpr int SpecialExponent = 1 << 30;
+  static constexpr std::int64_t Indefinite = -0x7FFFFFFFFFFFFFFF - 1;
 
   [[nodiscard]] constexpr bool Special() const { return exponent_ == SpecialExponent; }
   [[nodiscard]] constexpr double SpecialValue() const { return BitCast<double>(significand_); }
@@ -296,8 +305,9 @@ class ExtendedReal {
     exponent_ = exponent - shift;
   }
 
+  // Modulo 2^64: a magnitude of 2^63 (rounded up to it) gives -2^63 either way.
   [[nodiscard]] constexpr std::int64_t Signed(std::uint64_t magnitude) const {
-    return negative_ ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
+    return static_cast<std::int64_t>(negative_ ? 0 - magnitude : magnitude);
   }
 
   // wide x 2^(exponent - 127), wide not 0, rounded once to 64 bits. wide is

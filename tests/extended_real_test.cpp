@@ -63,6 +63,7 @@ TEST(ExtendedReal, RoundsHalfwaySumsToEvenAndKeepsWhatLiesFarBelow) {
 }
 
 TEST(ExtendedReal, ConvertsToFloatAndIntegersAsDefined) {
+  constexpr std::int64_t Indefinite = -0x7FFFFFFFFFFFFFFF - 1;
   const struct {
     ExtendedReal Value;
     float Float;
@@ -80,20 +81,25 @@ TEST(ExtendedReal, ConvertsToFloatAndIntegersAsDefined) {
       {ExtendedReal(1 + 0x1p-23 + 0x1p-24), 1.0F + 0x1p-22F, 1, 1},
       {ExtendedReal(0x1p-150), 0.0F, 0, 0},  // half the least subnormal
       {ExtendedReal(0x1p-150).NextUp(), 0x1p-149F, 0, 0},
-      {ExtendedReal(0x1.8p-149), 0x1p-148F, 0, 0},              // a subnormal tie, to even
-      {ExtendedReal(0x1.fffffep-127), 0x1p-126F, 0, 0},         // rounds up into the normals
-      {ExtendedReal(0x1.ffffffp+127), __builtin_inff(), 0, 0},  // and past the largest float
+      {ExtendedReal(0x1.8p-149), 0x1p-148F, 0, 0},       // a subnormal tie, to even
+      {ExtendedReal(0x1.fffffep-127), 0x1p-126F, 0, 0},  // rounds up into the normals
+      // Past the largest float; what no 64-bit integer holds gives the x87's
+      // integer indefinite, -2^63.
+      {ExtendedReal(0x1.ffffffp+127), __builtin_inff(), Indefinite, Indefinite},
       {ExtendedReal(16777217), 16777216.0F, 16777217, 16777217},
       {ExtendedReal(-0.0), -0.0F, 0, 0},
+      {ExtendedReal(-0x1p63), -0x1p63F, Indefinite, Indefinite},  // exactly -2^63
+      {ExtendedReal(0x1p63), 0x1p63F, Indefinite, Indefinite},
+      {ExtendedReal::FromParts(false, 62, ~0ULL), 0x1p63F, 0x7FFFFFFFFFFFFFFF, Indefinite},
+      {ExtendedReal(-__builtin_inf()), -__builtin_inff(), Indefinite, Indefinite},
+      {ExtendedReal(__builtin_nan("")), __builtin_nanf(""), Indefinite, Indefinite},
   };
   for (const auto &c : cases) {
     EXPECT_EQ(std::bit_cast<std::uint32_t>(c.Value.ToFloat()),
               std::bit_cast<std::uint32_t>(c.Float))
         << Text(c.Value);
-    if (!std::isinf(c.Float)) {
-      EXPECT_EQ(c.Value.Truncate(), c.Truncated) << Text(c.Value);
-      EXPECT_EQ(c.Value.RoundHalfEven(), c.Rounded) << Text(c.Value);
-    }
+    EXPECT_EQ(c.Value.Truncate(), c.Truncated) << Text(c.Value);
+    EXPECT_EQ(c.Value.RoundHalfEven(), c.Rounded) << Text(c.Value);
   }
 }
 
