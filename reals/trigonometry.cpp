@@ -34,11 +34,17 @@ std::int64_t Quadrant(const ExtendedReal &x) {
 
 // 1 - r^2 / (2 3) (1 - r^2 / (4 5) (1 - ...)) times r for sine, with n = 1
 // (one less in each factor's pair) for cosine; 15 pairs leave less than
-// 2^-120 for |r| <= 0.8.
+// 2^-120 for |r| <= 0.8. The innermost six in double alone: what they add
+// is at most r^18 / 18! < 2^-58 of the result, so their rounding errors,
+// 2^-52 of that, stay below 2^-110.
 Pair Series(Pair r, int n) {
   const Pair square = double_double::Multiply(r, r);
-  Pair s{1.0, 0.0};
-  for (int i = 15; i >= 1; --i) {
+  double tail = 1.0;
+  for (int i = 15; i >= 10; --i) {
+    tail = 1.0 - square.Hi * tail / static_cast<double>((2 * i - n) * (2 * i + 1 - n));
+  }
+  Pair s{tail, 0.0};
+  for (int i = 9; i >= 1; --i) {
     const double divisor = static_cast<double>((2 * i - n) * (2 * i + 1 - n));
     s = double_double::Add({1.0, 0.0}, double_double::Negate(double_double::Divide(
                                            double_double::Multiply(square, s), divisor)));
