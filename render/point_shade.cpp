@@ -4,7 +4,7 @@
 
 #include "bit_cast.h"
 #include "extended_real.h"
-#include "relief_shading.h"
+#include "light_and_shade.h"
 #include "terrain_grids.h"
 
 namespace {

@@ -15,6 +15,7 @@
 #include "extended_real.h"
 #include "fp_traps.h"
 #include "height_band.h"
+#include "light_and_shade.h"
 #include "midpoint.h"
 #include "point_shade.h"
 #include "relief_shading.h"

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "light_and_shade.h"
 #include "plotting.h"
 #include "relief_shading.h"
 #include "scripted_fixture.h"
