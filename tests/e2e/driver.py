@@ -24,8 +24,9 @@ def cases_in(namespace):
 
 def main(cases, setup=None):
     """Runs the case the command line names: case(program), or, when the
-    driver gives a setup, case(program, what setup(case name) yields, as
-    a context manager). Exit code 0 when it passed, 1 when it failed."""
+    driver gives a setup, case(program, what setup(case name, program)
+    yields, as a context manager). Exit code 0 when it passed, 1 when it
+    failed."""
     parser = argparse.ArgumentParser(description=sys.modules["__main__"].__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--list", action="store_true", help="print the cases' names")
@@ -44,7 +45,7 @@ def main(cases, setup=None):
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(2))
     started = time.monotonic()
     try:
-        with setup(name) if setup else contextlib.nullcontext() as resource:
+        with setup(name, program) if setup else contextlib.nullcontext() as resource:
             cases[name](program, *(() if setup is None else (resource,)))
     except Failure as failure:
         print(f"FAIL {name}: {failure}", file=sys.stderr)

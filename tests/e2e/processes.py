@@ -1,13 +1,20 @@
 """The processes a case starts: read in /proc, and stopped when it ends."""
 
+import ctypes
+import fcntl
 import os
+import select
+import struct
 import subprocess
+import termios
 import time
 from typing import NamedTuple
 
 from .checks import Failure, check
 
 POLL_SYSCALL = 7  # poll(2) on x86-64
+_PIDFD_GETFD = 438
+_libc = ctypes.CDLL(None, use_errno=True)
 
 
 class Stat(NamedTuple):
@@ -58,9 +65,123 @@ def cpu_ns(pid):
     return int(_read(pid, "schedstat").split()[0])
 
 
+def waited_for_cpu(pid):
+    """How long (in seconds) it has been ready to run but waited for a CPU
+    that others had: the share of any time it took that a busy machine
+    adds. None once it is gone."""
+    text = _read(pid, "schedstat")
+    return int(text.split()[1]) / 1e9 if text else None
+
+
+class Moment(NamedTuple):
+    """When something was done to a program, and how long it had waited for
+    a CPU by then: the start of a promise's clock."""
+    at: float
+    waited: float
+
+
+def moment(pid):
+    return Moment(time.monotonic(), waited_for_cpu(pid) or 0.0)
+
+
+def end_of(process, timeout):
+    """Waits for a process started with subprocess to end, and reads its
+    last figures before it is reaped: (exit status, Moment of its end)."""
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            ended = os.waitid(os.P_PID, process.pid, os.WEXITED | os.WNOWAIT | os.WNOHANG)
+        except ChildProcessError:
+            ended = None
+            break
+        if ended is not None:
+            break
+        if time.monotonic() > deadline:
+            raise subprocess.TimeoutExpired(process.args, timeout)
+        time.sleep(0.002)
+    end = Moment(time.monotonic(), waited_for_cpu(process.pid) or 0.0)
+    return process.wait(), end
+
+
+def took(start, end):
+    """The time from one Moment to another, less the time the program waited
+    for a CPU meanwhile: what it took of its own, however busy the machine."""
+    return (end.at - start.at) - max(0.0, end.waited - start.waited)
+
+
+def io_counts(pid):
+    """The process's /proc io figures: wchar (bytes written), syscw (write
+    calls, those that wrote nothing included), ...; None once it is gone."""
+    text = _read(pid, "io")
+    if text is None:
+        return None
+    return {line.split(":")[0]: int(line.split()[1]) for line in text.splitlines() if ":" in line}
+
+
+def written(pid):
+    """The bytes it has written so far, to whatever file."""
+    counts = io_counts(pid)
+    return counts["wchar"] if counts else None
+
+
 def children(pid):
     text = _read(pid, f"task/{pid}/children")
     return [int(child) for child in text.split()] if text is not None else []
+
+
+def descendants(pid):
+    """The processes started under this one, at any depth, parents first."""
+    found, queue = [], [pid]
+    while queue:
+        for child in children(queue.pop(0)):
+            found.append(child)
+            queue.append(child)
+    return found
+
+
+def running(executable, among):
+    """The first of these PIDs that runs this executable (not a zombie)."""
+    return next((pid for pid in among if runs(pid, executable)), None)
+
+
+def terminal_index(pid, fd):
+    """N for a descriptor on /dev/pts/N or on the master of that pty."""
+    try:
+        target = os.readlink(f"/proc/{pid}/fd/{fd}")
+    except OSError:
+        return None
+    if target.startswith("/dev/pts/"):
+        return int(target[len("/dev/pts/"):])
+    if target == "/dev/ptmx":
+        for line in (_read(pid, f"fdinfo/{fd}") or "").splitlines():
+            if line.startswith("tty-index:"):
+                return int(line.split()[1])
+    return None
+
+
+def terminal_masters(index, among):
+    """(PID, descriptor) of each of these processes' masters of /dev/pts/INDEX."""
+    found = []
+    for pid in among:
+        try:
+            fds = os.listdir(f"/proc/{pid}/fd")
+        except OSError:
+            continue
+        for fd in (int(name) for name in fds):
+            try:
+                if os.readlink(f"/proc/{pid}/fd/{fd}") != "/dev/ptmx":
+                    continue
+            except OSError:
+                continue
+            if terminal_index(pid, fd) == index:
+                found.append((pid, fd))
+    return found
+
+
+def taken_in(masters):
+    """Whoever reads these pty masters has read all that was written to
+    their terminals."""
+    return all(unread(pid, fd) == 0 for pid, fd in masters)
 
 
 def group_members(group):
@@ -83,24 +204,111 @@ def runs(pid, executable):
     return running and info is not None and info.state not in "ZX"
 
 
-def wait_until_waiting(pid, timeout=30, quiet=0.3):
-    """Until the program has slept in poll() for `quiet` seconds without
-    using the CPU: the picture is finished and it waits for a key."""
+def _descriptor(pid, fd):
+    """A duplicate of the process's descriptor fd (pidfd_getfd), to look at
+    what waits on it; None once the process or the descriptor is gone."""
+    try:
+        pidfd = os.pidfd_open(pid)
+    except OSError:
+        return None
+    try:
+        duplicate = _libc.syscall(_PIDFD_GETFD, pidfd, fd, 0)
+        return duplicate if duplicate >= 0 else None
+    finally:
+        os.close(pidfd)
+
+
+def unread(pid, fd):
+    """The bytes waiting to be read on the process's descriptor fd (a
+    terminal, a pipe, a socket); None once it is gone."""
+    duplicate = _descriptor(pid, fd)
+    if duplicate is None:
+        return None
+    try:
+        return struct.unpack("i", fcntl.ioctl(duplicate, termios.FIONREAD, b"\0" * 4))[0]
+    except OSError:
+        return None
+    finally:
+        os.close(duplicate)
+
+
+def _memory(pid, address, length):
+    try:
+        with open(f"/proc/{pid}/mem", "rb", buffering=0) as memory:
+            memory.seek(address)
+            return memory.read(length)
+    except (OSError, ValueError):
+        return None
+
+
+# How the program waits for its key with everything drawn, as its poll(2)
+# shows in /proc: the window on its X connection and its signal wake-up with
+# no timeout; the terminal on standard input alone, 100 ms at a time, once
+# all its output is written (while the picture is still going out it polls
+# the output too, or for 10 ms). Both go back to poll at once after anything
+# that is no key.
+_KEY_WAITS = ((2, -1), (1, 100))
+
+
+def key_wait_descriptors(pid):
+    """The descriptors the program polls in its wait for a key, when it is
+    blocked there now; else None."""
+    call = syscall(pid)
+    if not call or call[0] != str(POLL_SYSCALL) or len(call) < 4:
+        return None
+    count = int(call[2], 16)
+    timeout = ctypes.c_int32(int(call[3], 16) & 0xFFFFFFFF).value
+    if (count, timeout) not in _KEY_WAITS:
+        return None
+    entries = _memory(pid, int(call[1], 16), 8 * count)
+    if entries is None or len(entries) != 8 * count:
+        return None
+    fds = [struct.unpack_from("iHH", entries, 8 * i) for i in range(count)]
+    return [fd for fd, events, _ in fds if events & select.POLLIN and fd >= 0]
+
+
+def blocked_reading(pid):
+    """The program sleeps in its wait for a key, all it was drawn shown and
+    everything it was sent taken in: the exact sign that a picture is
+    finished, or that what was typed was no key."""
+    fds = key_wait_descriptors(pid)
+    if fds is None:
+        return False
+    info = stat(pid)
+    if info is None or info.state != "S":
+        return False
+    return all(unread(pid, fd) == 0 for fd in fds) and key_wait_descriptors(pid) == fds
+
+
+def context_switches(pid):
+    """How often it has gone to sleep of its own accord (voluntary context
+    switches): each return to a wait adds one."""
+    value = status_field(pid, "voluntary_ctxt_switches")
+    return int(value) if value is not None else None
+
+
+def wait_until_blocked_reading(pid, timeout=30, after=None, what="its wait for a key"):
+    """Until blocked_reading(pid); fails should the program end first. With
+    `after` (a context_switches() reading taken when its input was sent) it
+    must also have gone back to sleep twice since: it has woken for what
+    came and gone on waiting."""
     deadline = time.monotonic() + timeout
-    since, ticks_then = None, None
-    while time.monotonic() < deadline:
+    while True:
         info = stat(pid)
-        check(info is not None and info.state != "Z",
-              "the program ended before it waited for a key")
-        now = time.monotonic()
-        if info.state == "S" and info.ticks == ticks_then and \
-                "poll" in (wait_channel(pid) or ""):
-            if now - since >= quiet:
-                return
-        else:
-            since, ticks_then = now, info.ticks
-        time.sleep(0.02)
-    raise Failure(f"the program never settled to wait for a key within {timeout} s")
+        check(info is not None and info.state not in "ZX",
+              f"the program ended before {what}")
+        if blocked_reading(pid) and (after is None or (context_switches(pid) or 0) >= after + 2):
+            return
+        if time.monotonic() > deadline:
+            raise Failure(f"the program never reached {what} within {timeout} s "
+                          f"(in {syscall(pid)})")
+        time.sleep(0.01)
+
+
+def wait_until_waiting(pid, timeout=30, quiet=None):  # pylint: disable=unused-argument
+    """The picture is finished and the program waits for a key (the name
+    the older cases use; `quiet` is no longer needed)."""
+    wait_until_blocked_reading(pid, timeout)
 
 
 def stop(process):

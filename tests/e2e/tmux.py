@@ -2,11 +2,14 @@
 name, no configuration file) with one session, t, whose pane runs the command
 under test. The server, what it ran and its socket go when the case ends."""
 
+import fcntl
 import itertools
 import os
 import re
 import signal
+import struct
 import subprocess
+import termios
 import time
 
 from . import processes
@@ -27,6 +30,7 @@ class Tmux:
         self.socket = None
         self.target = "t"  # the pane the program runs in
         self.programs = []  # (PID, executable) of runs to end should a case fail
+        self.program = None  # the program under test, as the driver names it
         dropped = _DROPPED + (_DISPLAYS if env is None else ())
         self.env = {key: value for key, value in (os.environ if env is None else env).items()
                     if key not in dropped}
@@ -58,8 +62,27 @@ class Tmux:
         """A run of the program to be killed, should the case end before it."""
         self.programs.append((pid, executable))
 
-    def resize(self, columns, rows):
+    def resize(self, columns, rows, wait=True):
+        """The window and its pane resized; with `wait`, once the pane's
+        terminal has the new size (tmux sets it up to a quarter of a second
+        after the command) and so the program on it has been told
+        (SIGWINCH). A dead pane has no terminal to wait for."""
         self.run("resize-window", "-t", "t", "-x", str(columns), "-y", str(rows))
+        path = self.value("pane_tty")
+        if not wait or self.value("pane_dead") == "1":
+            return
+
+        def resized():
+            try:
+                terminal = os.open(path, os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
+            except FileNotFoundError:
+                return True  # the pane's program has ended since
+            try:
+                size = struct.unpack("HHHH", fcntl.ioctl(terminal, termios.TIOCGWINSZ, b"\0" * 8))
+            finally:
+                os.close(terminal)
+            return size[:2] == (rows, columns)
+        wait_for(resized, 10, f"the pane's terminal at {columns} x {rows}", interval=0.005)
 
     def keys(self, *names):
         self.run("send-keys", "-t", self.target, *names)
@@ -118,6 +141,34 @@ class Tmux:
                 return None
             return match.group(1) if match.group(1) is not None else match.group(2)
         return wait_for(found, timeout, what)
+
+    def server_pid(self):
+        return int(self.run("display-message", "-p", "#{pid}").strip())
+
+    def program_pid(self, executable, timeout=10):
+        """The PID of the run of this executable in the pane: the pane's own
+        process or one started under it (by a shell, script, screen), once
+        it runs; watched, to be killed should the case fail."""
+        pid = wait_for(lambda: processes.running(
+            executable, [self.pane_pid(), *processes.descendants(self.pane_pid())]),
+            timeout, f"{os.path.basename(executable)} to run in the pane")
+        self.watch(pid, executable)
+        return pid
+
+    def drained(self, pid=None):
+        """All that was written to the pane's terminal has been read by tmux,
+        and so is on its screen; with the PID of a program on another
+        terminal under the pane (script's, screen's), all it wrote there has
+        been read from that terminal too."""
+        server = self.server_pid()
+        masters = processes.terminal_masters(int(self.value("pane_tty")[len("/dev/pts/"):]),
+                                             [server])
+        if pid is not None:
+            index = processes.terminal_index(pid, 1)
+            if index is not None:
+                masters += processes.terminal_masters(
+                    index, [server, *processes.descendants(self.pane_pid())])
+        return bool(masters) and processes.taken_in(masters)
 
     def kill(self):
         subprocess.run(["tmux", "-L", self.name, "kill-server"], capture_output=True,

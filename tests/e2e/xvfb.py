@@ -1,7 +1,10 @@
-"""A virtual X server for one case, on a display it picks itself (-displayfd),
-so that cases and builds running at the same time never share one."""
+"""A virtual X server for one case, on a display number of its own for as
+long as the case runs: cases and builds running at the same time never share
+one, and no other server takes the number of one the case has killed while a
+program of the case may still connect to it."""
 
 import ctypes
+import fcntl
 import os
 import select
 import signal
@@ -13,6 +16,33 @@ from .checks import Failure
 
 
 PR_SET_PDEATHSIG = 1
+# Display numbers the cases take theirs from, far above those that X servers
+# picking the first free one (-displayfd, a desktop's own) use.
+DISPLAYS = range(600, 1600)
+_reserved = []  # the locks this process holds, with their display numbers
+
+
+def reserve_display():
+    """A display number that no other case holds, nor any X server serves,
+    held until this process (the case) ends: a lock on a file of its own,
+    which goes with the process however it ends, so that nothing is left
+    to clean up."""
+    for number in DISPLAYS:
+        if number in (held for held, _ in _reserved):
+            continue
+        lock = os.open(f"/tmp/landform-display-{number}.lock", os.O_RDWR | os.O_CREAT, 0o666)
+        try:
+            fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        except OSError:
+            os.close(lock)
+            continue
+        if os.path.exists(f"/tmp/.X{number}-lock") or \
+                os.path.exists(f"/tmp/.X11-unix/X{number}"):
+            os.close(lock)  # a server that is none of ours
+            continue
+        _reserved.append((number, lock))
+        return number
+    raise Failure(f"no free display number in {DISPLAYS.start}..{DISPLAYS.stop - 1}")
 
 
 def _end_with_parent():
@@ -24,10 +54,20 @@ def _end_with_parent():
 
 class Xvfb:
     def __init__(self, width=1280, height=1024, depth=24):
+        # Another server may take a number between its check and our start:
+        # then it is the next one's turn.
+        for _ in range(10):
+            if self._start(reserve_display(), width, height, depth):
+                break
+        else:
+            raise Failure("Xvfb did not start")
+        self.display = f":{self.number}"
+
+    def _start(self, number, width, height, depth):
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x{depth}",
-             "-nolisten", "tcp", "-noreset"],
+            ["Xvfb", f":{number}", "-displayfd", str(write_end), "-screen", "0",
+             f"{width}x{height}x{depth}", "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
             preexec_fn=_end_with_parent)
         os.close(write_end)
@@ -39,12 +79,12 @@ class Xvfb:
             chunk = os.read(read_end, 16) if ready else b""
             if not chunk:
                 os.close(read_end)
-                self.stop()
-                raise Failure("Xvfb did not start")
+                processes.stop(self.process)
+                return False
             number += chunk
         os.close(read_end)
         self.number = int(number)
-        self.display = f":{self.number}"
+        return True
 
     def environment(self):
         """This environment, with this display as the only one."""
@@ -66,6 +106,16 @@ class Xvfb:
         self.process.send_signal(number)
         self.process.wait(timeout=20)
         self._remove_leftovers()
+
+    def freeze(self):
+        """The server stopped (SIGSTOP), as a stalled link leaves it: once
+        the signal has taken it."""
+        self.process.send_signal(signal.SIGSTOP)
+        deadline = time.monotonic() + 10
+        while (processes.stat(self.process.pid) or processes.Stat("T", 0, 0)).state != "T":
+            if time.monotonic() > deadline:
+                raise Failure("Xvfb did not stop")
+            time.sleep(0.002)
 
     def stop(self):
         processes.stop(self.process)

@@ -11,6 +11,7 @@ import contextlib
 import fcntl
 import os
 import re
+import shutil
 import signal
 import struct
 import subprocess
@@ -144,28 +145,33 @@ def coloured_screen(tmux):
     return tmux.run("capture-pane", "-p", "-e", "-N", "-t", tmux.target)
 
 
-def settled_screen(tmux, quiet=0.5):
-    """A test, to call again and again, for a screen that shows a picture
-    that has not changed for a while (many frames' time): the screen then,
-    else None."""
-    last = [None, 0.0]
+def pane_program(tmux):
+    """The PID of the program under test in the pane (its own process, or
+    started from a shell, script or screen there), or None."""
+    pane = tmux.pane_pid()
+    return processes.running(tmux.program, [pane, *processes.descendants(pane)])
 
+
+def settled_screen(tmux, quiet=None):  # pylint: disable=unused-argument
+    """A test, to call again and again, for a screen that shows the finished
+    picture: the program in the pane blocked in its wait for a key with all
+    of its picture written, and tmux (and any terminal between, script's or
+    screen's) having read all of it. The screen with its colours then, else
+    None. (`quiet` is what the older cases waited instead.)"""
     def settled():
-        text = coloured_screen(tmux)
-        now = time.monotonic()
-        if text != last[0] or not picture_extent(text):
-            last[0], last[1] = text, now
+        pid = pane_program(tmux)
+        if pid is None or not processes.blocked_reading(pid) or not tmux.drained(pid):
             return None
-        return text if now - last[1] >= quiet else None
+        return coloured_screen(tmux)
     return settled
 
 
-def wait_for_settled_screen(tmux, timeout, what, quiet=0.5):
-    """Waits until the screen shows the finished picture of a --fast run."""
-    return wait_for(settled_screen(tmux, quiet), timeout, what)
+def wait_for_settled_screen(tmux, timeout, what, quiet=None):
+    """Waits until the screen shows the finished picture (see settled_screen)."""
+    return wait_for(settled_screen(tmux, quiet), timeout, what, interval=0.01)
 
 
-def wait_for_finished_picture(tmux, timeout, quiet=0.5):
+def wait_for_finished_picture(tmux, timeout, quiet=None):
     return wait_for_settled_screen(tmux, timeout, "the finished picture", quiet)
 
 
@@ -177,7 +183,7 @@ def status_line(tmux, coloured):
     return LANDSCAPE_SHOWN.sub("", lines[last_row + 1]) if last_row + 1 < len(lines) else ""
 
 
-def check_layout(tmux, columns, rows, depth="24-bit", quiet=0.5):
+def check_layout(tmux, columns, rows, depth="24-bit", quiet=None):
     """The picture is half blocks in colour (24-bit by default), 4:3,
     centred, with the line under it kept for the console's message, which the
     finished picture has covered."""
@@ -396,14 +402,22 @@ def case_input_consumed_whole(program, tmux):
         shell(tmux)
         run_from_shell(tmux, program)
         wait_for_finished_picture(tmux, 30)
+        pid = tmux.program_pid(program)
         for number, (kind, data) in enumerate(steps):
+            since = processes.context_switches(pid) or 0
             if kind == "hex":
                 tmux.keys("-H", *hex_bytes(data))
             else:
                 tmux.run("set-buffer", "-b", "landform", data)
                 tmux.run("paste-buffer", "-p", "-b", "landform", "-t", tmux.target)
             if number == 0 and not first_ends:
-                time.sleep(0.3)
+                # Taken in, and waited on past: the program is back in its
+                # wait for a key, twice round (it wakes ten times a second).
+                try:
+                    processes.wait_until_blocked_reading(pid, 10, since,
+                                                         f"its wait for a key after {what}")
+                except Failure as failure:
+                    raise Failure(f"{what} ended the run as a key? {failure}") from None
                 check("rc=" not in tmux.screen(), f"{what} ended the run as a key")
         code = tmux.shell_line("rc", 10, f"the run to end after {what}")
         check(code == "0", f"{what}: exit code {code}")
@@ -555,23 +569,23 @@ def case_resize(program, tmux):
     started = time.monotonic()
     for i in range(49):
         columns, rows = RESIZES[i % len(RESIZES)]
-        tmux.resize(columns, rows)
+        tmux.resize(columns, rows, wait=False)  # one after another, as a hand drags
         time.sleep(0.02)
     tmux.resize(120, 40)
     print(f"50 resizes in {time.monotonic() - started:.2f} s")
     check(tmux.value("pane_dead") == "0", "the program ended while the terminal was resized")
     check(tmux.value("pane_width") == "120", "tmux did not resize the pane")
-    # Paced, the picture still grows: finished means quiet for longer than
-    # any pause between its frames.
-    width, height = check_layout(tmux, 120, 40, quiet=1.5)
+    # Paced, the picture still grows: finished is the program waiting for
+    # its key with all of it written.
+    width, height = check_layout(tmux, 120, 40)
     check((width, height) == (104, 39), f"after the resizes {width} x {height}, expected 104 x 39")
     # What was drawn bit by bit through the resizes is what a fresh drawing
     # at this size shows.
     drawn = coloured_screen(tmux)
     tmux.resize(120, 41)
-    check_layout(tmux, 120, 41, quiet=1.5)
+    check_layout(tmux, 120, 41)
     tmux.resize(120, 40)
-    check(looks(wait_for_finished_picture(tmux, 20, quiet=1.5)) == looks(drawn),
+    check(looks(wait_for_finished_picture(tmux, 20)) == looks(drawn),
           "the picture drawn afresh differs from the one drawn through the resizes")
     tmux.keys("x")
     check(tmux.exit_status(10) == 0, "the run did not end with 0")
@@ -645,7 +659,7 @@ def case_status_text_follows_the_picture(program, tmux):
     wait_for(lambda: STATUS_TEXT in tmux.screen(), 30, "the shading's message")
     wait_for(lambda: STATUS_TEXT not in tmux.screen(), 10, "the message to be covered")
     check(processes.runs(pid, program), "the program ended")
-    coloured = wait_for_settled_screen(tmux, 20, "the finished picture", quiet=1.0)
+    coloured = wait_for_settled_screen(tmux, 20, "the finished picture")
     check(status_line(tmux, coloured).strip() == "",
           f"status text after shading: {status_line(tmux, coloured)!r}")
     tmux.keys("x")
@@ -765,10 +779,36 @@ def case_no_colour(program, tmux):
 
 def slow_link(tmux, program, env=None):
     """Runs the program with its terminal read at 20 KB/s (script's pty, then
-    pv): the shell reports its exit code as rc=N."""
+    pv, copying through its own buffer so that its counts tell what it has
+    passed on): the shell reports its exit code as rc=N."""
     settings = "".join(f"{key}={value} " for key, value in (env or {}).items())
     tmux.start(f"bash -c '{settings}script -qfec \"{program} --terminal\" /dev/null | "
-               "pv -qL 20k; echo rc=${PIPESTATUS[0]}; sleep 600'")
+               "pv -qCL 20k; echo rc=${PIPESTATUS[0]}; sleep 600'")
+
+
+def over_the_link(tmux):
+    """The PIDs of the program and of pv, the link, under the pane; None
+    until both run."""
+    under = processes.descendants(tmux.pane_pid())
+    program = processes.running(tmux.program, under)
+    link = processes.running(shutil.which("pv"), under)
+    return (program, link) if program and link else None
+
+
+def link_carried(tmux):
+    """A test for a slow link's finished picture on the screen: the program
+    waits for its key with all of it written, pv has passed on as much (and
+    the little the shell and script wrote before it), and tmux has read
+    it. The screen with its colours then, else None."""
+    def carried():
+        pids = over_the_link(tmux)
+        if pids is None or not processes.blocked_reading(pids[0]):
+            return None
+        sent, passed = processes.written(pids[0]), processes.written(pids[1])
+        if sent is None or passed is None or passed < sent or not tmux.drained(pids[0]):
+            return None
+        return coloured_screen(tmux)
+    return carried
 
 
 def case_slow_link(program, tmux):
@@ -776,7 +816,11 @@ def case_slow_link(program, tmux):
     # before, it took about five seconds.
     slow_link(tmux, program)
     wait_for(lambda: picture_extent(coloured_screen(tmux)), 20, "the picture to grow")
-    time.sleep(1.5)
+    # The key comes once the picture has kept the link busy for a second.
+    pids = wait_for(lambda: over_the_link(tmux), 10, "the program and the link")
+    wait_for(lambda: (processes.written(pids[0]) or 0) >= 20000, 20,
+             "a second's worth of picture for the link")
+    check(not processes.blocked_reading(pids[0]), "the picture was finished before the key")
     pressed = time.monotonic()
     tmux.keys("x")
     wait_for(lambda: "Landform" in tmux.screen(history=True), 10, "the notice")
@@ -792,7 +836,7 @@ def case_slow_link_24_bit(program, tmux):
     # the link is judged too slow depends on the machine's timing, so what is
     # checked is that the finished picture is of one depth, never a mixture.
     slow_link(tmux, program, {"COLORTERM": "truecolor"})
-    coloured = wait_for_settled_screen(tmux, 30, "the finished picture", quiet=1.5)
+    coloured = wait_for(link_carried(tmux), 30, "the finished picture over the link", 0.01)
     direct = bool(TRUE_COLOUR.search(coloured)) or "48;2;" in coloured
     indexed = "48;5;" in coloured
     check(direct != indexed, "a picture of mixed colour depths over a slow link")
@@ -886,6 +930,9 @@ class StalledTerminal:
         self.received = 0
         self.last = b""
         self.reading = True
+        self.answers_on_their_way = 0
+        self.stall_seen = None  # the Moment a write was first seen to take nothing
+        self.lock = threading.Lock()
         self.process = subprocess.Popen([*wrapper, program, *options], stdin=self.slave,
                                         stdout=self.slave, stderr=self.slave, env=env,
                                         start_new_session=True)
@@ -903,14 +950,34 @@ class StalledTerminal:
             self.last = (self.last + chunk)[-400:]
             for _ in range((tail + chunk).count(self.STATUS_REQUEST)):
                 if self.answer_delay:
-                    threading.Timer(self.answer_delay, self._answer).start()
+                    with self.lock:
+                        self.answers_on_their_way += 1
+                    threading.Timer(self.answer_delay, self._answer, (True,)).start()
                 else:
                     self._answer()
             tail = (tail + chunk)[-3:]
 
-    def _answer(self):
+    def _answer(self, delayed=False):
         with contextlib.suppress(OSError):
             os.write(self.master, self.STATUS_ANSWER)
+        if delayed:
+            with self.lock:
+                self.answers_on_their_way -= 1
+
+    def _watch_writes(self):
+        """From the stall on: the first write call of the program's that
+        takes nothing (its write calls go up, its bytes do not). The
+        program's stall clock starts there, or a moment before."""
+        pid = self.process.pid
+        before = processes.io_counts(pid)
+        while before is not None and self.stall_seen is None:
+            time.sleep(0.002)
+            now = processes.io_counts(pid)
+            if now is None:
+                return
+            if now["syscw"] > before["syscw"] and now["wchar"] == before["wchar"]:
+                self.stall_seen = processes.moment(pid)
+            before = now
 
     def stall(self):
         """Stops reading, and fills what the terminal holds, so that the
@@ -925,6 +992,14 @@ class StalledTerminal:
             pass
         finally:
             os.close(filler)
+        threading.Thread(target=self._watch_writes, daemon=True).start()
+
+    def stall_found_by(self, timeout=20):
+        """The moment by which the program has found the terminal stalled:
+        the stall limit after its first write that took nothing."""
+        seen = wait_for(lambda: self.stall_seen, timeout, "a write that takes nothing",
+                        interval=0.005)
+        return seen.at + STALL_LIMIT
 
     def type(self, data):
         os.write(self.master, data)
@@ -940,13 +1015,11 @@ class StalledTerminal:
                             f"{self.last.decode(errors='replace')!r}")
 
     def ended(self, timeout):
-        """The exit status (negative: the signal), and how long it took."""
-        started = time.monotonic()
+        """The exit status (negative: the signal), and the Moment it ended."""
         try:
-            code = self.process.wait(timeout=timeout)
+            return processes.end_of(self.process, timeout)
         except subprocess.TimeoutExpired:
             raise Failure(f"still running {timeout} s later") from None
-        return code, time.monotonic() - started
 
     def check_restored(self, what):
         """The terminal's settings as before the run, and no flag of the run
@@ -966,17 +1039,19 @@ class StalledTerminal:
 
 
 # What ends a run on a terminal that has stopped reading: when it comes
-# (seconds into the stall), and the exit status and time it must end within.
-# The program finds the terminal stalled once a frame has waited the stall
-# limit (5 s) for room, and holds its next frame back while the terminal owes
-# answers, for 3 s at most: a key after both ends the run at once (the case
-# leaves 3 s to spare, for a loaded machine), one before them when the limit
-# is reached, never a limit for each write; a signal's end waits half a second
-# at most, Ctrl-Break's 1.5 s, and a second signal ends the run at once.
+# (seconds into the stall, or "found": a second after the program has found
+# the terminal stalled), and the exit status and time it must end within,
+# from then or from the stall's start, whichever is later. The program holds
+# its next frame back while the terminal owes answers (3 s at most), and
+# finds the terminal stalled once a frame has waited the stall limit (5 s)
+# for room since the write that took nothing: a key after that ends the run
+# at once, one before it when the limit is reached, never a limit for each
+# write; a signal's end waits half a second at most, Ctrl-Break's 1.5 s, and
+# a second signal ends the run at once. The times leave out what the program
+# spent waiting for a CPU.
 STALL_LIMIT = 5.0
-ANSWERS_OWED = 3.0
 STALL_ENDS = (
-    ("a key long into the stall", ANSWERS_OWED + STALL_LIMIT + 3, [b"x"], 0, 1.0),
+    ("a key long into the stall", "found", [b"x"], 0, 1.0),
     ("a key early in the stall", 1.0, [b"x"], 0, STALL_LIMIT + 0.5),
     ("SIGTERM", 1.0, [signal.SIGTERM], -signal.SIGTERM, 1.0),
     ("Ctrl-Break (SIGINT)", 1.0, [signal.SIGINT], 255, 2.0),
@@ -998,16 +1073,20 @@ def stalled_runs(program, wrapper=(), where=""):
             time.sleep(0.5)
             terminal.stall()
             stalled = time.monotonic()
-            time.sleep(max(0.0, stalled + after - time.monotonic()))
+            due = terminal.stall_found_by() + 1.0 if after == "found" else stalled + after
+            time.sleep(max(0.0, due - time.monotonic()))  # the moment it comes, not a wait
             for action in actions:
                 if isinstance(action, bytes):
                     terminal.type(action)
                 else:
                     terminal.process.send_signal(action)
-                last = time.monotonic()
+                last = processes.moment(terminal.process.pid)
                 time.sleep(0.3 if action is not actions[-1] else 0)
-            code, _ = terminal.ended(15)
-            taken = time.monotonic() - last
+            code, end = terminal.ended(15)
+            # A stall the program meets only after the key (the key's own
+            # writes the first to find it) has its limit from there.
+            seen = terminal.stall_seen
+            taken = processes.took(seen if seen is not None and seen.at > last.at else last, end)
             print(f"{what}: ended {1000 * taken:.0f} ms after it, status {code}")
             check(code == status, f"{what}: status {code}, expected {status}")
             check(taken < within, f"{what}: ended {taken:.2f} s after it, expected < {within} s")
@@ -1026,11 +1105,12 @@ def case_answers_owed_at_a_signal(program, tmux):
         terminal = StalledTerminal(program, ["--terminal"], answer_delay=0.2)
         try:
             terminal.wait_for_picture(what)
-            time.sleep(1.0)
+            wait_for(lambda: terminal.answers_on_their_way > 0, 10, f"an answer owed ({what})",
+                     interval=0.005)
             terminal.process.send_signal(number)
             code, _ = terminal.ended(5)
             check(code == -number, f"{what}: status {code}, expected {-number}")
-            time.sleep(0.5)  # for any answer still to come
+            wait_for(lambda: terminal.answers_on_their_way == 0, 5, "the answers to come")
             echoed = terminal.last.decode(errors="replace")
             check("^[[0n" not in echoed, f"{what}: an answer was echoed: {echoed[-80:]!r}")
             terminal.check_restored(what)
@@ -1106,10 +1186,11 @@ def case_output_unwritable(program, tmux):
 
 
 @contextlib.contextmanager
-def in_pane(name):
+def in_pane(name, program):
     """Each case's terminal: a tmux server of its own, 200 x 60, whose screen
     is shown should the case fail."""
     with Tmux(f"e2e-{name}") as tmux:
+        tmux.program = program
         try:
             yield tmux
         except Failure:

@@ -90,6 +90,7 @@ class Run:
                                             stdout=out if output is None else output,
                                             stderr=err, preexec_fn=start)
         self.ended = None
+        self.end = None  # the Moment it ended
         self.window = None
 
     @property
@@ -111,9 +112,52 @@ class Run:
         values = dict(line.split("=", 1) for line in result.stdout.split())
         return int(values["WIDTH"]), int(values["HEIGHT"])
 
-    def wait_until_waiting(self):
+    def wait_until_waiting(self, timeout=30):
+        """Until the picture is finished and the program waits for a key: it
+        is blocked in that wait, with every event it was sent taken in."""
         check(self.process.poll() is None, f"the program ended early ({self.describe()})")
-        processes.wait_until_waiting(self.pid, quiet=0.5)
+        try:
+            processes.wait_until_blocked_reading(self.pid, timeout)
+        except Failure as failure:
+            raise Failure(f"{failure} ({self.describe()})") from None
+
+    def switches(self):
+        """A reading to give still_waiting: taken before what is sent."""
+        return processes.context_switches(self.pid) or 0
+
+    def still_waiting(self, since=None, what="what was sent"):
+        """After keys or signals that are no key: the program has taken them
+        in and is back in its wait for a key, still running. `since`, a
+        switches() reading from before they were sent, makes sure it woke
+        for them."""
+        check(self.process.poll() is None, f"{what} ended the run ({self.describe()})")
+        try:
+            processes.wait_until_blocked_reading(self.pid, 15, None if since is None else since - 1,
+                                                 f"its wait for a key again after {what}")
+        except Failure as failure:
+            raise Failure(f"{failure} ({self.describe()})") from None
+        return True
+
+    def held_up(self, timeout=15):
+        """Until the program waits on its X server for an answer (the server
+        stopped): blocked in a poll of that one connection."""
+        def waiting():
+            call = processes.syscall(self.pid)
+            info = processes.stat(self.pid)
+            return info is not None and info.state == "S" and call is not None and \
+                call[0] == str(processes.POLL_SYSCALL) and int(call[2], 16) == 1 and \
+                int(call[3], 16) & 0xFFFFFFFF == 0xFFFFFFFF
+        check(poll(waiting, timeout, 0.005),
+              f"the program never waited on its display ({processes.syscall(self.pid)}; "
+              f"{self.describe()})")
+
+    def reached_display(self):
+        """The program has loaded Xlib, on its way to the display."""
+        try:
+            with open(f"/proc/{self.pid}/maps") as maps:
+                return "libX11.so" in maps.read()
+        except OSError:
+            return False
 
     def focus(self):
         self.xvfb.tool("xdotool", "windowfocus", "--sync", self.window)
@@ -141,13 +185,24 @@ class Run:
 
     def wait(self, timeout=20):
         try:
-            code = self.process.wait(timeout=timeout)
+            code, self.end = processes.end_of(self.process, timeout)
         except subprocess.TimeoutExpired:
             raise Failure(f"the program did not end within {timeout} s") from None
-        self.ended = time.monotonic()
+        self.ended = self.end.at
         return code
 
+    def moment(self):
+        """Now, as the start of a promise's clock: see took()."""
+        return processes.moment(self.pid)
+
+    def took(self, since):
+        """From a moment() to the run's end (after wait()), less the time the
+        program waited for a CPU: the time a promise is held to."""
+        return processes.took(since, self.end)
+
     def alive_after(self, seconds):
+        """Still running after a time (prefer still_waiting, which waits on
+        the program instead)."""
         time.sleep(seconds)
         return self.process.poll() is None
 
@@ -226,10 +281,7 @@ def reference_palette(program, xvfb=None):
         with (Xvfb() if xvfb is None else contextlib.nullcontext(xvfb)) as display, \
                 Run(program, display, "--fast") as run:
             run.find_window()
-            # A fast run sleeps only in its wait for the final key, long after
-            # the palette is loaded: a short quiet is enough to know it is there.
-            check(run.process.poll() is None, f"the palette's run ended ({run.describe()})")
-            processes.wait_until_waiting(run.pid, quiet=0.1)
+            run.wait_until_waiting()
             _palettes[program] = screenshot_palette(run.screenshot())
             run.key("space")
             check(run.wait() == 0, f"the palette's run failed ({run.describe()})")

@@ -24,7 +24,7 @@ from e2e.checks import Failure, check, poll
 from e2e.driver import cases_in, main
 from e2e.images import image_as_ppm, png_header_and_palette
 from e2e.tmux import Tmux
-from e2e.xvfb import Xvfb
+from e2e.xvfb import Xvfb, reserve_display
 
 NAME = re.compile(r"landform-12-34-56-78-(\d{8}-\d{6})(-\d+)?\.png$")  # of LANDSCAPE
 # The moments a fault is tried at, and how each run is started to meet it:
@@ -170,9 +170,10 @@ def case_keys(program):
         connection.sync()
         run.find_window()
         run.wait_until_waiting()
+        since = run.switches()
         run.key("shift", "ctrl", "alt", "super", "Caps_Lock", "Caps_Lock", "Num_Lock",
                 "Scroll_Lock", "Pause", "alt+Return")
-        check(run.alive_after(0.5), f"a key that is none ended the run ({run.describe()})")
+        run.still_waiting(since, "a key that is none")
         requests = []
 
         def asked(count):
@@ -184,7 +185,7 @@ def case_keys(program):
         run.key("alt+Return")
         check(poll(lambda: asked(2), 5) and (0, "_NET_WM_STATE_FULLSCREEN") in requests[1:],
               f"Alt+Enter again did not leave full screen: {requests}")
-        check(run.alive_after(0.3), f"Alt+Enter ended the run ({run.describe()})")
+        run.still_waiting(what="Alt+Enter")
         connection.close()
         run.key("ctrl+c")
         ends_with_notice(run)
@@ -208,10 +209,10 @@ def case_paced(program):
             check(poll(lambda: status_text_seen(run), 15, 0.05), "the status text was never seen")
             check(run.process.poll() is None, "the program ended by itself")
             run.key("space")
-            sent = time.monotonic()
+            sent = run.moment()
             ends_with_notice(run)
             # The shading alone takes 2.7 s at this pace.
-            check(run.ended - sent < 1.5, f"the key took {run.ended - sent:.2f} s to end the run")
+            check(run.took(sent) < 1.5, f"the key took {run.took(sent):.2f} s to end the run")
 
 
 def case_ctrl_break(program):
@@ -237,7 +238,8 @@ def case_ignored_signals(program):
         run.wait_until_waiting()
         os.kill(run.pid, signal.SIGINT)
         os.kill(run.pid, signal.SIGHUP)
-        check(run.alive_after(0.5), f"an ignored signal ended the run ({run.describe()})")
+        # An ignored signal is dropped as it is sent: it never wakes the program.
+        run.still_waiting(what="an ignored signal")
         run.key("Return")
         ends_with_notice(run)
 
@@ -325,7 +327,7 @@ def case_closed_descriptors(program):
                 run.key("Print")
                 check(poll(lambda: len(run.screenshots()) == 1, 15),
                       f"{name}: no screenshot ({run.describe()})")
-                check(run.alive_after(0.3), f"{name}: PrtSc ended the run ({run.describe()})")
+                run.still_waiting(what=f"PrtSc, {name}")
                 if ending == "key":
                     run.key("Return")
                     expected = 0
@@ -369,7 +371,7 @@ def case_screenshot_failure(program):
               f"no warning ({run.describe()})")
         warning = [line for line in run.stderr().splitlines() if "screenshot" in line]
         check(len(warning) == 1, f"the warning is not one line: {warning}")
-        check(run.alive_after(0.3), f"the failed screenshot ended the run ({run.describe()})")
+        run.still_waiting(what="the failed screenshot")
         run.key("Escape")
         ends_with_notice(run)
         os.mkdir(run.directory)
@@ -387,7 +389,7 @@ def case_screenshot_too_large(program):
               f"no warning ({run.describe()})")
         check(run.stderr().endswith(": File too large\n"), f"warning {run.stderr()!r}")
         check(not run.screenshots(), f"left {run.screenshots()}")
-        check(run.alive_after(0.3), f"the failed screenshot ended the run ({run.describe()})")
+        run.still_waiting(what="the failed screenshot")
         run.key("Escape")
         ends_with_notice(run)
 
@@ -469,9 +471,8 @@ def case_short_of_address_space(program):
 
 
 def free_display_number():
-    return next(n for n in range(200, 400)
-                if not os.path.exists(f"/tmp/.X11-unix/X{n}") and
-                not os.path.exists(f"/tmp/.X{n}-lock"))
+    """A display number nobody serves, nor will while this case runs."""
+    return reserve_display()
 
 
 def case_no_display(program):
@@ -485,7 +486,7 @@ def case_no_display(program):
                         ("SDL's offscreen driver", {"SDL_VIDEODRIVER": "offscreen"})):
         with Run(program, None, "--window", env={**base, **extra}) as run:
             code = run.wait(timeout=5)
-            took = run.ended - run.started
+            took = run.took(processes.Moment(run.started, 0.0))
             check(code == 1, f"{name}: exit code {code} ({run.describe()})")
             check(took < 1.0, f"{name}: took {took:.2f} s")
             check(run.stdout() == "", f"{name}: standard output {run.stdout()!r}")
@@ -506,11 +507,11 @@ def case_lost_display(program):
         xvfb = Xvfb()
         with xvfb, Run(program, xvfb, *STAGE_OPTIONS[stage]) as run:
             reach(run, stage, palette)
-            sent = time.monotonic()
+            sent = run.moment()
             xvfb.kill(number)
             code = run.wait(timeout=10)
             check(code == 1, f"{name}: exit {code} ({run.describe()})")
-            check(run.ended - sent < 1.0, f"{name}: took {run.ended - sent:.2f} s")
+            check(run.took(sent) < 1.0, f"{name}: took {run.took(sent):.2f} s")
             check(run.stderr() == "landform: the connection to the display was lost\n",
                   f"{name}: message {run.stderr()!r}")
             check(run.stdout() == "", f"{name}: standard output {run.stdout()!r}")
@@ -524,14 +525,22 @@ def case_lost_display_at_launch(program):
     for delay in range(0, 160, 10):
         xvfb = Xvfb()
         with xvfb, Run(program, xvfb) as run:
-            time.sleep(delay / 1000)
-            sent = time.monotonic()
+            time.sleep(delay / 1000)  # the moment of the kill, not a wait
             xvfb.kill(signal.SIGKILL)
+            # It cannot find its display gone before it goes to it: the
+            # promise's clock starts with the kill or, should start-up still
+            # be under way, once it has Xlib.
+            sent = None
+            while run.process.poll() is None and sent is None:
+                if run.reached_display():
+                    sent = run.moment()
+                time.sleep(0.002)
             code = run.wait(timeout=10)
+            took = run.took(sent) if sent is not None else 0.0
             lines = run.stderr().splitlines()
             name = f"killed {delay} ms after launch"
             check(code == 1, f"{name}: exit {code} ({run.describe()})")
-            check(run.ended - sent < 1.0, f"{name}: took {run.ended - sent:.2f} s")
+            check(took < 1.0, f"{name}: took {took:.2f} s")
             check(len(lines) == 1 and lines[0].startswith("landform: ") and "display" in lines[0],
                   f"{name}: message {run.stderr()!r}")
             check(run.stdout() == "", f"{name}: standard output {run.stdout()!r}")
@@ -547,10 +556,10 @@ def signals_during(program, stage):
             name = f"{number.name} during {stage}"
             with Run(program, xvfb, *STAGE_OPTIONS[stage]) as run:
                 reach(run, stage, palette)
-                sent = time.monotonic()
+                sent = run.moment()
                 os.kill(run.pid, number)
                 code = run.wait(timeout=10)
-                took = run.ended - sent
+                took = run.took(sent)
                 if number == signal.SIGINT:
                     check(code == 255 and run.stdout() == "^C\n",
                           f"{name}: exit {code} ({run.describe()})")
@@ -590,19 +599,20 @@ def case_frozen_display(program):
         xvfb = Xvfb()
         try:
             if stage == "launch":
-                xvfb.process.send_signal(signal.SIGSTOP)
+                xvfb.freeze()
             with Run(program, xvfb, *(("--fast",) if stage == "waiting" else ())) as run:
                 if stage == "launch":
-                    # Well inside the connection's setup, which waits on the server.
-                    check(run.alive_after(0.5), f"{name}: ended early ({run.describe()})")
+                    # Inside the connection's setup, which waits on the server.
+                    run.held_up()
                 else:
                     reach(run, stage)
-                    xvfb.process.send_signal(signal.SIGSTOP)
-                    time.sleep(0.2)  # until the run is held up by the server
-                sent = time.monotonic()
+                    xvfb.freeze()
+                    if stage == "generation":
+                        run.held_up()  # its next frame waits on the server
+                sent = run.moment()
                 os.kill(run.pid, number)
                 code = run.wait(timeout=10)
-                took = run.ended - sent
+                took = run.took(sent)
                 print(f"{name}: exit {code} after {took:.3f} s")
                 expected = (255, "^C\n") if number == signal.SIGINT else (-number, "")
                 check((code, run.stdout()) == expected, f"{name}: exit {code} ({run.describe()})")
@@ -620,14 +630,13 @@ def case_frozen_display_second_signal(program):
         try:
             with Run(program, xvfb, "--fast") as run:
                 reach(run, "waiting")
-                xvfb.process.send_signal(signal.SIGSTOP)
-                time.sleep(0.2)
+                xvfb.freeze()
                 os.kill(run.pid, signal.SIGTERM)
-                time.sleep(0.1)
-                sent = time.monotonic()
+                run.held_up()  # the first signal's orderly ending waits on the server
+                sent = run.moment()
                 os.kill(run.pid, signal.SIGTERM)
                 code = run.wait(timeout=10)
-                took = run.ended - sent
+                took = run.took(sent)
                 print(f"second SIGTERM: exit {code} after {took:.3f} s")
                 check(code == -signal.SIGTERM, f"exit {code} ({run.describe()})")
                 check(took < 0.3, f"the second signal took {took:.2f} s")
@@ -646,9 +655,9 @@ def case_key_flood(program):
                                   env=xvfb.environment(), stdout=subprocess.DEVNULL,
                                   stderr=subprocess.DEVNULL)
         try:
-            sent = time.monotonic()
+            sent = run.moment()
             ends_with_notice(run)
-            check(run.ended - sent < 1.5, f"the keys took {run.ended - sent:.2f} s to end the run")
+            check(run.took(sent) < 1.5, f"the keys took {run.took(sent):.2f} s to end the run")
             check(run.stderr() == "", f"messages {run.stderr()!r}")
             check(not run.leftovers(), f"left processes {run.leftovers()}")
         finally:
@@ -813,7 +822,7 @@ def case_screenshot_keys(program):
             check(poll(lambda n=count: len(run.screenshots()) == n and
                        run.stderr().count("screenshot saved") == n, 15),
                   f"{key} saved no screenshot ({run.describe()})")
-        check(run.alive_after(0.3), f"a screenshot key ended the run ({run.describe()})")
+        run.still_waiting(what="a screenshot key")
         run.key("space")
         ends_with_notice(run)
 
