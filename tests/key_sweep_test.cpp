@@ -4,11 +4,15 @@
 // a reference run, while the parent goes on to the next moment. At the fork
 // the child is the reference run at that moment: what it shows then must stay
 // to the end, and only what is still drawn after the key may change it.
+//
+// Each run's moments are swept in parts, one test each, so that the parts run
+// side by side; together they take every moment once.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -141,10 +145,33 @@ int CheckChild(const Reference &reference, const AtTheKey &atTheKey,
   return 0;
 }
 
-class KeySweepTest : public ::testing::TestWithParam<ClockReading> {};
+constexpr std::uint64_t SweptMoments = KeyChecks + SweptVideoWrites + MessageCharacters;
+constexpr std::uint64_t Parts = 8;
+
+struct SweepPart {
+  ClockReading Clock;
+  std::uint64_t Part;  // of Parts: the moments [Part, Part + 1) x SweptMoments / Parts
+};
+
+std::string PartName(const ::testing::TestParamInfo<SweepPart> &info) {
+  const ClockReading &c = info.param.Clock;
+  return "At" + std::to_string(c.Hours) + "h" + std::to_string(c.Minutes) + "m" +
+         std::to_string(c.Seconds) + "s" + std::to_string(c.Hundredths) + "Part" +
+         std::to_string(info.param.Part + 1) + "of" + std::to_string(Parts);
+}
+
+// What the test list shows for a part: its name.
+void PrintTo(const SweepPart &part, std::ostream *out) {
+  *out << PartName(::testing::TestParamInfo<SweepPart>(part, 0));
+}
+
+class KeySweepTest : public ::testing::TestWithParam<SweepPart> {};
 
 TEST_P(KeySweepTest, AKeyAtAnyMomentEndsTheRunCleanly) {
-  const Reference reference = RunReference(GetParam());
+  const ClockReading clock = GetParam().Clock;
+  const std::uint64_t first = GetParam().Part * SweptMoments / Parts;
+  const std::uint64_t end = (GetParam().Part + 1) * SweptMoments / Parts;
+  const Reference reference = RunReference(clock);
   ASSERT_EQ(reference.Heights.size(), 64000U);
   ASSERT_EQ(reference.Generated.size(), 64000U);
 
@@ -153,7 +180,7 @@ TEST_P(KeySweepTest, AKeyAtAnyMomentEndsTheRunCleanly) {
   bool inChild = false;
   AtTheKey atTheKey;
   pc::ScriptedScreen screen;
-  screen.Clock = GetParam();
+  screen.Clock = clock;
   screen.RecordVideoWrites = true;
   screen.KeyAt(Moment::Wait, 0, testing_support::Key('a'));
   screen.Observer = [&](Moment when, std::uint64_t n) {
@@ -163,7 +190,10 @@ TEST_P(KeySweepTest, AKeyAtAnyMomentEndsTheRunCleanly) {
     if (!sweep) {
       return;
     }
-    ++swept;
+    const std::uint64_t moment = swept++;
+    if (moment < first || moment >= end) {
+      return;
+    }
     const pid_t child = fork();
     if (child == 0) {
       inChild = true;
@@ -198,11 +228,20 @@ TEST_P(KeySweepTest, AKeyAtAnyMomentEndsTheRunCleanly) {
     _exit(CheckChild(reference, atTheKey, screen, code));
   }
   EXPECT_EQ(code, 0);
-  EXPECT_EQ(swept, KeyChecks + SweptVideoWrites + MessageCharacters);
+  EXPECT_EQ(swept, SweptMoments);
   EXPECT_TRUE(failures.empty()) << ::testing::PrintToString(failures);
 }
 
-INSTANTIATE_TEST_SUITE_P(Clocks, KeySweepTest,
-                         ::testing::Values(ClockReading{12, 34, 56, 78}, ClockReading{0, 0, 0, 1}));
+std::vector<SweepPart> AllParts() {
+  std::vector<SweepPart> parts;
+  for (const ClockReading clock : {ClockReading{12, 34, 56, 78}, ClockReading{0, 0, 0, 1}}) {
+    for (std::uint64_t part = 0; part < Parts; ++part) {
+      parts.push_back({clock, part});
+    }
+  }
+  return parts;
+}
+
+INSTANTIATE_TEST_SUITE_P(Clocks, KeySweepTest, ::testing::ValuesIn(AllParts()), PartName);
 
 }  // namespace
