@@ -1059,40 +1059,59 @@ STALL_ENDS = (
 )
 
 
-def stalled_runs(program, wrapper=(), where=""):
-    """Each way of ending a paced run stalled half a second into its picture:
-    how soon it ends, with which status, and the terminal given back. The
-    stall comes early, so that the picture still has seconds of changes to
-    send into it: a program with nothing left to send never waits on the
-    terminal, and only its notice would find the stall."""
-    for what, after, actions, status, within in STALL_ENDS:
-        what += where
-        terminal = StalledTerminal(program, ["--terminal"], wrapper)
+def stalled_run(program, wrapper, what, after, actions, status, within):
+    """One way of ending a paced run stalled half a second into its
+    picture: how soon it ends, with which status, and the terminal given
+    back. The stall comes early, so that the picture still has seconds of
+    changes to send into it: a program with nothing left to send never
+    waits on the terminal, and only its notice would find the stall."""
+    terminal = StalledTerminal(program, ["--terminal"], wrapper)
+    try:
+        terminal.wait_for_picture(what)
+        time.sleep(0.5)  # the moment of the stall, not a wait
+        terminal.stall()
+        stalled = time.monotonic()
+        due = terminal.stall_found_by() + 1.0 if after == "found" else stalled + after
+        time.sleep(max(0.0, due - time.monotonic()))  # the moment it comes, not a wait
+        for action in actions:
+            if isinstance(action, bytes):
+                terminal.type(action)
+            else:
+                terminal.process.send_signal(action)
+            last = processes.moment(terminal.process.pid)
+            time.sleep(0.3 if action is not actions[-1] else 0)
+        code, end = terminal.ended(15)
+        # A stall the program meets only after the key (the key's own
+        # writes the first to find it) has its limit from there.
+        seen = terminal.stall_seen
+        taken = processes.took(seen if seen is not None and seen.at > last.at else last, end)
+        print(f"{what}: ended {1000 * taken:.0f} ms after it, status {code}")
+        check(code == status, f"{what}: status {code}, expected {status}")
+        check(taken < within, f"{what}: ended {taken:.2f} s after it, expected < {within} s")
+        terminal.check_restored(what)
+    finally:
+        terminal.close()
+
+
+def stalled_runs(program, wrappers):
+    """Each way of ending a stalled run (STALL_ENDS), under each (wrapper,
+    where) given: all at once, each run on a terminal of its own, since
+    most of each is the program's own waiting."""
+    failures = []
+
+    def run(*arguments):
         try:
-            terminal.wait_for_picture(what)
-            time.sleep(0.5)
-            terminal.stall()
-            stalled = time.monotonic()
-            due = terminal.stall_found_by() + 1.0 if after == "found" else stalled + after
-            time.sleep(max(0.0, due - time.monotonic()))  # the moment it comes, not a wait
-            for action in actions:
-                if isinstance(action, bytes):
-                    terminal.type(action)
-                else:
-                    terminal.process.send_signal(action)
-                last = processes.moment(terminal.process.pid)
-                time.sleep(0.3 if action is not actions[-1] else 0)
-            code, end = terminal.ended(15)
-            # A stall the program meets only after the key (the key's own
-            # writes the first to find it) has its limit from there.
-            seen = terminal.stall_seen
-            taken = processes.took(seen if seen is not None and seen.at > last.at else last, end)
-            print(f"{what}: ended {1000 * taken:.0f} ms after it, status {code}")
-            check(code == status, f"{what}: status {code}, expected {status}")
-            check(taken < within, f"{what}: ended {taken:.2f} s after it, expected < {within} s")
-            terminal.check_restored(what)
-        finally:
-            terminal.close()
+            stalled_run(*arguments)
+        except Failure as failure:
+            failures.append(str(failure))
+
+    runs = [threading.Thread(target=run, args=(program, wrapper, what + where, *rest))
+            for wrapper, where in wrappers for what, *rest in STALL_ENDS]
+    for thread in runs:
+        thread.start()
+    for thread in runs:
+        thread.join()
+    check(not failures, "; ".join(failures))
 
 
 def case_answers_owed_at_a_signal(program, tmux):
@@ -1130,7 +1149,7 @@ def case_answers_owed_at_a_signal(program, tmux):
 
 def case_stalled_terminal(program, tmux):
     # The terminal found by its name, as nearly always.
-    stalled_runs(program)
+    stalled_runs(program, [((), "")])
 
 
 # Where the terminal's name cannot be found (no /dev/pts in this mount
@@ -1146,12 +1165,13 @@ def case_stalled_terminal_without_its_name(program, tmux):
     if subprocess.run([*namespace, "true"], capture_output=True).returncode != 0:
         print("skipped: no mount namespaces here")
         return
+    wrappers = []
     for where, hide in HIDDEN:
         if "/proc" in where and processes.sanitized(program):
             print(f"skipped {where}: the sanitizer cannot start without /proc")
             continue
-        stalled_runs(program, [*namespace, "sh", "-c", hide + ' && exec "$0" "$@"'],
-                     f", {where}")
+        wrappers.append(([*namespace, "sh", "-c", hide + ' && exec "$0" "$@"'], f", {where}"))
+    stalled_runs(program, wrappers)
 
 
 # Standard output that cannot be written (a full disk, a pipe nobody reads):
