@@ -779,8 +779,8 @@ def case_no_colour(program, tmux):
 
 def slow_link(tmux, program, env=None):
     """Runs the program with its terminal read at 20 KB/s (script's pty, then
-    pv, copying through its own buffer so that its counts tell what it has
-    passed on): the shell reports its exit code as rc=N."""
+    pv, copying through its own buffer, so that its read and written counts
+    tell what it holds): the shell reports its exit code as rc=N."""
     settings = "".join(f"{key}={value} " for key, value in (env or {}).items())
     tmux.start(f"bash -c '{settings}script -qfec \"{program} --terminal\" /dev/null | "
                "pv -qCL 20k; echo rc=${PIPESTATUS[0]}; sleep 600'")
@@ -795,17 +795,38 @@ def over_the_link(tmux):
     return (program, link) if program and link else None
 
 
+def link_start_reads(tmux):
+    """What pv reads of its own as it starts (its libraries, ...): the rest
+    of what it has read is the link's bytes. From a pv of the same kind
+    started in the pane's environment, until it waits for its first byte."""
+    reader, writer = os.pipe()
+    link = subprocess.Popen(["pv", "-qCL", "20k"], stdin=reader, stdout=subprocess.DEVNULL,
+                            env={**tmux.env, "LANG": "C.UTF-8"})
+    os.close(reader)
+    try:
+        wait_for(lambda: (processes.syscall(link.pid) or [""])[0] == "270", 10,
+                 "pv to wait for its input", interval=0.005)  # pselect6
+        counts = processes.io_counts(link.pid)
+        return counts["rchar"] - counts["wchar"]
+    finally:
+        os.close(writer)
+        link.wait()
+
+
 def link_carried(tmux):
     """A test for a slow link's finished picture on the screen: the program
-    waits for its key with all of it written, pv has passed on as much (and
-    the little the shell and script wrote before it), and tmux has read
-    it. The screen with its colours then, else None."""
+    waits for its key with all of it written, script's pty and the pipe to
+    pv are empty, pv holds none of it back, and tmux has read what pv
+    wrote. The screen with its colours then, else None."""
+    start_reads = link_start_reads(tmux)
+
     def carried():
         pids = over_the_link(tmux)
         if pids is None or not processes.blocked_reading(pids[0]):
             return None
-        sent, passed = processes.written(pids[0]), processes.written(pids[1])
-        if sent is None or passed is None or passed < sent or not tmux.drained(pids[0]):
+        counts = processes.io_counts(pids[1])
+        if counts is None or counts["rchar"] - counts["wchar"] != start_reads or \
+                processes.unread(pids[1], 0) != 0 or not tmux.drained(pids[0]):
             return None
         return coloured_screen(tmux)
     return carried
