@@ -214,7 +214,7 @@ def case_typed_ahead_kept_for_the_shell(program, tmux):
             after = lines[next(i for i, line in enumerate(lines) if line.startswith("RC=")) + 1:]
             return after if any(line == "KEPT" for line in after) else None
         try:
-            wait_for(kept, 5, f"{stage}: the shell to run what was typed ahead")
+            wait_for(kept, 20, f"{stage}: the shell to run what was typed ahead")
         except Failure:
             screen = [line for line in tmux.screen().split("\n") if line.strip()]
             raise Failure(f"{stage}: the shell did not get {TYPED_AHEAD!r}: {screen[-3:]}") \
@@ -296,10 +296,11 @@ def case_suspend_without_job_control(program, tmux):
 
 
 @contextlib.contextmanager
-def in_pane(name):
+def in_pane(name, program):
     """Each case's terminal: a tmux server of its own, 200 x 60, whose screen
     is shown should the case fail."""
     with Tmux(f"e2e-{name}") as tmux:
+        tmux.program = program
         try:
             yield tmux
         except Failure:

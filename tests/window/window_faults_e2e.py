@@ -17,7 +17,7 @@ from e2e import processes  # noqa: E402
 from e2e.checks import Failure, check, poll, wait_for  # noqa: E402
 from e2e.driver import cases_in, main  # noqa: E402
 from e2e.tmux import Tmux  # noqa: E402
-from e2e.xvfb import Xvfb  # noqa: E402
+from e2e.xvfb import Xvfb, reserve_display  # noqa: E402
 
 # Sets the terminal's title and turns its text red, were it written raw.
 HOSTILE = "\x1b]0;PWNED\x07\x1b[31m"
@@ -31,11 +31,13 @@ def without_display():
 
 def case_control_characters_escaped(program):
     """Control characters in the environment or the arguments never reach
-    the terminal through a message: each is shown escaped."""
+    the terminal through a message: each is shown escaped. The display they
+    name is one of the case's own that no server serves."""
+    nowhere = f":{reserve_display()}"
     for name, options, extra, status in (
-            ("DISPLAY", ("--window",), {"DISPLAY": HOSTILE + ":99"}, 1),
+            ("DISPLAY", ("--window",), {"DISPLAY": HOSTILE + nowhere}, 1),
             ("SDL_VIDEODRIVER", ("--window",), {"SDL_VIDEODRIVER": HOSTILE + "x11",
-                                               "DISPLAY": ":99"}, 1),
+                                               "DISPLAY": nowhere}, 1),
             ("WAYLAND_DISPLAY", ("--window",), {"SDL_VIDEODRIVER": "wayland",
                                                "XDG_RUNTIME_DIR": "/nonexistent",
                                                "WAYLAND_DISPLAY": HOSTILE + "w"}, 1),
