@@ -11,6 +11,7 @@ import contextlib
 import fcntl
 import os
 import re
+import select
 import shutil
 import signal
 import struct
@@ -26,7 +27,7 @@ sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 # pylint: disable=wrong-import-position
 from e2e import processes  # noqa: E402
-from e2e.checks import Failure, check, wait_for  # noqa: E402
+from e2e.checks import Failure, at, check, wait_for  # noqa: E402
 from e2e.driver import cases_in, main  # noqa: E402
 from e2e.tmux import Tmux  # noqa: E402
 
@@ -953,6 +954,7 @@ class StalledTerminal:
         self.reading = True
         self.answers_on_their_way = 0
         self.stall_seen = None  # the Moment a write was first seen to take nothing
+        self.restarts = True  # a write that takes something starts the stall again
         self.lock = threading.Lock()
         self.process = subprocess.Popen([*wrapper, program, *options], stdin=self.slave,
                                         stdout=self.slave, stderr=self.slave, env=env,
@@ -963,6 +965,11 @@ class StalledTerminal:
     def _read(self):
         tail = b""
         while self.reading:
+            # Never blocked in a read when stall() comes, so that nothing
+            # more is read once it has.
+            ready, _, _ = select.select([self.master], [], [], 0.01)
+            if not ready:
+                continue
             try:
                 chunk = os.read(self.master, 65536)
             except OSError:
@@ -987,40 +994,54 @@ class StalledTerminal:
 
     def _watch_writes(self):
         """From the stall on: the first write call of the program's that
-        takes nothing (its write calls go up, its bytes do not). The
-        program's stall clock starts there, or a moment before."""
+        takes nothing (its write calls go up, its bytes do not), since the
+        last that took something until the case acts. The program's stall
+        clock starts there, or a moment before."""
         pid = self.process.pid
         before = processes.io_counts(pid)
-        while before is not None and self.stall_seen is None:
+        while before is not None:
             time.sleep(0.002)
             now = processes.io_counts(pid)
             if now is None:
                 return
-            if now["syscw"] > before["syscw"] and now["wchar"] == before["wchar"]:
+            if now["wchar"] != before["wchar"] and self.restarts:
+                self.stall_seen = None  # it took something: its clock starts again
+            elif now["syscw"] > before["syscw"] and self.stall_seen is None:
                 self.stall_seen = processes.moment(pid)
             before = now
 
     def stall(self):
         """Stops reading, and fills what the terminal holds, so that the
-        program's next write finds no room."""
+        program's next write finds no room. The kernel moves what is written
+        on to the reader's side (4095 bytes at most, its line discipline's
+        buffer) a moment later, on a worker of its own, which leaves room
+        again: the filling goes on until that side is full too."""
         self.reading = False
-        self.thread.join(timeout=5)
+        self.thread.join()
         filler = os.open(os.ttyname(self.slave), os.O_WRONLY | os.O_NONBLOCK | os.O_NOCTTY)
         try:
-            while True:
-                os.write(filler, b"-" * 1024)
-        except BlockingIOError:
-            pass
+            def full():
+                with contextlib.suppress(BlockingIOError):
+                    while True:
+                        os.write(filler, b"-" * 1024)
+                waiting = struct.unpack("i", fcntl.ioctl(self.master, termios.FIONREAD,
+                                                         b"\0" * 4))[0]
+                return waiting >= 4095
+            wait_for(full, 10, "the terminal full", interval=0.002)
         finally:
             os.close(filler)
         threading.Thread(target=self._watch_writes, daemon=True).start()
 
-    def stall_found_by(self, timeout=20):
-        """The moment by which the program has found the terminal stalled:
-        the stall limit after its first write that took nothing."""
-        seen = wait_for(lambda: self.stall_seen, timeout, "a write that takes nothing",
-                        interval=0.005)
-        return seen.at + STALL_LIMIT
+    def stall_lasted(self, seconds, timeout=30):
+        """Waits until the program's writes have taken nothing for this long
+        since the first that took nothing (restarting should one take
+        something after all); that first write's Moment."""
+        while True:
+            seen = wait_for(lambda: self.stall_seen, timeout, "a write that takes nothing",
+                            interval=0.005)
+            at(seen.at + seconds)
+            if self.stall_seen is seen:
+                return seen
 
     def type(self, data):
         os.write(self.master, data)
@@ -1089,18 +1110,22 @@ def stalled_run(program, wrapper, what, after, actions, status, within):
     terminal = StalledTerminal(program, ["--terminal"], wrapper)
     try:
         terminal.wait_for_picture(what)
-        time.sleep(0.5)  # the moment of the stall, not a wait
+        at(time.monotonic() + 0.5)  # the moment of the stall
         terminal.stall()
         stalled = time.monotonic()
-        due = terminal.stall_found_by() + 1.0 if after == "found" else stalled + after
-        time.sleep(max(0.0, due - time.monotonic()))  # the moment it comes, not a wait
+        if after == "found":
+            terminal.stall_lasted(STALL_LIMIT + 1.0)
+        else:
+            at(stalled + after)
+        terminal.restarts = False  # from here the first stall seen stands
         for action in actions:
             if isinstance(action, bytes):
                 terminal.type(action)
             else:
                 terminal.process.send_signal(action)
             last = processes.moment(terminal.process.pid)
-            time.sleep(0.3 if action is not actions[-1] else 0)
+            if action is not actions[-1]:
+                at(time.monotonic() + 0.3)
         code, end = terminal.ended(15)
         # A stall the program meets only after the key (the key's own
         # writes the first to find it) has its limit from there.
@@ -1125,6 +1150,8 @@ def stalled_runs(program, wrappers):
             stalled_run(*arguments)
         except Failure as failure:
             failures.append(str(failure))
+        except Exception as error:  # pylint: disable=broad-except
+            failures.append(f"{arguments[2]}: {error!r}")  # a fault of the case's own
 
     runs = [threading.Thread(target=run, args=(program, wrapper, what + where, *rest))
             for wrapper, where in wrappers for what, *rest in STALL_ENDS]
