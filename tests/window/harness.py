@@ -200,12 +200,6 @@ class Run:
         program waited for a CPU: the time a promise is held to."""
         return processes.took(since, self.end)
 
-    def alive_after(self, seconds):
-        """Still running after a time (prefer still_waiting, which waits on
-        the program instead)."""
-        time.sleep(seconds)
-        return self.process.poll() is None
-
     def stdout(self):
         with open(self.stdout_path, "rb") as out:
             return out.read().decode("utf-8", "replace")

@@ -261,7 +261,7 @@ def case_typed_interrupt(program):
         check(poll(lambda: xvfb.tool("xdotool", "search", "--onlyvisible", "--pid", str(pid),
                                      check_result=False).returncode == 0, 15),
               f"no window: {tmux.screen()!r}")
-        processes.wait_until_waiting(pid, quiet=0.5)
+        processes.wait_until_waiting(pid)
         tmux.keys("C-c")
         check(poll(lambda: "exit=" in tmux.screen(), 10), f"no exit: {tmux.screen()!r}")
         # With what scrolled away: the pane's end notice pushes the first line off.
