@@ -571,7 +571,7 @@ def case_resize(program, tmux):
     for i in range(49):
         columns, rows = RESIZES[i % len(RESIZES)]
         tmux.resize(columns, rows, wait=False)  # one after another, as a hand drags
-        time.sleep(0.02)
+        at(time.monotonic() + 0.02)  # the next moment of the drag
     tmux.resize(120, 40)
     print(f"50 resizes in {time.monotonic() - started:.2f} s")
     check(tmux.value("pane_dead") == "0", "the program ended while the terminal was resized")

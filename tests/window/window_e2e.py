@@ -20,7 +20,7 @@ from harness import (STAGES, STATUS_TEXT_COLOUR, Run, colours_in, heights_growin
                      scaled_evenly, screenshot_palette, stage_shown)
 
 from e2e import processes
-from e2e.checks import Failure, check, poll
+from e2e.checks import Failure, at, check, poll
 from e2e.driver import cases_in, main
 from e2e.images import image_as_ppm, png_header_and_palette
 from e2e.tmux import Tmux
@@ -525,7 +525,7 @@ def case_lost_display_at_launch(program):
     for delay in range(0, 160, 10):
         xvfb = Xvfb()
         with xvfb, Run(program, xvfb) as run:
-            time.sleep(delay / 1000)  # the moment of the kill, not a wait
+            at(run.started + delay / 1000)  # the moment of the kill
             xvfb.kill(signal.SIGKILL)
             # It cannot find its display gone before it goes to it: the
             # promise's clock starts with the kill or, should start-up still
