@@ -833,9 +833,17 @@ def link_carried(tmux):
     return carried
 
 
+# The link's rate (pv -L), and how much of it a key's result may wait behind.
+LINK_BYTES_PER_SECOND = 20 * 1024
+KEY_RESULT_SECONDS = 1.5
+
+
 def case_slow_link(program, tmux):
     # Frames do not queue behind the link, so a key's result shows at once;
-    # before, it took about five seconds.
+    # before, it took about five seconds. Measured as what stands between
+    # the key and its result: what the program had written and the link had
+    # not yet passed on when the key came, and what it wrote after, against
+    # the link's rate (a busy machine changes neither).
     slow_link(tmux, program)
     wait_for(lambda: picture_extent(coloured_screen(tmux)), 20, "the picture to grow")
     # The key comes once the picture has kept the link busy for a second.
@@ -843,12 +851,27 @@ def case_slow_link(program, tmux):
     wait_for(lambda: (processes.written(pids[0]) or 0) >= 20000, 20,
              "a second's worth of picture for the link")
     check(not processes.blocked_reading(pids[0]), "the picture was finished before the key")
-    pressed = time.monotonic()
     tmux.keys("x")
-    wait_for(lambda: "Landform" in tmux.screen(history=True), 10, "the notice")
-    taken = time.monotonic() - pressed
-    print(f"key to notice over 20 KB/s: {1000 * taken:.0f} ms")
-    check(taken < 1.5, f"the notice came {taken:.2f} s after the key")
+    pressed = processes.moment(pids[0])
+    link = processes.io_counts(pids[1])
+    check(link is not None, "the link ended before the key")
+    passed_on = link["wchar"]
+    # The program's last figures before it ends: all it wrote, its end and
+    # notice included (script's few bytes of its own go through pv too).
+    written, last = 0, pressed
+    while processes.runs(pids[0], tmux.program):
+        written = max(written, processes.written(pids[0]) or 0)
+        last = processes.moment(pids[0])
+        at(time.monotonic() + 0.001)
+    behind = written - passed_on
+    seconds = behind / LINK_BYTES_PER_SECOND
+    ended = processes.took(pressed, last)
+    print(f"key to notice over 20 KB/s: {behind} bytes behind the key, "
+          f"{1000 * seconds:.0f} ms of the link; the run ended {1000 * ended:.0f} ms after it")
+    check(seconds < KEY_RESULT_SECONDS,
+          f"the notice waited behind {behind} bytes, {seconds:.2f} s of the link")
+    check(ended < KEY_RESULT_SECONDS, f"the run ended {ended:.2f} s after the key")
+    wait_for(lambda: "Landform" in tmux.screen(history=True), 30, "the notice")
     check(tmux.shell_line("rc", 10, "the run to end") == "0", "exit code")
 
 
