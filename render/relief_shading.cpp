@@ -19,7 +19,7 @@ namespace {
   for (int i = 1; i < GridHeight - 1; ++i) {
     const auto shade = static_cast<std::uint8_t>(shades[i]);
     column[i] = shade;
-    WriteVideoByte(static_cast<std::uint16_t>(i * 320 + (x - 1)), PointColour(heights[i], shade));
+    WriteVideoByte(PointPixel(x, i + 1), PointColour(heights[i], shade));
   }
 }
 

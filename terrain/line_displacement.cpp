@@ -14,9 +14,7 @@ struct Row {
   std::int16_t Y;
   [[nodiscard]] float &Height(int x) const { return HeightAt(static_cast<std::int16_t>(x), Y); }
   [[nodiscard]] std::uint8_t Shade(int x) const { return ShadeAt(static_cast<std::int16_t>(x), Y); }
-  [[nodiscard]] std::uint16_t Pixel(int x) const {
-    return static_cast<std::uint16_t>((Y - 1) * 320 + (x - 1));
-  }
+  [[nodiscard]] std::uint16_t Pixel(int x) const { return PointPixel(x, Y); }
 };
 
 // A grid column: one block of heights, one run of shades.
@@ -26,9 +24,7 @@ struct Column {
   const std::uint8_t *Shades;
   [[nodiscard]] float &Height(int y) const { return Heights[y - 1]; }
   [[nodiscard]] std::uint8_t Shade(int y) const { return Shades[y - 1]; }
-  [[nodiscard]] std::uint16_t Pixel(int y) const {
-    return static_cast<std::uint16_t>((y - 1) * 320 + (X - 1));
-  }
+  [[nodiscard]] std::uint16_t Pixel(int y) const { return PointPixel(X, y); }
 };
 
 // Point m of a segment of the given length with ends' heights first and last:
