@@ -3,8 +3,6 @@
 
 #include <cstdint>
 
-#include "subdivision_tally.h"  // for the tests
-
 inline constexpr float SeaHeight = -0.0625F;
 
 void GenerateTerrain();

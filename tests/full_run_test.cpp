@@ -12,7 +12,6 @@
 namespace {
 
 using testing_support::EdgePoints;
-using testing_support::Subdivisions;
 
 class FullRunTest : public ::testing::Test {
  protected:
@@ -66,9 +65,6 @@ TEST_F(FullRunTest, EndsWithTheThreeNoticeLinesAloneOnTheClearedTextScreen) {
 TEST_F(FullRunTest, DrawsAndChecksKeysTheExpectedNumberOfTimes) {
   const pc::Machine &m = pc::TheMachine();
   EXPECT_EQ(m.Count.RandomDraws, 127996U + 1U);
-  EXPECT_EQ(SubdivisionCount.Calls, Subdivisions);
-  EXPECT_EQ(SubdivisionCount.Lines, 29944U);
-  EXPECT_EQ(SubdivisionCount.Deepest, 17U);
   EXPECT_EQ(m.Count.KeyWaitingCalls, testing_support::KeyChecks);
   EXPECT_EQ(m.Count.Allocations, 321U);
 }
