@@ -22,8 +22,12 @@ inline int FastHeightBand(float h) {
 }
 
 // Colour index 15 x band + shade, as a video byte (in unsigned arithmetic, so
-// that even a height beyond the band's range gives some byte).
+// that even a band beyond the range gives some byte).
+inline constexpr std::uint8_t BandColour(int band, std::uint8_t shade) {
+  return static_cast<std::uint8_t>((15U * static_cast<unsigned>(band) + shade) & 0xFFU);
+}
+
+// The colour of a point of height h drawn with the shade.
 inline std::uint8_t PointColour(float h, std::uint8_t shade) {
-  return static_cast<std::uint8_t>((15U * static_cast<unsigned>(FastHeightBand(h)) + shade) &
-                                   0xFFU);
+  return BandColour(FastHeightBand(h), shade);
 }

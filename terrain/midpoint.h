@@ -9,9 +9,18 @@
 #include "extended_real.h"
 #include "terrain_grids.h"
 
-// The definition: (first + last) / 2 + (2 r1 - 1) length / 125 + (2 r2 - 1) 4 / 125,
-// evaluated left to right in extended precision, rounded once to a float and
-// clamped to [-1, 1]. r1 and r2 are two successive draws, r1 first.
+// The offset that scales with the length is (2 r1 - 1) length / MidpointDivisor,
+// the fixed one (2 r2 - 1) MidpointFixedAmplitude / MidpointDivisor.
+inline constexpr int MidpointDivisor = 125;
+inline constexpr int MidpointFixedAmplitude = 4;
+
+// The definition's sum, (first + last) / 2 + (2 r1 - 1) length / 125
+// + (2 r2 - 1) 4 / 125, evaluated left to right in extended precision.
+ExtendedReal MidpointSum(float first, float last, std::int16_t length, const ExtendedReal &r1,
+                         const ExtendedReal &r2);
+
+// The definition: MidpointSum rounded once to a float and clamped to [-1, 1].
+// r1 and r2 are two successive draws, r1 first.
 // Kept out of line, so that the fast path's callers stay small.
 [[gnu::noinline]] float DisplacedMidpoint(float first, float last, std::int16_t length,
                                           const ExtendedReal &r1, const ExtendedReal &r2);
@@ -26,7 +35,9 @@ struct MidpointTerms {
 inline constexpr std::array<MidpointTerms, GridWidth> TermsOfLength = [] {
   std::array<MidpointTerms, GridWidth> terms{};
   for (int length = 0; length < GridWidth; ++length) {
-    terms[static_cast<std::size_t>(length)] = {(length + 4.0) / 125.0, 2.0 * length / 125.0};
+    terms[static_cast<std::size_t>(length)] = {
+        (length + double{MidpointFixedAmplitude}) / double{MidpointDivisor},
+        2.0 * length / double{MidpointDivisor}};
   }
   return terms;
 }();
@@ -58,9 +69,9 @@ static_assert(GridWidth <= 320 && GridHeight <= GridWidth, "the bound assumes le
 inline float FastDisplacedMidpoint(float first, float last, std::int16_t length,
                                    const ExtendedReal &r1, const ExtendedReal &r2) {
   const MidpointTerms terms = TermsOfLength[static_cast<std::size_t>(length)];
+  constexpr double FixedScale = 2.0 * MidpointFixedAmplitude / MidpointDivisor;  // 8 / 125
   const double mean = (static_cast<double>(first) + static_cast<double>(last)) * 0.5;
-  const double v =
-      mean - terms.Offset + r1.ToDouble() * terms.Scale + r2.ToDouble() * (8.0 / 125.0);
+  const double v = mean - terms.Offset + r1.ToDouble() * terms.Scale + r2.ToDouble() * FixedScale;
   const auto low = static_cast<float>(v - MidpointErrorBound);
   const auto high = static_cast<float>(v + MidpointErrorBound);
   if (low != high) [[unlikely]] {

@@ -101,13 +101,18 @@ TEST(FastMidpoint, GivesTheDefinitionsFloatForAMillionRandomSegments) {
   EXPECT_EQ(FirstMismatch(cases), "");
 }
 
+// The definition's sum without its fixed offset: its sum for r2 = 1/2.
+ExtendedReal SumBeforeFixedOffset(float first, float last, std::int16_t length,
+                                  const ExtendedReal &r1) {
+  return MidpointSum(first, last, length, r1, ExtendedReal(0.5));
+}
+
 // The r2 that puts the definition's sum at target, and its neighbours in
 // extended precision: the sums then lie on and next to the target.
 void AddAround(std::vector<MidpointCase> &cases, float first, float last, std::int16_t length,
                const ExtendedReal &r1, const ExtendedReal &target) {
-  const ExtendedReal rest =
-      (ExtendedReal(first) + ExtendedReal(last)) / 2 + (2 * r1 - 1) * ExtendedReal(length) / 125;
-  ExtendedReal r2 = ((target - rest) * 125 / 4 + 1) / 2;
+  const ExtendedReal rest = SumBeforeFixedOffset(first, last, length, r1);
+  ExtendedReal r2 = ((target - rest) * MidpointDivisor / MidpointFixedAmplitude + 1) / 2;
   if (!(r2 >= 0 && r2 <= 1)) {
     return;
   }
@@ -129,8 +134,7 @@ TEST(FastMidpoint, GivesTheDefinitionsFloatNextToEveryRoundingBoundary) {
     const float last = anywhere(random);
     const auto length = static_cast<std::int16_t>(2 + random() % 318);
     const ExtendedReal r1 = Draw(random);
-    const ExtendedReal rest =
-        (ExtendedReal(first) + ExtendedReal(last)) / 2 + (2 * r1 - 1) * ExtendedReal(length) / 125;
+    const ExtendedReal rest = SumBeforeFixedOffset(first, last, length, r1);
     // Halfway between two floats (ties go to even) and on a float itself.
     const float near = (rest + ExtendedReal(offset(random))).ToFloat();
     const ExtendedReal half = (ExtendedReal(std::nextafter(near, 2.0F)) - ExtendedReal(near)) / 2;
@@ -185,8 +189,7 @@ void ExpectShadesAndPixelsAsDefined() {
       const std::uint8_t shade = PointShade(x, y);
       ASSERT_EQ(static_cast<int>(ShadeAt(x, y)), static_cast<int>(shade)) << x << "," << y;
       if (std::fabs(HeightAt(x, y)) < 0x1p27F) {  // where a band is defined
-        const int colour = (15 * HeightBand(HeightAt(x, y)) + shade) & 0xFF;
-        ASSERT_EQ(m.Video[static_cast<std::size_t>((y - 1) * 320 + x - 1)], colour)
+        ASSERT_EQ(m.Video[PointPixel(x, y)], BandColour(HeightBand(HeightAt(x, y)), shade))
             << x << "," << y;
       }
     }
@@ -209,14 +212,15 @@ class ShadingAgainstDefinition : public ::testing::Test {
   pc::ScriptedScreen screen_;
 };
 
-// The cosine between normal (2a, b, 1/3) and the light, near enough to aim at a step.
-double Cosine(double a, double b) {
-  const double nx = 2 * a;
-  return (nx * LightVector[0] + b * LightVector[1] + LightVector[2] / 3) /
-         std::sqrt(nx * nx + b * b + 1.0 / 9);
+// The cosine between normal (nx, ny, NormalUp) and the light, in double: near
+// enough to aim at a step.
+double Cosine(double nx, double ny) {
+  const double nz = NormalUp;
+  return (nx * LightVector[0] + ny * LightVector[1] + nz * LightVector[2]) /
+         std::sqrt(nx * nx + ny * ny + nz * nz);
 }
 
-// Neighbourhoods whose normals are (2a, b, 1/3): a down the left column, b above.
+// Neighbourhoods whose normals are (2a, b, NormalUp): a down the left column, b above.
 void PlaceNormal(std::int16_t x, std::int16_t y, float a, float b) {
   HeightAt(static_cast<std::int16_t>(x - 1), static_cast<std::int16_t>(y - 1)) = a;
   HeightAt(static_cast<std::int16_t>(x - 1), y) = a;
@@ -251,12 +255,12 @@ TEST_F(ShadingAgainstDefinition, AgreesAtEveryStepOfTheShadeAndAtItsEnds) {
         double low = -1.0;
         double high = 1.0;
         const double goal = step / 15.0;
-        if ((Cosine(low, b) - goal) * (Cosine(high, b) - goal) > 0) {
+        if ((Cosine(2 * low, b) - goal) * (Cosine(2 * high, b) - goal) > 0) {
           continue;
         }
         for (int halving = 0; halving < 60; ++halving) {
           const double middle = (low + high) / 2;
-          ((Cosine(middle, b) - goal) * (Cosine(low, b) - goal) <= 0 ? high : low) = middle;
+          ((Cosine(2 * middle, b) - goal) * (Cosine(2 * low, b) - goal) <= 0 ? high : low) = middle;
         }
         auto a = static_cast<float>(low);
         for (int ulp = 0; ulp < 3; ++ulp) {
@@ -269,9 +273,9 @@ TEST_F(ShadingAgainstDefinition, AgreesAtEveryStepOfTheShadeAndAtItsEnds) {
       }
     }
     // Facing the light squarely (d of 1 or just over), and its neighbours.
-    const double lz = LightVector[2];
-    float a = static_cast<float>(LightVector[0] / lz / 6);
-    const auto b = static_cast<float>(LightVector[1] / lz / 3);
+    const double toNormal = NormalUp / static_cast<double>(LightVector[2]);
+    float a = static_cast<float>(LightVector[0] * toNormal / 2);
+    const auto b = static_cast<float>(LightVector[1] * toNormal);
     for (int ulp = 0; ulp < 3; ++ulp) {
       a = std::nextafter(a, -2.0F);
     }
@@ -288,12 +292,7 @@ TEST_F(ShadingAgainstDefinition, AgreesAtEveryStepOfTheShadeAndAtItsEnds) {
 // The cosine for a left column of 1, 2^-25 and 2^-59 and b above the point:
 // Nx = 1/2 + 2^-25 + 2^-60, halfway between two floats but for its last term,
 // which extended precision keeps and double loses.
-double TieCosine(double b) {
-  const double nx = 0.5 + 0x1p-25;
-  const double ny = 0.5 + b;
-  return (nx * LightVector[0] + ny * LightVector[1] + LightVector[2] / 3) /
-         std::sqrt(nx * nx + ny * ny + 1.0 / 9);
-}
+double TieCosine(double b) { return Cosine(0.5 + 0x1p-25, 0.5 + b); }
 
 TEST_F(ShadingAgainstDefinition, AgreesWhereOnlyExtendedPrecisionSumsANormalExactly) {
   int placed = 0;
@@ -363,7 +362,9 @@ TEST_F(ShadingAgainstDefinition, AgreesWhereHeightsAreZeroTinyOrAtTheLimits) {
 }
 
 // The generation pass made of the definitions alone: the same points in the
-// same order, each height from DisplacedMidpoint, then the sea.
+// same order, each height from DisplacedMidpoint, then the sea. Its
+// recursion is its own on purpose, the plainest reading of the procedure, so
+// that the engine's flattened, stacked and inlined one is checked against it.
 class DefinedTerrain {
  public:
   explicit DefinedTerrain(const std::vector<ExtendedReal> &draws) : draws_(draws) {

@@ -96,7 +96,8 @@ TEST_F(ShadingTest, TheLightComesFromTheDrawnDirectionInTheUpperHalf) {
     SCOPED_TRACE(c.Draw);
     Start(0.0F, ExtendedReal(c.Draw));
     // Ground facing the light squarely at (100, 100), and ground whose
-    // normal is square to it at (200, 100).
+    // normal is square to it at (200, 100): the direction (cos t, -sin t, 1)
+    // worked out here from the draw, apart from the code's.
     const double t = c.Draw * std::acos(-1.0);
     Slope(100, 100, -std::cos(t) / 12, std::sin(t) / 12);
     Slope(200, 100, std::cos(t) / 12, -std::sin(t) / 12);
