@@ -11,8 +11,10 @@ inline constexpr std::uint8_t TextColour = 15;
 inline constexpr std::int16_t StatusColumn = 9;
 inline constexpr std::int16_t StatusRow = 24;
 
-// Draws grid point (x, y) in the colour its height and shade give, at its
-// pixel (PointPixel). No bounds are tested.
+// Screen column 0..319, row 0..199; the low 8 bits of colour. No bounds are tested.
+void PutPixel(std::int16_t sx, std::int16_t sy, int colour);
+// Draws grid point (x, y) in the colour its height and shade give, at screen
+// pixel (x - 1, y - 1). No bounds are tested.
 void PlotGridPoint(std::int16_t x, std::int16_t y);
 // A progress message at text cell (9, 24).
 void ShowStatus(std::string_view text);

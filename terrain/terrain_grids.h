@@ -22,9 +22,12 @@ inline std::uint8_t &ShadeAt(std::int16_t x, std::int16_t y) {
   return ShadeGrid[(x - 1) * GridHeight + (y - 1)];
 }
 
-// The video byte that point (x, y) is drawn at: screen pixel (x - 1, y - 1),
-// on a screen of rows GridWidth bytes long, one pixel for each point. Every
-// writer of a point's colour finds its byte here.
-inline constexpr std::uint16_t PointPixel(int x, int y) {
-  return static_cast<std::uint16_t>((y - 1) * GridWidth + (x - 1));
+// The video byte of screen pixel (sx, sy), sx = 0..319, sy = 0..199: rows
+// are GridWidth bytes long, one pixel for each point.
+inline constexpr std::uint16_t ScreenPixel(int sx, int sy) {
+  return static_cast<std::uint16_t>(sy * GridWidth + sx);
 }
+
+// The video byte that point (x, y) is drawn at: screen pixel (x - 1, y - 1).
+// Every writer of a point's colour finds its byte here.
+inline constexpr std::uint16_t PointPixel(int x, int y) { return ScreenPixel(x - 1, y - 1); }
