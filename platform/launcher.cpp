@@ -27,7 +27,7 @@ namespace {
 
 constexpr const char *Usage =
     "usage: landform [--fast] [--window | --terminal] [--landscape HH:MM:SS.hh|FILE.png]\n"
-    "                [--help] [--version]\n";
+    "                [--colour=WHEN] [--help] [--version]\n";
 
 constexpr const char *Help =
     "Grows a random fractal landscape on a 320 x 200, 256-colour screen, floods a sea,\n"
@@ -41,6 +41,10 @@ constexpr const char *Help =
     "               grow the landscape of this name again\n"
     "  --landscape FILE.png\n"
     "               grow the landscape of this screenshot again\n"
+    "  --colour=auto|never|256|24bit\n"
+    "               the terminal's colours: as it is found to have them (auto,\n"
+    "               the default; none where NO_COLOR is set), none at all, 256,\n"
+    "               or 24-bit; also spelt --color=\n"
     "  --help       show this help and exit\n"
     "  --version    show the version and exit\n"
     "\n"
@@ -160,6 +164,14 @@ void StartPlatform(int argc, char **argv) {
       wantWindow = true;
     } else if (std::strcmp(arg, "--terminal") == 0) {
       wantTerminal = true;
+    } else if (std::strncmp(arg, "--colour=", 9) == 0 || std::strncmp(arg, "--color=", 8) == 0) {
+      const char *value = std::strchr(arg, '=') + 1;
+      if (!ParseColourOption(value, options.Colour)) {
+        std::fprintf(stderr, "landform: --colour takes auto, never, 256 or 24bit, not '%s'\n",
+                     value);
+        std::fputs(Usage, stderr);
+        std::exit(2);
+      }
     } else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
       PrintAndExit((std::string(Usage) + "\n" + Help).c_str());
     } else if (std::strcmp(arg, "--version") == 0) {

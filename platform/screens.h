@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "colour_option.h"
 #include "key_sink.h"
 #include "screen.h"
 
@@ -11,6 +12,7 @@ namespace pc {
 
 struct ScreenOptions {
   bool Fast = false;  // draw as fast as the machine goes
+  ColourOption Colour = ColourOption::Auto;  // the terminal's colours
 };
 
 // A window on an X11 or Wayland display, giving its keys to keys; null, with

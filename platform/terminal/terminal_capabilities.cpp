@@ -13,6 +13,10 @@ bool StartsWith(const char *text, std::string_view start) {
   return text != nullptr && std::string_view(text).substr(0, start.size()) == start;
 }
 
+bool StartsWith(std::string_view text, std::string_view start) {
+  return text.substr(0, start.size()) == start;
+}
+
 bool Equals(const char *text, std::string_view other) {
   return text != nullptr && std::string_view(text) == other;
 }
@@ -43,6 +47,18 @@ bool DirectColourHinted(const EnvironmentFacts &environment) {
          Equals(environment.Term, "wezterm");
 }
 
+// Terminals that draw 24-bit colour, known by the name they answer with
+// (kitty(0.26.5), WezTerm 20230712, foot(1.13.1), ...).
+bool DrawsDirectColour(std::string_view name) {
+  for (const std::string_view known : {"kitty", "WezTerm", "foot", "contour", "iTerm2", "ghostty"}) {
+    if (StartsWith(name, known) &&
+        (name.size() == known.size() || name[known.size()] == '(' || name[known.size()] == ' ')) {
+      return true;
+    }
+  }
+  return false;
+}
+
 ColourDepth DepthOf(int colours, bool rgb) {
   if (rgb || colours >= (1 << 24)) {
     return ColourDepth::Direct;
@@ -62,6 +78,11 @@ ColourDepth DepthOf(int colours, bool rgb) {
 // Fewer colours of two.
 ColourDepth AtMost(ColourDepth depth, ColourDepth limit) {
   return static_cast<int>(depth) < static_cast<int>(limit) ? limit : depth;
+}
+
+// More colours of two.
+ColourDepth AtLeast(ColourDepth depth, ColourDepth floor) {
+  return static_cast<int>(depth) > static_cast<int>(floor) ? floor : depth;
 }
 
 bool EqualsIgnoringCase(const char *text, std::string_view other) {
@@ -118,12 +139,35 @@ GraphicsFacts GraphicsOf(const EnvironmentFacts &environment) {
 TerminalChoice ChooseTerminalOutput(const TerminalFacts &facts) {
   const EnvironmentFacts &environment = facts.Environment;
   const char *term = environment.Term;
-  const bool inTmux = Set(environment.Tmux);
-  const bool inScreen = !inTmux && (Set(environment.Sty) || StartsWith(term, "screen"));
-  const bool multiplexer = inTmux || inScreen || StartsWith(term, "tmux");
-
   TerminalChoice choice;
-  // A multiplexer passes no pixel protocol through.
+  // The user's word first: colours as asked, in cells; no colour at all with
+  // --colour=never, or by NO_COLOR unless --colour= says otherwise.
+  const ColourOption colour =
+      facts.Colour == ColourOption::Auto && Set(environment.NoColor) ? ColourOption::Never
+                                                                     : facts.Colour;
+  if (colour != ColourOption::Auto) {
+    choice.Depth = colour == ColourOption::Never        ? ColourDepth::None
+                   : colour == ColourOption::Indexed256 ? ColourDepth::Indexed256
+                                                        : ColourDepth::Direct;
+    choice.Style = colour == ColourOption::Never ? CellStyle::Shades
+                   : facts.Utf8                  ? CellStyle::HalfBlocks
+                                                 : CellStyle::ColourSpaces;
+    return choice;
+  }
+
+  // A terminal that gives its name is the one that draws, whatever TERM and
+  // the environment (which a program started from a multiplexer passes on to
+  // a terminal it opens) say.
+  const std::string_view name = facts.Answers.Name();
+  const bool named = !name.empty();
+  const bool namedTmux = StartsWith(name, "tmux");
+  const bool inTmux = named ? namedTmux : Set(environment.Tmux);
+  const bool inScreen = !named && !inTmux && (Set(environment.Sty) || StartsWith(term, "screen"));
+  const bool multiplexer = inTmux || inScreen || (!named && StartsWith(term, "tmux"));
+
+  // A multiplexer passes no pixel protocol through that the environment
+  // names; sixels the answers name come from whoever answered (a
+  // multiplexer answers for itself), so they are drawn.
   if (!multiplexer) {
     if (facts.Graphics.Kitty) {
       choice.Kind = PictureKind::Kitty;
@@ -132,6 +176,9 @@ TerminalChoice ChooseTerminalOutput(const TerminalFacts &facts) {
     } else if (facts.Graphics.Sixels) {
       choice.Kind = PictureKind::Sixels;
     }
+  }
+  if (choice.Kind == PictureKind::Cells && facts.Answers.Sixels) {
+    choice.Kind = PictureKind::Sixels;
   }
 
   // An entry the machine does not have: 256 colours where the name says so,
@@ -145,17 +192,31 @@ TerminalChoice ChooseTerminalOutput(const TerminalFacts &facts) {
     choice.Bright = BrightColours::ConsoleBold;
     choice.ConsolePalette = true;
   }
+  // xterm draws 256 colours whatever its entry (Debian's "xterm" says 8):
+  // known by its name when it answers, else by what it puts in the
+  // environment, unless a multiplexer stands between.
+  const bool xterm = StartsWith(name, "XTerm(") || (!named && !multiplexer &&
+                                                    Set(environment.XtermVersion));
+  if (xterm && (depth != ColourDepth::None || named)) {
+    depth = AtLeast(depth, ColourDepth::Indexed256);
+  }
+  if (named && DrawsDirectColour(name)) {
+    depth = ColourDepth::Direct;
+  }
   // A terminal whose entry has no colour at all is taken at its word; the
-  // others may be told better by their environment.
+  // others may be told better by their environment and their answers.
+  const TerminalAnswers::Direct asked = facts.Answers.DirectColour;
   if (depth != ColourDepth::None) {
     if (inScreen) {
       // GNU screen has no 24-bit colour, whatever the terminal outside it has.
       depth = AtMost(depth, ColourDepth::Indexed256);
+    } else if (asked == TerminalAnswers::Direct::Yes) {
+      depth = ColourDepth::Direct;
     } else if (inTmux && facts.Tmux.Asked && facts.Tmux.HasClient) {
       if (facts.Tmux.Rgb) {
         depth = ColourDepth::Direct;
       }
-    } else if (DirectColourHinted(environment)) {
+    } else if (asked != TerminalAnswers::Direct::No && DirectColourHinted(environment)) {
       depth = ColourDepth::Direct;
     }
   }
@@ -173,6 +234,19 @@ TerminalChoice ChooseTerminalOutput(const TerminalFacts &facts) {
     choice.Style = facts.Utf8 ? CellStyle::HalfBlocks : CellStyle::ColourSpaces;
   }
   return choice;
+}
+
+bool AnswersMatter(const TerminalFacts &facts) {
+  return facts.Colour == ColourOption::Auto && !Set(facts.Environment.NoColor);
+}
+
+bool ColourQuestionsMatter(const TerminalFacts &facts) {
+  const std::string_view name = facts.Answers.Name();
+  if (!AnswersMatter(facts) || name.empty() || StartsWith(name, "tmux")) {
+    return false;
+  }
+  const ColourDepth depth = ChooseTerminalOutput(facts).Depth;
+  return depth != ColourDepth::Direct && depth != ColourDepth::None;
 }
 
 std::string Describe(const TerminalChoice &choice) {

@@ -1,9 +1,13 @@
 // What the terminal can show, decided from what it says about itself: its
 // terminfo entry, the environment it gives its programs, the multiplexer it
-// runs under, and the locale's character set.
+// runs under, its answers when asked, and the locale's character set; and
+// what the user asks (--colour=, NO_COLOR) over all of them.
 #pragma once
 
 #include <string>
+
+#include "colour_option.h"
+#include "terminal_answers.h"
 
 namespace pc {
 
@@ -48,6 +52,8 @@ struct EnvironmentFacts {
   const char *LcTerminal = nullptr;    // iTerm2 passes it over ssh
   const char *TerminalName = nullptr;  // contour
   const char *KonsoleVersion = nullptr;
+  const char *XtermVersion = nullptr;  // xterm's own: XTerm(379)
+  const char *NoColor = nullptr;       // set and not empty: no colour codes
 };
 
 // Inside tmux: what tmux says of the client terminal it draws on.
@@ -74,7 +80,9 @@ struct TerminalFacts {
   TerminfoFacts Terminfo;
   TmuxFacts Tmux;
   GraphicsFacts Graphics;
-  bool Utf8 = false;  // the locale's character set is UTF-8
+  TerminalAnswers Answers;  // what it said when asked; nothing when not asked
+  bool Utf8 = false;        // the locale's character set is UTF-8
+  ColourOption Colour = ColourOption::Auto;  // what the user asks
 };
 
 // How the picture is drawn.
@@ -95,6 +103,14 @@ struct TerminalChoice {
 
 // The decision, from the facts alone.
 TerminalChoice ChooseTerminalOutput(const TerminalFacts &facts);
+
+// Whether the terminal's answers can change the decision: not when the user
+// has decided the colours (--colour=, NO_COLOR).
+bool AnswersMatter(const TerminalFacts &facts);
+// Whether the second round (direct colour) is worth asking, after the
+// first: only of a terminal that gave its name, not a multiplexer, and not
+// known to have 24-bit colour already.
+bool ColourQuestionsMatter(const TerminalFacts &facts);
 
 // A readable name of the choice, for messages and tests.
 std::string Describe(const TerminalChoice &choice);

@@ -152,6 +152,8 @@ TerminalFacts GatherTerminalFacts(char **environment, const TerminfoEntry &entry
   found.LcTerminal = Variable(environment, "LC_TERMINAL");
   found.TerminalName = Variable(environment, "TERMINAL_NAME");
   found.KonsoleVersion = Variable(environment, "KONSOLE_VERSION");
+  found.XtermVersion = Variable(environment, "XTERM_VERSION");
+  found.NoColor = Variable(environment, "NO_COLOR");
   facts.Terminfo = entry.Facts;
   if (found.Tmux != nullptr && *found.Tmux != '\0') {
     facts.Tmux = AskTmux(Variable(environment, "TMUX_PANE"));

@@ -21,6 +21,9 @@ constexpr int SequenceWaitMilliseconds = 50;
 constexpr int TailWaitMilliseconds = 100;
 constexpr auto TailTime = std::chrono::seconds(2);
 constexpr std::size_t LongestTail = std::size_t{1} << 20;
+// The keys kept while the terminal is asked fill no more of the bytes kept
+// than this, so that its answers still fit after them; a second's typing.
+constexpr std::size_t MostKept = 32;
 
 }  // namespace
 
@@ -54,17 +57,21 @@ bool TerminalKeyboard::ReadByte() {
 
 bool TerminalKeyboard::TakeKeystroke() {
   for (;;) {
-    if (length_ == 0) {
+    if (length_ == kept_) {
       if (gone_ || !Ready(0) || !ReadByte()) {
         return false;
       }
     }
+    unsigned char *const bytes = bytes_.data() + kept_;
+    const std::size_t length = length_ - kept_;
     std::size_t consumed = 0;
     bool answer = false;
-    std::optional<KeyStroke> key = DecodeKey(bytes_.data(), length_, consumed, true, &answer);
+    std::optional<KeyStroke> key = DecodeKey(bytes, length, consumed, true, &answer);
     if (consumed == 0 && length_ == bytes_.size()) {
       key = ReadTail();
-      if (key) {
+      // Kept while the terminal is asked, the tail would not fit: such a
+      // sequence is a paste or an answer, never a key typed.
+      if (key && collected_ == nullptr) {
         keys_.Press(*key);
         return true;
       }
@@ -74,12 +81,20 @@ bool TerminalKeyboard::TakeKeystroke() {
       if (!gone_ && Ready(SequenceWaitMilliseconds) && ReadByte()) {
         continue;
       }
-      key = DecodeKey(bytes_.data(), length_, consumed, false, &answer);
+      key = DecodeKey(bytes, length, consumed, false, &answer);
     }
-    std::memmove(bytes_.data(), bytes_.data() + consumed, length_ - consumed);
-    length_ -= consumed;
     answers_ += answer ? 1 : 0;
-    if (key) {
+    if (collected_ != nullptr) {
+      if (!key) {
+        ReadAnswer({reinterpret_cast<const char *>(bytes), consumed}, *collected_);
+      } else if (kept_ + consumed <= MostKept) {
+        kept_ += consumed;  // left where it is, to be decoded once asked
+        return true;
+      }
+    }
+    std::memmove(bytes, bytes + consumed, length - consumed);
+    length_ -= consumed;
+    if (key && collected_ == nullptr) {
       keys_.Press(*key);
       return true;
     }
@@ -87,17 +102,17 @@ bool TerminalKeyboard::TakeKeystroke() {
 }
 
 std::optional<KeyStroke> TerminalKeyboard::ReadTail() {
-  SequenceTail tail(bytes_.data(), length_);
-  length_ = 0;
+  SequenceTail tail(bytes_.data() + kept_, length_ - kept_);
+  length_ = kept_;
   const auto deadline = std::chrono::steady_clock::now() + TailTime;
   for (std::size_t count = 0; count < LongestTail; ++count) {
     if (gone_ || std::chrono::steady_clock::now() > deadline || !Ready(TailWaitMilliseconds) ||
         !ReadByte()) {
       break;
     }
-    const SequenceTail::Step step = tail.Feed(bytes_[0]);
+    const SequenceTail::Step step = tail.Feed(bytes_[kept_]);
     if (step != SequenceTail::Step::EndedBefore) {
-      length_ = 0;
+      length_ = kept_;
     }
     if (step != SequenceTail::Step::More) {
       break;
@@ -124,7 +139,15 @@ int TerminalKeyboard::TakeAnswers() {
 std::string TerminalKeyboard::TakeUnread() {
   std::string unread(reinterpret_cast<const char *>(bytes_.data()), length_);
   length_ = 0;
+  kept_ = 0;
   return unread;
+}
+
+void TerminalKeyboard::CollectAnswers(TerminalAnswers *answers) {
+  collected_ = answers;
+  if (answers == nullptr) {
+    kept_ = 0;
+  }
 }
 
 }  // namespace pc

@@ -11,6 +11,7 @@
 
 #include "key_sink.h"
 #include "pc_keyboard.h"
+#include "terminal_answers.h"
 
 namespace pc {
 
@@ -23,8 +24,9 @@ class TerminalKeyboard {
   // The terminal has closed or failed (a read found its end, or an error):
   // no key will ever come.
   [[nodiscard]] bool Gone() const { return gone_; }
-  // Bytes already read that are still to be decoded.
-  [[nodiscard]] bool Buffered() const { return length_ > 0; }
+  // Bytes already read that are still to be decoded (but the keys kept
+  // while the terminal is asked).
+  [[nodiscard]] bool Buffered() const { return length_ > kept_; }
 
   // Takes in one keystroke if its first byte is there: waits only for the
   // rest of an escape sequence. Presses it into the key sink; false when no
@@ -37,6 +39,11 @@ class TerminalKeyboard {
   int TakeAnswers();
   // The bytes read and not yet decoded, taken out: keys typed ahead.
   std::string TakeUnread();
+  // While answers is set, the terminal's answers to its questions are read
+  // into it, and the keys typed meanwhile are kept as they came rather than
+  // pressed (there is no machine yet); once it is null again, they are the
+  // first to be decoded, or taken out as typed ahead.
+  void CollectAnswers(TerminalAnswers *answers);
 
  private:
   // Waits up to this long for a byte; true when one can be read.
@@ -53,6 +60,10 @@ class TerminalKeyboard {
   std::array<unsigned char, 64> bytes_{};
   std::size_t length_ = 0;
   int answers_ = 0;
+  TerminalAnswers *collected_ = nullptr;
+  // The first kept_ bytes are keys typed while the terminal is asked; the
+  // rest of bytes_ is what is being decoded.
+  std::size_t kept_ = 0;
 };
 
 }  // namespace pc

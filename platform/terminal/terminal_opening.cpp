@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "chafa_painter.h"
@@ -75,6 +76,7 @@ std::unique_ptr<Screen> OpenTerminalScreen(const ScreenOptions &options, KeySink
   std::free(room);
   const TerminfoEntry terminfo = ReadTerminfo(term);
   TerminalFacts facts = GatherTerminalFacts(environ, terminfo);
+  facts.Colour = options.Colour;
   TerminalChoice choice = ChooseTerminalOutput(facts);
   // The pixel protocols need libchafa; without it, the cells do.
   std::unique_ptr<ChafaPainter> painter;
@@ -94,6 +96,12 @@ std::unique_ptr<Screen> OpenTerminalScreen(const ScreenOptions &options, KeySink
                                                  terminfo, std::move(painter));
   if (!TakeTerminal(STDIN_FILENO, output, output == STDOUT_FILENO, reason)) {
     return nullptr;
+  }
+  try {
+    screen->Ask(facts);
+  } catch (const std::bad_alloc &) {
+    screen.reset();  // gives the terminal back
+    EndShortOfMemory();
   }
   return screen;
 }

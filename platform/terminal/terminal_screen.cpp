@@ -12,6 +12,7 @@
 
 #include "break_signal.h"
 #include "landscape_name.h"
+#include "terminal_inquiry.h"
 #include "terminal_session.h"
 
 namespace pc {
@@ -226,6 +227,30 @@ void TerminalScreen::Close(int /*code*/) {
 
 void TerminalScreen::WriteStandardOutput(const char *text, std::size_t length) {
   output_.WriteText(text, length);
+}
+
+void TerminalScreen::Ask(TerminalFacts &facts) {
+  if (!AnswersMatter(facts)) {
+    return;
+  }
+  AskTerminal(keyboard_, output_.Fd(), facts);
+  TerminalChoice choice = ChooseTerminalOutput(facts);
+  if (choice.Kind != PictureKind::Cells && !painter_) {
+    std::string why;
+    painter_ = ChafaPainter::Open(why);
+    if (!painter_) {
+      facts.Graphics = GraphicsFacts{};
+      facts.Answers.Sixels = false;
+      choice = ChooseTerminalOutput(facts);
+    }
+  }
+  choice_ = choice;
+  cells_ = choice.Kind == PictureKind::Cells;
+  writer_ = AnsiWriter(choice.Depth, choice.Bright);
+  composer_ = CellComposer(choice);
+  title_ = choice.Title;
+  frameInterval_ = std::chrono::duration_cast<Pacer::Clock::duration>(
+      std::chrono::duration<double>(1.0 / (cells_ ? CellFrameRate : ImageFrameRate)));
 }
 
 void TerminalScreen::ModeSet(std::uint8_t mode) {

@@ -56,6 +56,10 @@ class TerminalScreen final : public Screen {
   void WriteStandardOutput(const char *text, std::size_t length) override;
   [[noreturn]] void Exit(int code) override { std::exit(code); }
 
+  // Asks the terminal what it is, before the machine starts, and draws as
+  // its answers say from the first picture on. The terminal is taken.
+  void Ask(TerminalFacts &facts);
+
  private:
   void ModeSet(std::uint8_t mode);
   // A keyboard that has gone is a terminal closed under the run.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "terminal_facts.h"
@@ -41,6 +42,15 @@ TerminalFacts With(TerminalFacts facts, Change change) {
   change(facts);
   return facts;
 }
+
+// The terminal answered with its name (XTVERSION).
+void Named(TerminalFacts &facts, std::string_view name) {
+  name.copy(facts.Answers.NameText.data(), name.size());
+  facts.Answers.NameLength = name.size();
+}
+
+using Direct = pc::TerminalAnswers::Direct;
+using pc::ColourOption;
 
 const std::vector<Case> &Cases() {
   const auto half = CellStyle::HalfBlocks;
@@ -170,17 +180,177 @@ const std::vector<Case> &Cases() {
        CellStyle::ColourSpaces},
       {"LANG=C, no colour", Facts("vt100", Entry(0), false), cells, ColourDepth::None,
        CellStyle::Shades},
+      // Debian's xterm: TERM=xterm, whose entry says 8, and XTERM_VERSION.
+      {"xterm by its environment",
+       With(Facts("xterm", Entry(8)), [](auto &f) { f.Environment.XtermVersion = "XTerm(379)"; }),
+       cells, ColourDepth::Indexed256, half},
+      {"xterm's environment through GNU screen",
+       With(Facts("screen", Entry(8)),
+            [](auto &f) {
+              f.Environment.Sty = "1.a";
+              f.Environment.XtermVersion = "XTerm(379)";
+            }),
+       cells, ColourDepth::Indexed8, half},
+      {"xterm's environment with TERM=vt100",
+       With(Facts("vt100", Entry(0)), [](auto &f) { f.Environment.XtermVersion = "XTerm(379)"; }),
+       cells, ColourDepth::None, CellStyle::Shades},
+      // What the terminal answers when asked.
+      {"xterm by its name", With(Facts("xterm", Entry(8)), [](auto &f) { Named(f, "XTerm(379)"); }),
+       cells, ColourDepth::Indexed256, half},
+      {"xterm keeps a 24-bit colour",
+       With(Facts("xterm", Entry(8)),
+            [](auto &f) {
+              Named(f, "XTerm(379)");
+              f.Answers.DirectColour = Direct::Yes;
+            }),
+       cells, ColourDepth::Direct, half},
+      {"xterm -ti vt340",
+       With(Facts("xterm", Entry(8)),
+            [](auto &f) {
+              Named(f, "XTerm(379)");
+              f.Answers.Sixels = true;
+            }),
+       PictureKind::Sixels, ColourDepth::Indexed256, half},
+      {"sixels answered without a name",
+       With(Facts("vt340", NoEntry), [](auto &f) { f.Answers.Sixels = true; }),
+       PictureKind::Sixels, ColourDepth::Indexed8, half},
+      {"xterm's name over TERM=vt100",
+       With(Facts("vt100", Entry(0)), [](auto &f) { Named(f, "XTerm(379)"); }), cells,
+       ColourDepth::Indexed256, half},
+      {"xterm started from a tmux pane: its name over TMUX",
+       With(Facts("xterm", Entry(8)),
+            [](auto &f) {
+              f.Environment.Tmux = "/tmp/tmux-0/default,1,0";
+              f.Environment.XtermVersion = "XTerm(379)";
+              Named(f, "XTerm(379)");
+              f.Answers.Sixels = true;
+              f.Answers.DirectColour = Direct::Yes;
+            }),
+       PictureKind::Sixels, ColourDepth::Direct, half},
+      {"tmux by its name, TERM from outside",
+       With(Facts("foot", Entry(256)),
+            [](auto &f) {
+              Named(f, "tmux 3.3a");
+              f.Environment.XtermVersion = "XTerm(379)";
+              f.Graphics.Sixels = true;
+            }),
+       cells, ColourDepth::Indexed256, half},
+      {"tmux that passes sixels on",
+       With(Facts("tmux-256color", Entry(256)),
+            [](auto &f) {
+              f.Environment.Tmux = "x,1,0";
+              Named(f, "tmux 3.4");
+              f.Answers.Sixels = true;
+            }),
+       PictureKind::Sixels, ColourDepth::Indexed256, half},
+      {"GNU screen answers for itself",
+       With(Facts("screen.xterm-256color", Entry(256)),
+            [](auto &f) {
+              f.Environment.Sty = "1.a";
+              f.Environment.ColorTerm = "truecolor";
+            }),
+       cells, ColourDepth::Indexed256, half},
+      {"kitty by its name",
+       With(Facts("xterm-256color", Entry(256)), [](auto &f) { Named(f, "kitty(0.26.5)"); }),
+       cells, ColourDepth::Direct, half},
+      {"not kitty", With(Facts("xterm-256color", Entry(256)), [](auto &f) { Named(f, "kittyx"); }),
+       cells, ColourDepth::Indexed256, half},
+      {"the colour dropped outweighs COLORTERM",
+       With(Facts("xterm-256color", Entry(256)),
+            [](auto &f) {
+              f.Environment.ColorTerm = "truecolor";
+              f.Answers.DirectColour = Direct::No;
+            }),
+       cells, ColourDepth::Indexed256, half},
+      // The user's word over every guess: NO_COLOR, --colour=.
+      {"NO_COLOR",
+       With(Facts("xterm-256color", Entry(256)),
+            [](auto &f) {
+              f.Environment.NoColor = "1";
+              f.Environment.ColorTerm = "truecolor";
+              f.Answers.Sixels = true;
+            }),
+       cells, ColourDepth::None, CellStyle::Shades},
+      {"NO_COLOR empty",
+       With(Facts("xterm-256color", Entry(256)), [](auto &f) { f.Environment.NoColor = ""; }),
+       cells, ColourDepth::Indexed256, half},
+      {"NO_COLOR with --colour=auto",
+       With(Facts("xterm-256color", Entry(256)),
+            [](auto &f) {
+              f.Environment.NoColor = "1";
+              f.Colour = ColourOption::Auto;
+            }),
+       cells, ColourDepth::None, CellStyle::Shades},
+      {"--colour=256 over NO_COLOR",
+       With(Facts("xterm-256color", Entry(256)),
+            [](auto &f) {
+              f.Environment.NoColor = "1";
+              f.Colour = ColourOption::Indexed256;
+            }),
+       cells, ColourDepth::Indexed256, half},
+      {"--colour=never", With(Facts("xterm-direct", Entry(1 << 24, true)),
+                              [](auto &f) { f.Colour = ColourOption::Never; }),
+       cells, ColourDepth::None, CellStyle::Shades},
+      {"--colour=24bit on vt100",
+       With(Facts("vt100", Entry(0)), [](auto &f) { f.Colour = ColourOption::Direct; }), cells,
+       ColourDepth::Direct, half},
+      {"--colour=24bit through GNU screen",
+       With(Facts("screen", Entry(8)),
+            [](auto &f) {
+              f.Environment.Sty = "1.a";
+              f.Colour = ColourOption::Direct;
+            }),
+       cells, ColourDepth::Direct, half},
+      {"--colour=256 draws cells where sixels were answered",
+       With(Facts("xterm", Entry(8)),
+            [](auto &f) {
+              f.Answers.Sixels = true;
+              f.Graphics.Kitty = true;
+              f.Colour = ColourOption::Indexed256;
+            }),
+       cells, ColourDepth::Indexed256, half},
+      {"--colour=256 under LANG=C",
+       With(Facts("xterm", Entry(8), false), [](auto &f) { f.Colour = ColourOption::Indexed256; }),
+       cells, ColourDepth::Indexed256, CellStyle::ColourSpaces},
   };
   return cases;
 }
 
-TEST(TerminalCapabilities, EnvironmentChoosesTheMode) {
+TEST(TerminalCapabilities, EnvironmentAnswersAndUserChooseTheMode) {
   for (const Case &c : Cases()) {
     SCOPED_TRACE(c.Name);
     const TerminalChoice choice = pc::ChooseTerminalOutput(c.Facts);
     EXPECT_EQ(static_cast<int>(choice.Kind), static_cast<int>(c.Kind));
     EXPECT_EQ(static_cast<int>(choice.Depth), static_cast<int>(c.Depth)) << Describe(choice);
     EXPECT_EQ(static_cast<int>(choice.Style), static_cast<int>(c.Style)) << Describe(choice);
+  }
+}
+
+// Which questions are worth their round trip: none where the user has
+// decided the colours; the second round only of a terminal that gave its
+// name, is no multiplexer and is not known to draw 24-bit colour already.
+TEST(TerminalCapabilities, AsksOnlyWhatCanChangeTheDecision) {
+  const TerminalFacts xterm = With(Facts("xterm", Entry(8)), [](auto &f) { Named(f, "XTerm(379)"); });
+  const struct {
+    const char *Name;
+    TerminalFacts Facts;
+    bool Answers;
+    bool ColourQuestions;
+  } cases[] = {
+      {"not yet asked", Facts("xterm", Entry(8)), true, false},
+      {"xterm", xterm, true, true},
+      {"tmux", With(xterm, [](auto &f) { Named(f, "tmux 3.3a"); }), true, false},
+      {"kitty", With(xterm, [](auto &f) { Named(f, "kitty(0.26.5)"); }), true, false},
+      {"24-bit known", With(xterm, [](auto &f) { f.Environment.ColorTerm = "truecolor"; }), true,
+       false},
+      {"NO_COLOR", With(xterm, [](auto &f) { f.Environment.NoColor = "1"; }), false, false},
+      {"--colour=256", With(xterm, [](auto &f) { f.Colour = ColourOption::Indexed256; }), false,
+       false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(pc::AnswersMatter(c.Facts), c.Answers);
+    EXPECT_EQ(pc::ColourQuestionsMatter(c.Facts), c.ColourQuestions);
   }
 }
 

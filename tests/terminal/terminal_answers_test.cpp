@@ -1,0 +1,77 @@
+#include "terminal_answers.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Direct = pc::TerminalAnswers::Direct;
+
+struct Case {
+  const char *Name;
+  std::vector<std::string> Sequences;  // as the key decoder hands them over, in order
+  bool Attributes;
+  bool Sixels;
+  std::string TerminalName;
+  Direct DirectColour;
+};
+
+// What each terminal's answers (as measured, or as documented) say.
+TEST(TerminalAnswers, ReadsWhatTheTerminalSays) {
+  const Case cases[] = {
+      {"xterm", {"\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", "\x1bP>|XTerm(379)\x1b\\"}, true,
+       false, "XTerm(379)", Direct::Unknown},
+      {"xterm -ti vt340", {"\x1b[?63;1;2;4;6;9;15;16;22;28c"}, true, true, "", Direct::Unknown},
+      {"sixels last", {"\x1b[?62;4c"}, true, true, "", Direct::Unknown},
+      {"a VT132's class is no feature", {"\x1b[?4;6c"}, true, false, "", Direct::Unknown},
+      {"feature 14 is not 4", {"\x1b[?62;14;44c"}, true, false, "", Direct::Unknown},
+      {"secondary attributes are not primary", {"\x1b[>0;4;0c"}, false, false, "",
+       Direct::Unknown},
+      {"tmux", {"\x1b[?1;2c", "\x1bP>|tmux 3.3a\x1b\\"}, true, false, "tmux 3.3a",
+       Direct::Unknown},
+      {"a name ended by BEL", {"\x1bP>|foot(1.13.1)\a"}, false, false, "foot(1.13.1)",
+       Direct::Unknown},
+      {"a name cut at a control", {"\x1bP>|kitty\x01(0.26)\x1b\\"}, false, false, "kitty",
+       Direct::Unknown},
+      {"a name longer than kept", {"\x1bP>|" + std::string(100, 'n') + "\x1b\\"}, false, false,
+       std::string(64, 'n'), Direct::Unknown},
+      // DECRQSS of the colour set to 1, 2, 3: kept, in either form; or not.
+      {"xterm keeps 24-bit colour", {"\x1bP1$r0;38:2::1:2:3m\x1b\\"}, false, false, "",
+       Direct::Yes},
+      {"semicolons", {"\x1bP1$r0;38;2;1;2;3m\x1b\\"}, false, false, "", Direct::Yes},
+      {"colons without a colour space", {"\x1bP1$r38:2:1:2:3m\x1b\\"}, false, false, "",
+       Direct::Yes},
+      {"made the nearest of 256", {"\x1bP1$r0;38;5;16m\x1b\\"}, false, false, "", Direct::No},
+      {"dropped", {"\x1bP1$r0m\x1b\\"}, false, false, "", Direct::No},
+      {"another colour", {"\x1bP1$r0;38;2;1;2;30m\x1b\\"}, false, false, "", Direct::No},
+      {"an invalid request says nothing", {"\x1bP0$r\x1b\\"}, false, false, "",
+       Direct::Unknown},
+      // XTGETTCAP: RGB or Tc in the terminal's own terminfo.
+      {"RGB", {"\x1bP1+r524742=38\x1b\\"}, false, false, "", Direct::Yes},
+      {"Tc", {"\x1bP1+r5463\x1b\\"}, false, false, "", Direct::Yes},
+      {"not RGB", {"\x1bP0+r524742\x1b\\"}, false, false, "", Direct::Unknown},
+      {"another capability", {"\x1bP1+r636F6C6F7273=323536\x1b\\"}, false, false, "",
+       Direct::Unknown},
+      {"RGB outweighs a colour dropped",
+       {"\x1bP1+r524742\x1b\\", "\x1bP1$r0m\x1b\\"}, false, false, "", Direct::Yes},
+      // What the key decoder hands over besides.
+      {"a status report, an OSC reply, a mouse report",
+       {"\x1b[0n", "\x1b]11;rgb:0000/0000/0000\a", "\x1b[<0;1;1M"}, false, false, "",
+       Direct::Unknown},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.Name);
+    pc::TerminalAnswers answers;
+    for (const std::string &sequence : c.Sequences) {
+      pc::ReadAnswer(sequence, answers);
+    }
+    EXPECT_EQ(answers.Attributes, c.Attributes);
+    EXPECT_EQ(answers.Sixels, c.Sixels);
+    EXPECT_EQ(answers.Name(), c.TerminalName);
+    EXPECT_EQ(static_cast<int>(answers.DirectColour), static_cast<int>(c.DirectColour));
+  }
+}
+
+}  // namespace
