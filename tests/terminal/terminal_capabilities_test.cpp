@@ -227,6 +227,14 @@ const std::vector<Case> &Cases() {
               f.Answers.DirectColour = Direct::Yes;
             }),
        PictureKind::Sixels, ColourDepth::Direct, half},
+      {"foot started from a tmux pane",
+       With(Facts("foot", Entry(256)),
+            [](auto &f) {
+              f.Environment.Tmux = "/tmp/tmux-0/default,1,0";
+              Named(f, "foot(1.13.1)");
+              f.Graphics.Sixels = true;
+            }),
+       PictureKind::Sixels, ColourDepth::Direct, half},
       {"tmux by its name, TERM from outside",
        With(Facts("foot", Entry(256)),
             [](auto &f) {
