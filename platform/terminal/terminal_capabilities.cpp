@@ -245,8 +245,9 @@ bool ColourQuestionsMatter(const TerminalFacts &facts) {
   if (!AnswersMatter(facts) || name.empty() || StartsWith(name, "tmux")) {
     return false;
   }
-  const ColourDepth depth = ChooseTerminalOutput(facts).Depth;
-  return depth != ColourDepth::Direct && depth != ColourDepth::None;
+  const TerminalChoice choice = ChooseTerminalOutput(facts);
+  return choice.Kind == PictureKind::Cells && choice.Depth != ColourDepth::Direct &&
+         choice.Depth != ColourDepth::None;
 }
 
 std::string Describe(const TerminalChoice &choice) {

@@ -108,8 +108,8 @@ TerminalChoice ChooseTerminalOutput(const TerminalFacts &facts);
 // has decided the colours (--colour=, NO_COLOR).
 bool AnswersMatter(const TerminalFacts &facts);
 // Whether the second round (direct colour) is worth asking, after the
-// first: only of a terminal that gave its name, not a multiplexer, and not
-// known to have 24-bit colour already.
+// first: only of a terminal that gave its name, is no multiplexer, and gets
+// cells whose colours are not known to be 24-bit already.
 bool ColourQuestionsMatter(const TerminalFacts &facts);
 
 // A readable name of the choice, for messages and tests.

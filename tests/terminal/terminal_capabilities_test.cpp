@@ -336,7 +336,7 @@ TEST(TerminalCapabilities, EnvironmentAnswersAndUserChooseTheMode) {
 
 // Which questions are worth their round trip: none where the user has
 // decided the colours; the second round only of a terminal that gave its
-// name, is no multiplexer and is not known to draw 24-bit colour already.
+// name, is no multiplexer and gets cells not known to be 24-bit already.
 TEST(TerminalCapabilities, AsksOnlyWhatCanChangeTheDecision) {
   const TerminalFacts xterm = With(Facts("xterm", Entry(8)), [](auto &f) { Named(f, "XTerm(379)"); });
   const struct {
@@ -349,6 +349,7 @@ TEST(TerminalCapabilities, AsksOnlyWhatCanChangeTheDecision) {
       {"xterm", xterm, true, true},
       {"tmux", With(xterm, [](auto &f) { Named(f, "tmux 3.3a"); }), true, false},
       {"kitty", With(xterm, [](auto &f) { Named(f, "kitty(0.26.5)"); }), true, false},
+      {"sixels", With(xterm, [](auto &f) { f.Answers.Sixels = true; }), true, false},
       {"24-bit known", With(xterm, [](auto &f) { f.Environment.ColorTerm = "truecolor"; }), true,
        false},
       {"NO_COLOR", With(xterm, [](auto &f) { f.Environment.NoColor = "1"; }), false, false},

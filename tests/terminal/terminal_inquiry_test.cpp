@@ -96,10 +96,13 @@ TEST(TerminalInquiry, AsksReadsAnswersAndKeepsTheKeys) {
   const std::string both = first + std::string(pc::ColourQuestions);
   const std::string status = "\x1b[0n";
   const Case cases[] = {
-      {"xterm -ti vt340",
-       {"a\x1b[?63;1;2;4;6c" + std::string("b\x1bP>|XTerm(379)\x1b\\") + status,
+      {"xterm",
+       {"a\x1b[?64;1;2;6;9c" + std::string("b\x1bP>|XTerm(379)\x1b\\") + status,
         "\x1bP1$r0;38:2::1:2:3m\x1b\\c" + status},
-       both, true, "XTerm(379)", pc::TerminalAnswers::Direct::Yes},
+       both, false, "XTerm(379)", pc::TerminalAnswers::Direct::Yes},
+      {"xterm -ti vt340: sixels need no colours",
+       {"a\x1b[?63;1;2;4;6c" + std::string("b\x1bP>|XTerm(379)\x1b\\") + status + "c"}, first,
+       true, "XTerm(379)", pc::TerminalAnswers::Direct::Unknown},
       {"tmux: its name says enough",
        {"a\x1b[?1;2c" + std::string("\x1bP>|tmux 3.3a\x1b\\b") + status + "c"}, first, false,
        "tmux 3.3a", pc::TerminalAnswers::Direct::Unknown},

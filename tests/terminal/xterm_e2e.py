@@ -1,0 +1,210 @@
+#!/usr/bin/env python3
+"""End to end, the terminal's answers and the user's word on colours: the real
+program in a real xterm under Xvfb (Debian's, which sets TERM=xterm, whose
+terminfo entry says 8 colours), the picture read back from a screenshot of its
+window and the bytes it was sent from xterm's own log; and NO_COLOR in tmux.
+
+    xterm_e2e.py --list
+    xterm_e2e.py --program build/release/app/landform --case NAME
+"""
+
+import contextlib
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+
+from e2e import processes  # noqa: E402
+from e2e.checks import Failure, check, wait_for  # noqa: E402
+from e2e.driver import cases_in, main  # noqa: E402
+from e2e.images import image_as_ppm  # noqa: E402
+from e2e.tmux import Tmux  # noqa: E402
+from e2e.xvfb import Xvfb  # noqa: E402
+
+# xterm's 16 ANSI colours as it draws them by default: all an 8- or 16-colour
+# picture can have. The picture's own colours, in 256 or 24-bit colour or
+# sixels, are (nearly all) none of them.
+ANSI = {(0, 0, 0), (205, 0, 0), (0, 205, 0), (205, 205, 0), (0, 0, 238), (205, 0, 205),
+        (0, 205, 205), (229, 229, 229), (127, 127, 127), (255, 0, 0), (0, 255, 0),
+        (255, 255, 0), (92, 92, 255), (255, 0, 255), (0, 255, 255), (255, 255, 255)}
+SIXELS = re.compile(rb"\x1bP[0-9;]*q")
+SGR = re.compile(rb"\x1b\[([0-9;:]*)m")
+
+
+def colour_codes(data):
+    """The kinds of colour the SGR sequences in data set: "8" for the 8 or 16
+    ANSI colours, "256" and "24-bit" for the extended forms."""
+    kinds = set()
+    for codes in SGR.findall(data):
+        fields = [int(field or 0) for field in re.split(rb"[;:]", codes)]
+        i = 0
+        while i < len(fields):
+            field = fields[i]
+            if field in (38, 48) and i + 1 < len(fields):
+                extended = fields[i + 1]
+                kinds.add("24-bit" if extended == 2 else "256")
+                i += 5 if extended == 2 else 3
+                continue
+            if 30 <= field <= 37 or 40 <= field <= 47 or 90 <= field <= 97 or \
+                    100 <= field <= 107:
+                kinds.add("8")
+            i += 1
+    return kinds
+
+
+class Xterm:
+    """The program run in an xterm of 160 x 50 cells on its own display, as
+    `xterm -e`; xterm logs all it is sent, and the shell around the program
+    writes its exit status where the case reads it."""
+
+    def __init__(self, program, options, xterm_options=()):
+        self.directory = tempfile.TemporaryDirectory(prefix="landform-xterm-")
+        self.log = os.path.join(self.directory.name, "sent")
+        self.status = os.path.join(self.directory.name, "status")
+        self.xvfb = Xvfb()
+        env = self.xvfb.environment()
+        for name in ("TERM", "COLORTERM", "TMUX", "TMUX_PANE", "STY", "NO_COLOR",
+                     "XTERM_VERSION"):
+            env.pop(name, None)
+        env["LANG"] = "C.UTF-8"
+        command = f'"$0" "$@"; echo $? > {self.status}'
+        self.process = subprocess.Popen(
+            ["xterm", *xterm_options, "-geometry", "160x50", "-l", "-lf", self.log,
+             "-e", "sh", "-c", command, program, *options],
+            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.window = wait_for(self._window, 20, "the xterm window")
+        self.program = wait_for(lambda: self._program(program), 20, "the program in xterm")
+
+    def _window(self):
+        found = self.xvfb.tool("xdotool", "search", "--onlyvisible", "--pid",
+                               str(self.process.pid), check_result=False).stdout.split()
+        return found[0] if found else None
+
+    def _program(self, program):
+        for shell in processes.children(self.process.pid):
+            for child in processes.children(shell):
+                if processes.runs(child, program):
+                    return child
+        return None
+
+    def colours(self):
+        """The colours of the window's pixels that are neither xterm's white
+        background nor black, with how many pixels have each."""
+        shot = os.path.join(self.directory.name, "shot.png")
+        self.xvfb.tool("import", "-window", self.window, shot)
+        _, _, rows = image_as_ppm(shot)
+        counts = {}
+        for row in rows:
+            for x in range(0, len(row), 3):
+                colour = (row[x], row[x + 1], row[x + 2])
+                counts[colour] = counts.get(colour, 0) + 1
+        for plain in ((255, 255, 255), (0, 0, 0)):
+            counts.pop(plain, None)
+        return counts
+
+    def press_key(self):
+        self.xvfb.tool("xdotool", "windowfocus", "--sync", self.window)
+        self.xvfb.tool("xdotool", "key", "x")
+
+    def exit_status(self, timeout):
+        def written():
+            with contextlib.suppress(OSError):
+                with open(self.status) as file:
+                    text = file.read().strip()
+                    return text or None
+            return None
+        return wait_for(written, timeout, "the program's exit status")
+
+    def sent(self):
+        """What xterm was sent, but the 24-bit colour set only to ask whether
+        xterm keeps it."""
+        with open(self.log, "rb") as file:
+            return file.read().replace(b"\x1b[38;2;1;2;3m", b"")
+
+    def close(self):
+        processes.stop(self.process)
+        self.xvfb.stop()
+        self.directory.cleanup()
+
+
+def picture_colours(xterm, what):
+    """The finished picture, once xterm shows it in colours beyond its 16:
+    most of its coloured pixels none of them, and many colours."""
+    processes.wait_until_waiting(xterm.program, timeout=60)
+    seen = {}
+
+    def beyond_ansi():
+        seen.update(counts=xterm.colours())
+        counts = seen["counts"]
+        total = sum(counts.values())
+        plain = sum(count for colour, count in counts.items() if colour in ANSI)
+        return total > 100000 and plain < total / 10 and len(counts) >= 40
+    try:
+        wait_for(beyond_ansi, 10, what)
+    except Failure:
+        counts = seen.get("counts", {})
+        common = sorted(counts.items(), key=lambda item: -item[1])[:8]
+        raise Failure(f"{what}: {len(counts)} colours, the commonest {common}") from None
+    return seen["counts"]
+
+
+def end_with_key(xterm):
+    xterm.press_key()
+    check(xterm.exit_status(20) == "0", "the run did not end with 0")
+
+
+def case_xterm_colours(program):
+    # Plain xterm (TERM=xterm, colors#8): asked, it keeps a 24-bit colour, so
+    # it gets 24-bit colour; the picture shows far more than 16 colours.
+    xterm = Xterm(program, ["--fast", "--terminal"])
+    try:
+        counts = picture_colours(xterm, "a picture in more than 16 colours")
+        print(f"plain xterm: {len(counts)} colours")
+        end_with_key(xterm)
+        sent = xterm.sent()
+        check(colour_codes(sent) == {"24-bit"}, f"colours sent: {sorted(colour_codes(sent))}")
+        check(not SIXELS.search(sent), "sixels were sent to a terminal without them")
+    finally:
+        xterm.close()
+
+
+def case_xterm_sixels(program):
+    # xterm -ti vt340 says sixels among its device attributes: the picture
+    # is one sixel image, in its own colours.
+    xterm = Xterm(program, ["--fast", "--terminal"], ["-ti", "vt340"])
+    try:
+        counts = picture_colours(xterm, "a sixel picture")
+        print(f"xterm -ti vt340: {len(counts)} colours")
+        end_with_key(xterm)
+        sent = xterm.sent()
+        check(SIXELS.search(sent), "no sixels were sent")
+        check(not colour_codes(sent), f"coloured cells were sent: {sorted(colour_codes(sent))}")
+    finally:
+        xterm.close()
+
+
+def case_no_color_variable(program):
+    # NO_COLOR set (and not empty) over a terminal that has 24-bit colour:
+    # characters of growing ink, and not one colour code; --colour= outweighs it.
+    ink = ".:-=+*#%@"
+    for options, coloured in (("", False), ("--colour=256", True)):
+        with Tmux("xterm-e2e-no-color") as tmux:
+            tmux.start(f"exec {program} --fast --terminal {options}",
+                       env={"TERM": "xterm-256color", "COLORTERM": "truecolor", "NO_COLOR": "1"})
+            processes.wait_until_waiting(int(tmux.pane_pid()), timeout=60)
+            screen = wait_for(lambda: (lambda text: text if (
+                sum(text.count(c) for c in ink) > 2000 or "\u2584" in text) else None)(
+                    tmux.screen(escapes=True)), 20, "the finished picture")
+            colours = colour_codes(screen.encode())
+            what = f"NO_COLOR=1 {options}".strip()
+            check(bool(colours) == coloured,
+                  f"{what}: colour codes {sorted(colours)}" if colours else f"{what}: no colours")
+            tmux.keys("x")
+            check(tmux.exit_status(10) == 0, f"{what}: the run did not end with 0")
+
+
+if __name__ == "__main__":
+    sys.exit(main(cases_in(globals())))
