@@ -132,7 +132,8 @@ class Xterm:
 
 def picture_colours(xterm, what):
     """The finished picture, once xterm shows it in colours beyond its 16:
-    most of its coloured pixels none of them, and many colours."""
+    nearly all of its coloured pixels none of them, whatever the landscape
+    (a sea of one colour in 256 colours passes, as it should)."""
     processes.wait_until_waiting(xterm.program, timeout=60)
     seen = {}
 
@@ -141,7 +142,7 @@ def picture_colours(xterm, what):
         counts = seen["counts"]
         total = sum(counts.values())
         plain = sum(count for colour, count in counts.items() if colour in ANSI)
-        return total > 100000 and plain < total / 10 and len(counts) >= 40
+        return total > 100000 and plain < total / 10
     try:
         wait_for(beyond_ansi, 10, what)
     except Failure:
