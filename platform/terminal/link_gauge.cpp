@@ -41,12 +41,24 @@ void LinkGauge::Answered(Clock::time_point now) {
   const Clock::time_point started = std::max(probe.Sent, owedSince_);
   owedSince_ = now;
   owing_ = !probes_.empty();
-  const double seconds = std::chrono::duration<double>(now - started).count();
-  // A small frame is mostly round trip: the rate it shows is a floor. A
-  // faster link shows at once, a slower one over a few frames.
-  const double sample =
-      static_cast<double>(probe.Bytes) / std::max(seconds, static_cast<double>(1e-4));
-  bytesPerSecond_ = std::max(sample, bytesPerSecond_ / 2.0);
+  // Frames back to back share the link's time between them, whenever their
+  // answers come: the sum of the bytes over the sum of the times is the
+  // rate. A small frame sent to an idle link is mostly round trip, so the
+  // rate is a floor there.
+  carried_.push_back(Carried{probe.Bytes, now - started});
+  std::size_t bytes = 0;
+  Clock::duration took{};
+  for (const Carried &each : carried_) {
+    bytes += each.Bytes;
+    took += each.Took;
+  }
+  while (carried_.size() > 1 && took - carried_.front().Took >= RateTime) {
+    bytes -= carried_.front().Bytes;
+    took -= carried_.front().Took;
+    carried_.pop_front();
+  }
+  const double seconds = std::chrono::duration<double>(took).count();
+  bytesPerSecond_ = static_cast<double>(bytes) / std::max(seconds, 1e-4);
 }
 
 void LinkGauge::Dropped(std::uint64_t written) {
@@ -76,9 +88,9 @@ bool LinkGauge::MayStartFrame(std::size_t queued, Clock::time_point now) {
     }
     return true;
   }
-  // With no more than a frame on its way the link has work while the next
-  // one is made; more, and what changed merges into the next frame.
-  return OutstandingBytes() <= Budget();
+  // With half the window on its way the link has work while the next frame
+  // is made; more, and what changed merges into the next frame.
+  return OutstandingBytes() * 2 <= Window();
 }
 
 std::size_t LinkGauge::OutstandingBytes() const {
@@ -98,12 +110,20 @@ void LinkGauge::RestartBehind() {
   heardSinceRestart_ = false;
 }
 
+std::size_t LinkGauge::Window() const {
+  if (!heard_) {
+    return SmallestBudget;
+  }
+  const double bytes = bytesPerSecond_ * std::chrono::duration<double>(FrameTime).count();
+  return std::clamp(static_cast<std::size_t>(bytes), SmallestWindow, LargestBudget);
+}
+
 std::size_t LinkGauge::Budget() const {
   if (silent_) {
     return UnansweredBudget;
   }
-  const double bytes = bytesPerSecond_ * std::chrono::duration<double>(FrameTime).count();
-  return std::clamp(static_cast<std::size_t>(bytes), SmallestBudget, LargestBudget);
+  const std::size_t window = Window();
+  return window - std::min(OutstandingBytes(), window / 2);
 }
 
 void LinkGauge::Reset() {

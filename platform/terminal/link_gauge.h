@@ -1,12 +1,17 @@
 // How much of what was sent is still on its way to the terminal. The kernel
 // tells this for a serial line (TIOCOUTQ) but not for a pseudo-terminal, whose
-// reader (tmux, ssh, a throttled pipe) may hold any amount; so each frame ends
-// with a status report request, which the terminal answers only once it has
-// taken in everything before it. A new frame starts only while what is still
-// unanswered is at most one frame's budget, and holds no more than the link
-// carries in a short while: the link always has the next frame to carry while
-// the program waits for its next turn, yet no more than two frames' worth is
-// ever on its way. Frames are merged, never queued.
+// reader (tmux, ssh, a throttled pipe) may hold any amount, nor for the
+// socket or pipe beyond it, where ssh keeps what the link has not carried
+// yet; so each frame ends with a status report request, which the terminal
+// answers only once it has taken in everything before it. The answers show
+// the link's rate, and what is unanswered is kept within about 100 ms of it
+// (the window): a new frame starts only while no more than half the window
+// is unanswered, and carries no more than the rest, so the link always has
+// the next frame to carry while an answer comes back, and a key's result
+// waits behind no more than that. The rate is taken over the last quarter
+// second or so of answers, so that answers that come in a burst (as a link
+// hands on what it held back) do not make the link look faster than it is.
+// Frames are merged, never queued.
 #pragma once
 
 #include <chrono>
@@ -32,8 +37,11 @@ class LinkGauge {
   void Dropped(std::uint64_t written);
   // Whether a new frame may start now; queued is what the kernel still holds.
   bool MayStartFrame(std::size_t queued, Clock::time_point now);
-  // How many bytes of cells the next frame may carry.
+  // How many bytes of cells the next frame may carry: what the window has
+  // room for.
   [[nodiscard]] std::size_t Budget() const;
+  // About 100 ms of the link at the rate its answers show.
+  [[nodiscard]] std::size_t Window() const;
   // The link carries less than the picture makes: every frame for BehindTime
   // has filled its budget, and the answers show less than bytesPerSecond.
   // Only frames sent after an answer count, and since the last
@@ -58,8 +66,9 @@ class LinkGauge {
   // Forget the requests on their way (the terminal was given away meanwhile).
   void Reset();
 
-  // Link rate taken before the first answer, and the least budget.
+  // The window taken before the first answer, and the least one.
   static constexpr std::size_t SmallestBudget = 1024;
+  static constexpr std::size_t SmallestWindow = 512;
   // The budget for a terminal that does not answer, whose link's rate is
   // never known.
   static constexpr std::size_t UnansweredBudget = 4096;
@@ -69,6 +78,8 @@ class LinkGauge {
   static constexpr auto Silence = std::chrono::seconds(3);
   // How long frames must keep filling their budget to show a link behind.
   static constexpr auto BehindTime = std::chrono::seconds(1);
+  // The rate is of the answers whose frames took the link this long, at least.
+  static constexpr auto RateTime = std::chrono::milliseconds(250);
 
  private:
   struct Probe {
@@ -77,7 +88,14 @@ class LinkGauge {
     Clock::time_point Sent;
   };
 
+  // A frame answered: its bytes, and how long the link worked on them.
+  struct Carried {
+    std::size_t Bytes;
+    Clock::duration Took;
+  };
+
   std::deque<Probe> probes_;
+  std::deque<Carried> carried_;  // the latest, RateTime of them
   bool heard_ = false;
   bool silent_ = false;
   bool heardSinceRestart_ = false;

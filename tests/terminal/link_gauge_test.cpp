@@ -9,61 +9,92 @@ using namespace std::chrono_literals;
 
 const LinkGauge::Clock::time_point Start{};
 
-// The link always has a frame to carry while the next is made, and never
-// more than that: a frame may start while no more than one frame's budget is
-// unanswered.
-TEST(LinkGauge, AtMostOneFrameWaitsBehindTheOneOnItsWay) {
+// What is unanswered stays within the window, about 100 ms of the link: a
+// frame may start while no more than half of it is unanswered, and carries
+// no more than the rest; so the link has the next frame to carry while an
+// answer comes back, and a key's result waits behind no more than that.
+TEST(LinkGauge, UnansweredStaysWithinTheWindow) {
   LinkGauge gauge;
-  const std::size_t budget = gauge.Budget();
+  EXPECT_EQ(gauge.Window(), LinkGauge::SmallestBudget);  // before the first answer
+  EXPECT_EQ(gauge.Budget(), LinkGauge::SmallestBudget);
   EXPECT_TRUE(gauge.MayStartFrame(0, Start));
-  gauge.FrameSent(budget, budget, true, Start);
+  gauge.FrameSent(512, 512, true, Start);
   EXPECT_TRUE(gauge.MayStartFrame(0, Start + 10ms));
-  gauge.FrameSent(2 * budget, budget, true, Start + 10ms);
-  EXPECT_EQ(gauge.OutstandingBytes(), 2 * budget);
+  EXPECT_EQ(gauge.Budget(), 512U);
+  gauge.FrameSent(1024, 512, true, Start + 10ms);
+  EXPECT_EQ(gauge.OutstandingBytes(), 1024U);
   EXPECT_FALSE(gauge.MayStartFrame(0, Start + 20ms));
   EXPECT_FALSE(gauge.MayStartFrame(0, Start + 2s));
-  gauge.Answered(Start + 2s + 10ms);
-  EXPECT_TRUE(gauge.MayStartFrame(0, Start + 2s + 10ms));
+  // 512 bytes in 20 ms: 25.6 KB/s, a window of 2560 bytes, 512 still owed.
+  gauge.Answered(Start + 20ms);
+  EXPECT_EQ(gauge.Window(), 2560U);
+  EXPECT_TRUE(gauge.MayStartFrame(0, Start + 20ms));
+  EXPECT_EQ(gauge.Budget(), 2048U);
   EXPECT_EQ(gauge.Outstanding(), 1U);
+  // On a slow link, one frame on its way may already be half the window.
+  LinkGauge slow;
+  slow.FrameSent(512, 512, true, Start);
+  slow.FrameSent(1024, 512, true, Start);
+  slow.Answered(Start + 100ms);  // 5 KB/s: the least window
+  EXPECT_EQ(slow.Window(), LinkGauge::SmallestWindow);
+  EXPECT_FALSE(slow.MayStartFrame(0, Start + 100ms));
+  slow.Answered(Start + 200ms);
+  EXPECT_TRUE(slow.MayStartFrame(0, Start + 200ms));
 }
 
 // Behind another frame, a frame is timed from when the link was through the
-// one before it: two frames on their way do not halve the rate.
+// one before it: frames back to back share the link's time, so two on their
+// way do not halve the rate, and answers that come in a burst (as a link
+// hands on what it held back) do not make it look faster than it is.
 TEST(LinkGauge, RateOfFramesBackToBack) {
   LinkGauge gauge;
   gauge.FrameSent(100000, 100000, true, Start);
   gauge.FrameSent(200000, 100000, true, Start + 1ms);
   gauge.Answered(Start + 100ms);  // 1 MB/s
-  EXPECT_EQ(gauge.Budget(), 100000U);
+  EXPECT_EQ(gauge.Window(), 100000U);
   gauge.Answered(Start + 200ms);  // the second frame in the next 100 ms
-  EXPECT_EQ(gauge.Budget(), 100000U);
+  EXPECT_EQ(gauge.Window(), 100000U);
   // A frame sent once the link was idle again is timed from its sending.
   gauge.FrameSent(400000, 200000, true, Start + 1s);
-  gauge.Answered(Start + 1100ms);  // 2 MB/s
-  EXPECT_EQ(gauge.Budget(), 200000U);
+  gauge.Answered(Start + 1100ms);  // 2 MB/s, with the 1 MB/s before it
+  EXPECT_EQ(gauge.Window(), 133333U);
+
+  // 20 KB/s, its answers two at a time every 200 ms.
+  LinkGauge bursts;
+  auto now = Start;
+  std::uint64_t end = 0;
+  for (int burst = 0; burst < 5; ++burst) {
+    for (int frame = 0; frame < 2; ++frame) {
+      end += 2000;
+      bursts.FrameSent(end, 2000, true, now);
+    }
+    now += 200ms;
+    bursts.Answered(now);
+    bursts.Answered(now);
+    EXPECT_EQ(bursts.Window(), 2000U) << "burst " << burst;
+  }
 }
 
-// The budget follows the rate the answers show: a slow link gets small
-// frames, a fast one large.
-TEST(LinkGauge, BudgetFollowsTheLink) {
+// The window follows the rate the answers show, over the last quarter
+// second: a slow link gets small frames, a fast one large.
+TEST(LinkGauge, WindowFollowsTheLink) {
   LinkGauge slow;
-  EXPECT_EQ(slow.Budget(), LinkGauge::SmallestBudget);
   slow.FrameSent(4000, 4000, true, Start);
   slow.Answered(Start + 200ms);  // 20 KB/s: 100 ms of it
-  EXPECT_EQ(slow.Budget(), 2000U);
+  EXPECT_EQ(slow.Window(), 2000U);
   slow.FrameSent(5000, 1000, true, Start + 200ms);
   slow.Answered(Start + 400ms);  // 5 KB/s
   slow.FrameSent(6000, 1000, true, Start + 400ms);
-  slow.Answered(Start + 600ms);
-  EXPECT_EQ(slow.Budget(), LinkGauge::SmallestBudget);
+  slow.Answered(Start + 600ms);  // 20 KB/s is more than a quarter second ago
+  EXPECT_EQ(slow.Window(), LinkGauge::SmallestWindow);
   LinkGauge fast;
   fast.FrameSent(4000, 4000, true, Start);
   fast.Answered(Start + 1ms);  // 4 MB/s
-  EXPECT_EQ(fast.Budget(), 400000U);
-  // Slower again: the budget halves each answer, down to the least.
+  EXPECT_EQ(fast.Window(), 400000U);
+  // Slower again: 8000 bytes in 199 ms.
   fast.FrameSent(8000, 4000, true, Start + 2ms);
   fast.Answered(Start + 200ms);
-  EXPECT_EQ(fast.Budget(), 200000U);
+  EXPECT_EQ(fast.Window(), 4020U);
 }
 
 // A terminal that never answers is not waited for after a while; one that
