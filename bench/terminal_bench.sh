@@ -12,7 +12,13 @@
 # - a link of 20 KB/s and one of 5 KB/s: when the growth has all reached the
 #   terminal, against the same run on a fast link, and how soon a key's result
 #   (the notice) arrives, pressed while the picture grows and while it is
-#   shaded; the same at 20 KB/s for a terminal with 24-bit colour.
+#   shaded; the same at 20 KB/s for a terminal with 24-bit colour;
+# - a link whose buffer is outside the pty, as over ssh: the pty read at once
+#   into a queue of any size that drains through `pv -L` at 5 and 20 KB/s,
+#   the terminal answering only what has come out of pv (TIOCOUTQ sees none
+#   of it): how soon a key's result shows, pressed while the picture grows
+#   and while it is shaded (median and worst of 5), what was unanswered
+#   when the key came, and the growth at 20 KB/s against a fast link.
 #
 # Each figure is of three runs, each a new landscape: they differ with it.
 #
@@ -26,6 +32,7 @@ program=$(realpath "${1:-$root/build/landform}")
 /usr/bin/python3 - "$program" <<'PYTHON'
 import fcntl
 import os
+import subprocess
 import pty
 import select
 import signal
@@ -111,6 +118,80 @@ def run(env=None, fast=False, rate=0, key_at=None, redraw=False, columns=160, ro
     return result
 
 
+def run_linked(rate, key_at=None, env=None, columns=160, rows=50):
+    """One run over a link whose buffer is outside the pty: the pty is read
+    as fast as the program writes, into a queue of any size that drains
+    through pv at rate bytes a second, and the terminal answers only what
+    has come out of pv. Without key_at the key comes once the output has
+    been quiet for a second."""
+    environment = {k: v for k, v in os.environ.items()
+                   if k not in ("DISPLAY", "WAYLAND_DISPLAY", "TMUX", "STY", "COLORTERM")}
+    environment.update({"TERM": "xterm-256color", "LANG": "C.UTF-8"})
+    environment.update(env or {})
+    launched = time.monotonic()
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.execve(program, [program, "--terminal"], environment)
+    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+    link = subprocess.Popen(["pv", "-qL", str(rate)], stdin=subprocess.PIPE,
+                            stdout=subprocess.PIPE, bufsize=0)
+    into, out = link.stdin.fileno(), link.stdout.fileno()
+    os.set_blocking(into, False)
+    queue, stream, tail = bytearray(), bytearray(), b""
+    written = 0  # by the program
+    last = launched
+    pressed = notice = owed = picture = None
+    pty_open = True
+    while True:
+        readers = ([fd] if pty_open else []) + [out]
+        writers = [into] if queue and into >= 0 else []
+        ready, writable, _ = select.select(readers, writers, [], 0.02)
+        now = time.monotonic()
+        if fd in ready:
+            try:
+                chunk = os.read(fd, 65536)
+            except OSError:
+                chunk = b""
+            if chunk:
+                queue += chunk
+                written += len(chunk)
+            else:
+                pty_open = False
+        if writable:
+            try:
+                del queue[:os.write(into, queue[:65536])]
+            except BlockingIOError:
+                pass
+        if not pty_open and not queue and into >= 0:
+            link.stdin.close()
+            into = -1
+        if out in ready:
+            chunk = os.read(out, 65536)
+            if not chunk:
+                break
+            stream += chunk
+            last = now
+            for _ in range((tail + chunk).count(REQUEST)):
+                if pty_open:
+                    os.write(fd, ANSWER)
+            tail = (tail + chunk)[-3:]
+            if pressed is not None and notice is None and b"Landform" in stream[-len(chunk) - 9:]:
+                notice = now
+        if pressed is None and ((key_at is None and now - last > 1.0) or
+                                (key_at is not None and now - launched >= key_at)):
+            picture = last - launched
+            owed = written - len(stream)
+            os.write(fd, b"x")
+            pressed = time.monotonic()
+        if pressed is not None and now - pressed > 15:
+            break
+    link.wait()
+    _, status, _ = os.wait4(pid, 0)
+    os.close(fd)
+    return {"picture": picture, "owed": owed, "exit": os.waitstatus_to_exitcode(status),
+            "key to notice": (notice - pressed) if notice else float("nan")}
+
+
 def median(values):
     return statistics.median(values)
 
@@ -169,4 +250,21 @@ direct = [run(env={"COLORTERM": "truecolor"}, rate=20000)["picture"] for _ in ra
 line("20 KB/s, 24-bit: the growth all shown after",
      f"{median(direct):.2f} s ({100 * (median(direct) / reference - 1):+.0f} %) "
      f"({each(direct, digits=2)})")
+
+# The buffer outside the pty, as over ssh.
+print()
+linked_reference = median([run_linked(100_000_000)["picture"] for _ in range(5)])
+line("outside the pty, fast link: growth shown after", f"{linked_reference:.2f} s")
+for rate in (20000, 5000):
+    for when, key_at in (("growing", 2.0), ("shaded", 4.0)):
+        keyed = [run_linked(rate, key_at=key_at) for _ in range(5)]
+        latencies = [r["key to notice"] for r in keyed]
+        owed = [r["owed"] for r in keyed]
+        line(f"outside the pty, {rate // 1000} KB/s: key {when} to result",
+             f"median {1000 * median(latencies):.0f} ms, worst {1000 * max(latencies):.0f} ms "
+             f"({each(latencies, 1000)}); unanswered then: worst {max(owed)} bytes")
+grown = [run_linked(20000)["picture"] for _ in range(5)]
+line("outside the pty, 20 KB/s: growth shown after",
+     f"{median(grown):.2f} s ({100 * (median(grown) / linked_reference - 1):+.0f} %) "
+     f"({each(grown, digits=2)})")
 PYTHON

@@ -71,8 +71,19 @@ void LinkGauge::Dropped(std::uint64_t written) {
 }
 
 bool LinkGauge::MayStartFrame(std::size_t queued, Clock::time_point now) {
-  if (queued > Budget()) {
-    return false;  // a serial line still holds more than a frame
+  // A serial line that still holds more than a window; not for longer than
+  // Silence, as a terminal that has stopped reading holds what it was sent
+  // for ever: the output's stall limit decides on that.
+  if (queued > Window()) {
+    if (!queueHolding_) {
+      queueHolding_ = true;
+      queueHoldingSince_ = now;
+    }
+    if (now - queueHoldingSince_ <= Silence) {
+      return false;
+    }
+  } else {
+    queueHolding_ = false;
   }
   if (probes_.empty() || silent_) {
     return true;

@@ -35,7 +35,8 @@ class LinkGauge {
   // Only the first written bytes reached the terminal; requests after them
   // were never sent.
   void Dropped(std::uint64_t written);
-  // Whether a new frame may start now; queued is what the kernel still holds.
+  // Whether a new frame may start now; queued is what the kernel still holds
+  // (a serial line's queue).
   bool MayStartFrame(std::size_t queued, Clock::time_point now);
   // How many bytes of cells the next frame may carry: what the window has
   // room for.
@@ -107,6 +108,8 @@ class LinkGauge {
   Clock::time_point owedSince_{};
   bool owing_ = false;
   double bytesPerSecond_ = 0;
+  bool queueHolding_ = false;  // frames held for the kernel's queue since then
+  Clock::time_point queueHoldingSince_{};
 };
 
 }  // namespace pc

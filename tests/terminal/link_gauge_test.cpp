@@ -134,11 +134,16 @@ TEST(LinkGauge, DroppedRequestsOweNoAnswer) {
   EXPECT_TRUE(gauge.MayStartFrame(0, Start + 1ms));
 }
 
-// A serial line tells what it still holds: no frame while that is more than one.
+// A serial line tells what it still holds: no frame while that is more than
+// a window, but not for ever: a terminal that has stopped reading holds
+// what it was sent, and only a frame that waits can find it stalled.
 TEST(LinkGauge, KernelQueueHoldsFramesBack) {
   LinkGauge gauge;
   EXPECT_FALSE(gauge.MayStartFrame(LinkGauge::SmallestBudget + 1, Start));
   EXPECT_TRUE(gauge.MayStartFrame(100, Start));
+  EXPECT_FALSE(gauge.MayStartFrame(50000, Start + 1s));
+  EXPECT_FALSE(gauge.MayStartFrame(50000, Start + 3s));
+  EXPECT_TRUE(gauge.MayStartFrame(50000, Start + 5s));
 }
 
 struct BehindCase {
