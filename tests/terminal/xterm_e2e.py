@@ -1,16 +1,24 @@
 #!/usr/bin/env python3
-"""End to end, the terminal's answers and the user's word on colours: the real
+"""End to end, what the terminal answers and what the user says: the real
 program in a real xterm under Xvfb (Debian's, which sets TERM=xterm, whose
 terminfo entry says 8 colours), the picture read back from a screenshot of its
-window and the bytes it was sent from xterm's own log; and NO_COLOR in tmux.
+window and the bytes it was sent from xterm's own log; NO_COLOR in tmux; and
+a slow link whose buffer is outside the pty, as over ssh, where only the
+answers show how much is on its way.
 
     xterm_e2e.py --list
     xterm_e2e.py --program build/release/app/landform --case NAME
 """
 
 import contextlib
+import fcntl
 import os
+import pty
 import re
+import select
+import struct
+import termios
+import time
 import subprocess
 import sys
 import tempfile
@@ -205,6 +213,83 @@ def case_no_color_variable(program):
                   f"{what}: colour codes {sorted(colours)}" if colours else f"{what}: no colours")
             tmux.keys("x")
             check(tmux.exit_status(10) == 0, f"{what}: the run did not end with 0")
+
+
+
+def case_link_outside_the_pty(program):
+    # The program's pty read at once into a queue of any size that drains
+    # through pv at 5 KB/s, the terminal answering status requests only once
+    # they have come out of pv: what the program has written and the terminal
+    # not yet seen stays within about 100 ms of the link (a window of at
+    # least 512 bytes, 1 KB before the first answer, and the frame that may
+    # go with half of it owed) all through the picture and after a key well
+    # into the shading; before, 20 KB and more piled up. Bytes, not times: a busy
+    # machine makes the answers slower and the window smaller, never larger.
+    limit = 2048
+    request, answer = b"\x1b[5n", b"\x1b[0n"
+    env = {key: value for key, value in os.environ.items()
+           if key not in ("DISPLAY", "WAYLAND_DISPLAY", "TMUX", "TMUX_PANE", "STY", "COLORTERM",
+                          "NO_COLOR")}
+    env.update(TERM="xterm-256color", LANG="C.UTF-8")
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.execve(program, [program, "--terminal"], env)
+    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 50, 160, 0, 0))
+    link = subprocess.Popen(["pv", "-qL", "5k"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                            bufsize=0)
+    into, out = link.stdin.fileno(), link.stdout.fileno()
+    os.set_blocking(into, False)
+    queue, seen, tail = bytearray(), bytearray(), b""
+    written, most, most_at = 0, 0, 0
+    pty_open, pressed = True, False
+    deadline = time.monotonic() + 90
+    try:
+        while time.monotonic() < deadline:
+            readers = ([fd] if pty_open else []) + [out]
+            ready, writable, _ = select.select(readers, [into] if queue and into >= 0 else [],
+                                               [], 0.05)
+            if fd in ready:
+                try:
+                    chunk = os.read(fd, 65536)
+                except OSError:
+                    chunk = b""
+                if not chunk:
+                    pty_open = False
+                queue += chunk
+                written += len(chunk)
+            if writable:
+                with contextlib.suppress(BlockingIOError):
+                    del queue[:os.write(into, queue[:65536])]
+            if not pty_open and not queue and into >= 0:
+                link.stdin.close()
+                into = -1
+            if out in ready:
+                chunk = os.read(out, 65536)
+                if not chunk:
+                    break
+                seen += chunk
+                for _ in range((tail + chunk).count(request)):
+                    if pty_open:
+                        os.write(fd, answer)
+                tail = (tail + chunk)[-3:]
+                shading = seen.find(b"shadows")
+                if not pressed and shading >= 0 and len(seen) - shading >= 16000:
+                    os.write(fd, b"x")  # well into the shading, which fills every frame
+                    pressed = True
+            if written - len(seen) > most:
+                most, most_at = written - len(seen), len(seen)
+        check(b"Landform" in seen, f"no notice came through the link in time ({len(seen)} bytes)")
+        _, status = os.waitpid(pid, 0)  # its output has ended: so has it
+        pid = None
+        check(os.waitstatus_to_exitcode(status) == 0, f"exit status {status}")
+    finally:
+        processes.stop(link)
+        if pid is not None:
+            os.kill(pid, 9)
+            os.waitpid(pid, 0)
+        os.close(fd)
+    print(f"at most {most} bytes unanswered (after {most_at} of {len(seen)} delivered)")
+    check(most <= limit, f"{most} bytes were on their way at once (after {most_at} delivered)")
 
 
 if __name__ == "__main__":
