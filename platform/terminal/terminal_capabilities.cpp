@@ -136,6 +136,19 @@ GraphicsFacts GraphicsOf(const EnvironmentFacts &environment) {
   return graphics;
 }
 
+namespace {
+
+// A title where the entry says so, and where the name is of a terminal that
+// has one: xterm's kin (which share its entries, and seldom the status line
+// capability), tmux, rxvt.
+bool HasTitle(const TerminalFacts &facts, bool inTmux) {
+  const char *term = facts.Environment.Term;
+  return (facts.Terminfo.Found && facts.Terminfo.Title) || inTmux || StartsWith(term, "xterm") ||
+         StartsWith(term, "tmux") || StartsWith(term, "rxvt");
+}
+
+}  // namespace
+
 TerminalChoice ChooseTerminalOutput(const TerminalFacts &facts) {
   const EnvironmentFacts &environment = facts.Environment;
   const char *term = environment.Term;
@@ -152,6 +165,7 @@ TerminalChoice ChooseTerminalOutput(const TerminalFacts &facts) {
     choice.Style = colour == ColourOption::Never ? CellStyle::Shades
                    : facts.Utf8                  ? CellStyle::HalfBlocks
                                                  : CellStyle::ColourSpaces;
+    choice.Title = HasTitle(facts, Set(environment.Tmux));
     return choice;
   }
 
@@ -222,11 +236,7 @@ TerminalChoice ChooseTerminalOutput(const TerminalFacts &facts) {
   }
   choice.Depth = depth;
 
-  // A title where the entry says so, and where the name is of a terminal
-  // that has one: xterm's kin (which share its entries, and seldom the
-  // status line capability), tmux, rxvt.
-  choice.Title = (terminfo.Found && terminfo.Title) || inTmux || StartsWith(term, "xterm") ||
-                 StartsWith(term, "tmux") || StartsWith(term, "rxvt");
+  choice.Title = HasTitle(facts, inTmux);
 
   if (depth == ColourDepth::None) {
     choice.Style = CellStyle::Shades;

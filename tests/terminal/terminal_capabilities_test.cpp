@@ -454,6 +454,9 @@ TEST(TerminalCapabilities, TheTitleIsSetOnlyWhereTheTerminalHasOne) {
     TerminalFacts facts = Facts(e.Term, pc::ReadTerminfo(e.Term).Facts);
     facts.Environment.Tmux = e.InTmux ? "/tmp/tmux-0/default,1,0" : nullptr;
     EXPECT_EQ(pc::ChooseTerminalOutput(facts).Title, e.Title);
+    // Colours the user decided change nothing of it.
+    facts.Colour = ColourOption::Indexed256;
+    EXPECT_EQ(pc::ChooseTerminalOutput(facts).Title, e.Title) << "--colour=256";
   }
 }
 
