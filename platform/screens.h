@@ -11,7 +11,7 @@
 namespace pc {
 
 struct ScreenOptions {
-  bool Fast = false;  // draw as fast as the machine goes
+  bool Fast = false;                         // draw as fast as the machine goes
   ColourOption Colour = ColourOption::Auto;  // the terminal's colours
 };
 

@@ -1,5 +1,6 @@
 #include "terminal_capabilities.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string_view>
 
@@ -50,13 +51,11 @@ bool DirectColourHinted(const EnvironmentFacts &environment) {
 // Terminals that draw 24-bit colour, known by the name they answer with
 // (kitty(0.26.5), WezTerm 20230712, foot(1.13.1), ...).
 bool DrawsDirectColour(std::string_view name) {
-  for (const std::string_view known : {"kitty", "WezTerm", "foot", "contour", "iTerm2", "ghostty"}) {
-    if (StartsWith(name, known) &&
-        (name.size() == known.size() || name[known.size()] == '(' || name[known.size()] == ' ')) {
-      return true;
-    }
-  }
-  return false;
+  constexpr std::string_view Known[] = {"kitty", "WezTerm", "foot", "contour", "iTerm2", "ghostty"};
+  return std::ranges::any_of(Known, [name](std::string_view known) {
+    return StartsWith(name, known) &&
+           (name.size() == known.size() || name[known.size()] == '(' || name[known.size()] == ' ');
+  });
 }
 
 ColourDepth DepthOf(int colours, bool rgb) {
@@ -155,9 +154,9 @@ TerminalChoice ChooseTerminalOutput(const TerminalFacts &facts) {
   TerminalChoice choice;
   // The user's word first: colours as asked, in cells; no colour at all with
   // --colour=never, or by NO_COLOR unless --colour= says otherwise.
-  const ColourOption colour =
-      facts.Colour == ColourOption::Auto && Set(environment.NoColor) ? ColourOption::Never
-                                                                     : facts.Colour;
+  const ColourOption colour = facts.Colour == ColourOption::Auto && Set(environment.NoColor)
+                                  ? ColourOption::Never
+                                  : facts.Colour;
   if (colour != ColourOption::Auto) {
     choice.Depth = colour == ColourOption::Never        ? ColourDepth::None
                    : colour == ColourOption::Indexed256 ? ColourDepth::Indexed256
@@ -209,8 +208,8 @@ TerminalChoice ChooseTerminalOutput(const TerminalFacts &facts) {
   // xterm draws 256 colours whatever its entry (Debian's "xterm" says 8):
   // known by its name when it answers, else by what it puts in the
   // environment, unless a multiplexer stands between.
-  const bool xterm = StartsWith(name, "XTerm(") || (!named && !multiplexer &&
-                                                    Set(environment.XtermVersion));
+  const bool xterm =
+      StartsWith(name, "XTerm(") || (!named && !multiplexer && Set(environment.XtermVersion));
   if (xterm && (depth != ColourDepth::None || named)) {
     depth = AtLeast(depth, ColourDepth::Indexed256);
   }
@@ -221,16 +220,17 @@ TerminalChoice ChooseTerminalOutput(const TerminalFacts &facts) {
   // others may be told better by their environment and their answers.
   const TerminalAnswers::Direct asked = facts.Answers.DirectColour;
   if (depth != ColourDepth::None) {
+    // 24-bit colour where the terminal kept one when asked; else inside
+    // tmux where tmux says its client has it, and elsewhere where the
+    // environment hints at it and the terminal did not say otherwise.
+    const bool tmuxTells = inTmux && facts.Tmux.Asked && facts.Tmux.HasClient;
     if (inScreen) {
       // GNU screen has no 24-bit colour, whatever the terminal outside it has.
       depth = AtMost(depth, ColourDepth::Indexed256);
-    } else if (asked == TerminalAnswers::Direct::Yes) {
-      depth = ColourDepth::Direct;
-    } else if (inTmux && facts.Tmux.Asked && facts.Tmux.HasClient) {
-      if (facts.Tmux.Rgb) {
-        depth = ColourDepth::Direct;
-      }
-    } else if (asked != TerminalAnswers::Direct::No && DirectColourHinted(environment)) {
+    } else if (asked == TerminalAnswers::Direct::Yes ||
+               (tmuxTells
+                    ? facts.Tmux.Rgb
+                    : asked != TerminalAnswers::Direct::No && DirectColourHinted(environment))) {
       depth = ColourDepth::Direct;
     }
   }

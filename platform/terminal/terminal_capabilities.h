@@ -80,8 +80,8 @@ struct TerminalFacts {
   TerminfoFacts Terminfo;
   TmuxFacts Tmux;
   GraphicsFacts Graphics;
-  TerminalAnswers Answers;  // what it said when asked; nothing when not asked
-  bool Utf8 = false;        // the locale's character set is UTF-8
+  TerminalAnswers Answers;                   // what it said when asked; nothing when not asked
+  bool Utf8 = false;                         // the locale's character set is UTF-8
   ColourOption Colour = ColourOption::Auto;  // what the user asks
 };
 

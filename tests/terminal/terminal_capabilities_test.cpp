@@ -212,8 +212,8 @@ const std::vector<Case> &Cases() {
             }),
        PictureKind::Sixels, ColourDepth::Indexed256, half},
       {"sixels answered without a name",
-       With(Facts("vt340", NoEntry), [](auto &f) { f.Answers.Sixels = true; }),
-       PictureKind::Sixels, ColourDepth::Indexed8, half},
+       With(Facts("vt340", NoEntry), [](auto &f) { f.Answers.Sixels = true; }), PictureKind::Sixels,
+       ColourDepth::Indexed8, half},
       {"xterm's name over TERM=vt100",
        With(Facts("vt100", Entry(0)), [](auto &f) { Named(f, "XTerm(379)"); }), cells,
        ColourDepth::Indexed256, half},
@@ -259,8 +259,8 @@ const std::vector<Case> &Cases() {
             }),
        cells, ColourDepth::Indexed256, half},
       {"kitty by its name",
-       With(Facts("xterm-256color", Entry(256)), [](auto &f) { Named(f, "kitty(0.26.5)"); }),
-       cells, ColourDepth::Direct, half},
+       With(Facts("xterm-256color", Entry(256)), [](auto &f) { Named(f, "kitty(0.26.5)"); }), cells,
+       ColourDepth::Direct, half},
       {"not kitty", With(Facts("xterm-256color", Entry(256)), [](auto &f) { Named(f, "kittyx"); }),
        cells, ColourDepth::Indexed256, half},
       {"the colour dropped outweighs COLORTERM",
@@ -296,8 +296,9 @@ const std::vector<Case> &Cases() {
               f.Colour = ColourOption::Indexed256;
             }),
        cells, ColourDepth::Indexed256, half},
-      {"--colour=never", With(Facts("xterm-direct", Entry(1 << 24, true)),
-                              [](auto &f) { f.Colour = ColourOption::Never; }),
+      {"--colour=never",
+       With(Facts("xterm-direct", Entry(1 << 24, true)),
+            [](auto &f) { f.Colour = ColourOption::Never; }),
        cells, ColourDepth::None, CellStyle::Shades},
       {"--colour=24bit on vt100",
        With(Facts("vt100", Entry(0)), [](auto &f) { f.Colour = ColourOption::Direct; }), cells,
@@ -338,7 +339,8 @@ TEST(TerminalCapabilities, EnvironmentAnswersAndUserChooseTheMode) {
 // decided the colours; the second round only of a terminal that gave its
 // name, is no multiplexer and gets cells not known to be 24-bit already.
 TEST(TerminalCapabilities, AsksOnlyWhatCanChangeTheDecision) {
-  const TerminalFacts xterm = With(Facts("xterm", Entry(8)), [](auto &f) { Named(f, "XTerm(379)"); });
+  const TerminalFacts xterm =
+      With(Facts("xterm", Entry(8)), [](auto &f) { Named(f, "XTerm(379)"); });
   const struct {
     const char *Name;
     TerminalFacts Facts;
