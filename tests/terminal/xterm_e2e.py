@@ -26,7 +26,7 @@ import tempfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 
 from e2e import processes  # noqa: E402
-from e2e.checks import Failure, check, wait_for  # noqa: E402
+from e2e.checks import Failure, check, poll, wait_for  # noqa: E402
 from e2e.driver import cases_in, main  # noqa: E402
 from e2e.images import image_as_ppm  # noqa: E402
 from e2e.tmux import Tmux  # noqa: E402
@@ -276,10 +276,19 @@ def case_link_outside_the_pty(program):
                 if not pressed and shading >= 0 and len(seen) - shading >= 16000:
                     os.write(fd, b"x")  # well into the shading, which fills every frame
                     pressed = True
+            if not ready and not pressed and pty_open and processes.blocked_reading(pid):
+                os.write(fd, b"x")  # the picture finished first: its wait for a key
+                pressed = True
             if written - len(seen) > most:
                 most, most_at = written - len(seen), len(seen)
-        check(b"Landform" in seen, f"no notice came through the link in time ({len(seen)} bytes)")
-        _, status = os.waitpid(pid, 0)  # its output has ended: so has it
+        check(pressed, f"no key was pressed: the picture did not come in time ({len(seen)} bytes)")
+        check(b"a fractal landscape" in seen,
+              f"no notice came through the link in time ({len(seen)} bytes)")
+        # Its output has ended, so has it, or it will within the end's deadline.
+        reaped = poll(lambda: (lambda r: r if r[0] == pid else None)(os.waitpid(pid, os.WNOHANG)),
+                      30)
+        check(reaped is not None, "the run went on 30 s after its output had ended")
+        status = reaped[1]
         pid = None
         check(os.waitstatus_to_exitcode(status) == 0, f"exit status {status}")
     finally:
