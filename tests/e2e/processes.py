@@ -10,7 +10,7 @@ import termios
 import time
 from typing import NamedTuple
 
-from .checks import Failure, check
+from .checks import Failure, check, poll
 
 POLL_SYSCALL = 7  # poll(2) on x86-64
 _PIDFD_GETFD = 438
@@ -292,22 +292,19 @@ def wait_until_blocked_reading(pid, timeout=30, after=None, what="its wait for a
     `after` (a context_switches() reading taken when its input was sent) it
     must also have gone back to sleep twice since: it has woken for what
     came and gone on waiting."""
-    deadline = time.monotonic() + timeout
-    while True:
+    def reached():
         info = stat(pid)
         check(info is not None and info.state not in "ZX",
               f"the program ended before {what}")
-        if blocked_reading(pid) and (after is None or (context_switches(pid) or 0) >= after + 2):
-            return
-        if time.monotonic() > deadline:
-            raise Failure(f"the program never reached {what} within {timeout} s "
-                          f"(in {syscall(pid)})")
-        time.sleep(0.01)
+        return blocked_reading(pid) and (after is None or
+                                         (context_switches(pid) or 0) >= after + 2)
+    if not poll(reached, timeout, interval=0.01):
+        raise Failure(f"the program never reached {what} within {timeout} s "
+                      f"(in {syscall(pid)})")
 
 
-def wait_until_waiting(pid, timeout=30, quiet=None):  # pylint: disable=unused-argument
-    """The picture is finished and the program waits for a key (the name
-    the older cases use; `quiet` is no longer needed)."""
+def wait_until_waiting(pid, timeout=30):
+    """The picture is finished and the program waits for a key."""
     wait_until_blocked_reading(pid, timeout)
 
 

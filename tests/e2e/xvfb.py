@@ -12,7 +12,7 @@ import subprocess
 import time
 
 from . import processes
-from .checks import Failure
+from .checks import Failure, poll
 
 
 PR_SET_PDEATHSIG = 1
@@ -111,11 +111,10 @@ class Xvfb:
         """The server stopped (SIGSTOP), as a stalled link leaves it: once
         the signal has taken it."""
         self.process.send_signal(signal.SIGSTOP)
-        deadline = time.monotonic() + 10
-        while (processes.stat(self.process.pid) or processes.Stat("T", 0, 0)).state != "T":
-            if time.monotonic() > deadline:
-                raise Failure("Xvfb did not stop")
-            time.sleep(0.002)
+        def stopped():
+            return (processes.stat(self.process.pid) or processes.Stat("T", 0, 0)).state == "T"
+        if not poll(stopped, 10, interval=0.002):
+            raise Failure("Xvfb did not stop")
 
     def stop(self):
         processes.stop(self.process)

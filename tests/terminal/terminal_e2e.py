@@ -153,12 +153,12 @@ def pane_program(tmux):
     return processes.running(tmux.program, [pane, *processes.descendants(pane)])
 
 
-def settled_screen(tmux, quiet=None):  # pylint: disable=unused-argument
+def settled_screen(tmux):
     """A test, to call again and again, for a screen that shows the finished
     picture: the program in the pane blocked in its wait for a key with all
     of its picture written, and tmux (and any terminal between, script's or
     screen's) having read all of it. The screen with its colours then, else
-    None. (`quiet` is what the older cases waited instead.)"""
+    None."""
     def settled():
         pid = pane_program(tmux)
         if pid is None or not processes.blocked_reading(pid) or not tmux.drained(pid):
@@ -167,13 +167,13 @@ def settled_screen(tmux, quiet=None):  # pylint: disable=unused-argument
     return settled
 
 
-def wait_for_settled_screen(tmux, timeout, what, quiet=None):
+def wait_for_settled_screen(tmux, timeout, what):
     """Waits until the screen shows the finished picture (see settled_screen)."""
-    return wait_for(settled_screen(tmux, quiet), timeout, what, interval=0.01)
+    return wait_for(settled_screen(tmux), timeout, what, interval=0.01)
 
 
-def wait_for_finished_picture(tmux, timeout, quiet=None):
-    return wait_for_settled_screen(tmux, timeout, "the finished picture", quiet)
+def wait_for_finished_picture(tmux, timeout):
+    return wait_for_settled_screen(tmux, timeout, "the finished picture")
 
 
 def status_line(tmux, coloured):
@@ -184,11 +184,11 @@ def status_line(tmux, coloured):
     return LANDSCAPE_SHOWN.sub("", lines[last_row + 1]) if last_row + 1 < len(lines) else ""
 
 
-def check_layout(tmux, columns, rows, depth="24-bit", quiet=None):
+def check_layout(tmux, columns, rows, depth="24-bit"):
     """The picture is half blocks in colour (24-bit by default), 4:3,
     centred, with the line under it kept for the console's message, which the
     finished picture has covered."""
-    coloured = wait_for_finished_picture(tmux, 30, quiet)
+    coloured = wait_for_finished_picture(tmux, 30)
     plain = ESCAPE.sub("", coloured)
     extent = picture_extent(coloured)
     check(extent, "no picture on the screen")
