@@ -8,6 +8,7 @@ import fcntl
 import os
 import select
 import signal
+import socket
 import subprocess
 import time
 
@@ -20,6 +21,29 @@ PR_SET_PDEATHSIG = 1
 # picking the first free one (-displayfd, a desktop's own) use.
 DISPLAYS = range(600, 1600)
 _reserved = []  # the locks this process holds, with their display numbers
+
+
+def _served(number):
+    """Whether an X server may serve this number: its lock file names a live
+    process, or its socket takes a connection. What a server killed outright
+    left behind serves nobody, and the next server there replaces it."""
+    try:
+        with open(f"/tmp/.X{number}-lock") as file:
+            os.kill(int(file.read().strip()), 0)
+        return True
+    except (FileNotFoundError, ValueError, ProcessLookupError):
+        pass
+    except OSError:
+        return True  # a lock we cannot read, or a process not ours: in use
+    path = f"/tmp/.X11-unix/X{number}"
+    if not os.path.exists(path):
+        return False
+    with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as probe:
+        try:
+            probe.connect(path)
+            return True
+        except OSError:
+            return False
 
 
 def reserve_display():
@@ -36,8 +60,7 @@ def reserve_display():
         except OSError:
             os.close(lock)
             continue
-        if os.path.exists(f"/tmp/.X{number}-lock") or \
-                os.path.exists(f"/tmp/.X11-unix/X{number}"):
+        if _served(number):
             os.close(lock)  # a server that is none of ours
             continue
         _reserved.append((number, lock))

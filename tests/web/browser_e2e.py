@@ -208,6 +208,10 @@ def case_saved_png(reference):
 
 
 def waiting_still(page):
+    """After something that is no key: the run, which a new size wakes to draw
+    it at once, back in its wait for a key, not gone on to its end. A key
+    would have woken it at once and never let it wait again."""
+    page.wait_for(f"{STATE} !== 'running'", what="the run back in its wait")
     return page.state() == "waiting"
 
 
