@@ -153,27 +153,27 @@ def pane_program(tmux):
     return processes.running(tmux.program, [pane, *processes.descendants(pane)])
 
 
-def settled_screen(tmux):
+def finished_screen(tmux):
     """A test, to call again and again, for a screen that shows the finished
     picture: the program in the pane blocked in its wait for a key with all
     of its picture written, and tmux (and any terminal between, script's or
     screen's) having read all of it. The screen with its colours then, else
     None."""
-    def settled():
+    def finished():
         pid = pane_program(tmux)
         if pid is None or not processes.blocked_reading(pid) or not tmux.drained(pid):
             return None
         return coloured_screen(tmux)
-    return settled
+    return finished
 
 
-def wait_for_settled_screen(tmux, timeout, what):
-    """Waits until the screen shows the finished picture (see settled_screen)."""
-    return wait_for(settled_screen(tmux), timeout, what, interval=0.01)
+def wait_for_finished_screen(tmux, timeout, what):
+    """Waits until the screen shows the finished picture (see finished_screen)."""
+    return wait_for(finished_screen(tmux), timeout, what, interval=0.01)
 
 
 def wait_for_finished_picture(tmux, timeout):
-    return wait_for_settled_screen(tmux, timeout, "the finished picture")
+    return wait_for_finished_screen(tmux, timeout, "the finished picture")
 
 
 def status_line(tmux, coloured):
@@ -359,7 +359,7 @@ def case_short_of_memory(program, tmux):
                           bool(picture_extent(coloured_screen(tmux)))), 20, f"the run ({what})")
         if ended is True:
             # Memory may still run short once the picture has begun.
-            finished = settled_screen(tmux)
+            finished = finished_screen(tmux)
             wait_for(lambda: run_ended() or finished(), 20, f"the finished picture ({what})")
             if not run_ended():
                 tmux.keys("x")
@@ -660,7 +660,7 @@ def case_status_text_follows_the_picture(program, tmux):
     wait_for(lambda: STATUS_TEXT in tmux.screen(), 30, "the shading's message")
     wait_for(lambda: STATUS_TEXT not in tmux.screen(), 10, "the message to be covered")
     check(processes.runs(pid, program), "the program ended")
-    coloured = wait_for_settled_screen(tmux, 20, "the finished picture")
+    coloured = wait_for_finished_screen(tmux, 20, "the finished picture")
     check(status_line(tmux, coloured).strip() == "",
           f"status text after shading: {status_line(tmux, coloured)!r}")
     tmux.keys("x")

@@ -705,7 +705,7 @@ def case_resizes(program):
             finally:
                 connection.close()
 
-            def settled():
+            def letterboxed():
                 if run.geometry() != (800, 480):
                     return None
                 width, height, rows = run.capture()
@@ -713,7 +713,7 @@ def case_resizes(program):
                     shows_letterboxed(rows, 800, 480) and \
                     stage_shown(picture_from_window(rows, 80, 0, 640, 480), palette)
 
-            stage = poll(settled, 15, 0.05)
+            stage = poll(letterboxed, 15, 0.05)
             check(stage, f"no 4:3 picture between black bars after the resizes "
                          f"({run.describe()})")
             check(stage != "done", "the resizes outlasted the drawing")
