@@ -1,5 +1,6 @@
 """The processes a case starts: read in /proc, and stopped when it ends."""
 
+import contextlib
 import ctypes
 import fcntl
 import os
@@ -87,20 +88,35 @@ def moment(pid):
 def end_of(process, timeout):
     """Waits for a process started with subprocess to end, and reads its
     last figures before it is reaped: (exit status, Moment of its end)."""
-    deadline = time.monotonic() + timeout
-    while True:
-        try:
-            ended = os.waitid(os.P_PID, process.pid, os.WEXITED | os.WNOWAIT | os.WNOHANG)
-        except ChildProcessError:
-            ended = None
-            break
-        if ended is not None:
-            break
-        if time.monotonic() > deadline:
-            raise subprocess.TimeoutExpired(process.args, timeout)
-        time.sleep(0.002)
+    try:
+        with _pidfd(process.pid) as end_seen:
+            if not select.select([end_seen], [], [], timeout)[0]:
+                raise subprocess.TimeoutExpired(process.args, timeout)
+    except ProcessLookupError:
+        pass  # reaped already
     end = Moment(time.monotonic(), waited_for_cpu(process.pid) or 0.0)
     return process.wait(), end
+
+
+@contextlib.contextmanager
+def _pidfd(pid):
+    """A descriptor that becomes readable when the process ends."""
+    fd = os.pidfd_open(pid)
+    try:
+        yield fd
+    finally:
+        os.close(fd)
+
+
+def sample_until_end(pid, sample, every):
+    """Calls sample() every `every` seconds until the process ends, woken by
+    its end itself rather than finding it on the next round."""
+    try:
+        with _pidfd(pid) as end_seen:
+            while sample() is not False and not select.select([end_seen], [], [], every)[0]:
+                pass
+    except ProcessLookupError:
+        pass  # gone already
 
 
 def took(start, end):

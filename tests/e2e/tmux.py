@@ -2,6 +2,7 @@
 name, no configuration file) with one session, t, whose pane runs the command
 under test. The server, what it ran and its socket go when the case ends."""
 
+import contextlib
 import fcntl
 import itertools
 import os
@@ -16,6 +17,8 @@ from . import processes
 from .checks import Failure, wait_for
 
 _servers = itertools.count()
+# A colour or cursor sequence, to read a screen as plain text.
+ESCAPE = re.compile(r"\x1b\[[0-9;:]*[A-Za-z]")
 # What a pane never inherits: an enclosing tmux, a shell start-up file.
 _DROPPED = ("TMUX", "TMUX_PANE", "ENV")
 _DISPLAYS = ("DISPLAY", "WAYLAND_DISPLAY")
@@ -36,12 +39,18 @@ class Tmux:
                     if key not in dropped}
         try:
             self.run("new-session", "-d", "-s", "t", "-x", str(columns), "-y", str(rows),
-                     "-e", "LANG=C.UTF-8", "sleep 600")
+                     "-e", "LANG=C.UTF-8", "exec cat")
             self.socket = self.run("display-message", "-p", "#{socket_path}").strip()
             self.run("set-option", "-g", "remain-on-exit", "on")
         except BaseException:
             self.kill()
             raise
+
+    def keep_server(self):
+        """A window of its own that holds the server up however the case's
+        panes end: cat, reading a terminal nobody types into, until the
+        server goes."""
+        self.run("new-window", "-d", "-t", "t:", "exec cat")
 
     def run(self, *args):
         """One tmux command on this server; its output."""
@@ -187,3 +196,18 @@ class Tmux:
 
     def __exit__(self, *exception):
         self.kill()
+
+
+@contextlib.contextmanager
+def in_pane(name, program):
+    """Each case's terminal: a tmux server of its own, 200 x 60, whose screen
+    is shown should the case fail."""
+    with Tmux(f"e2e-{name}") as tmux:
+        tmux.program = program
+        try:
+            yield tmux
+        except Failure:
+            with contextlib.suppress(Failure):
+                print("--- screen ---")
+                print(ESCAPE.sub("", tmux.screen(history=True)))
+            raise

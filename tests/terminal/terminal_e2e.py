@@ -29,10 +29,9 @@ sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 from e2e import processes  # noqa: E402
 from e2e.checks import Failure, at, check, wait_for  # noqa: E402
 from e2e.driver import cases_in, main  # noqa: E402
-from e2e.tmux import Tmux  # noqa: E402
+from e2e.tmux import ESCAPE, Tmux, in_pane  # noqa: E402
 
 HALF_BLOCK = "\u2584"
-ESCAPE = re.compile(r"\x1b\[[0-9;:]*[A-Za-z]")
 SGR = re.compile(r"\x1b\[([0-9;:]*)m")
 TRUE_COLOUR = re.compile(r"\x1b\[[0-9;]*(38;2;\d+;\d+;\d+)[0-9;]*m")
 # A paced run takes about five seconds; fast, well under one.
@@ -596,7 +595,7 @@ def case_pane_killed(program, tmux):
     # The pane closed under the program (its pty gone, SIGHUP): it ends, even
     # when it was started with SIGHUP ignored. A second window keeps the
     # server up to reap it.
-    tmux.run("new-window", "-d", "-t", "t:", "sleep 600")
+    tmux.keep_server()
     runs = (("generation", "--terminal"), ("final wait", "--fast --terminal"))
     for stage, options in runs:
         for before in ("", "trap '' HUP; "):
@@ -784,7 +783,7 @@ def slow_link(tmux, program, env=None):
     tell what it holds): the shell reports its exit code as rc=N."""
     settings = "".join(f"{key}={value} " for key, value in (env or {}).items())
     tmux.start(f"bash -c '{settings}script -qfec \"{program} --terminal\" /dev/null | "
-               "pv -qCL 20k; echo rc=${PIPESTATUS[0]}; sleep 600'")
+               "pv -qCL 20k; echo rc=${PIPESTATUS[0]}'")
 
 
 def over_the_link(tmux):
@@ -858,11 +857,16 @@ def case_slow_link(program, tmux):
     passed_on = link["wchar"]
     # The program's last figures before it ends: all it wrote, its end and
     # notice included (script's few bytes of its own go through pv too).
-    written, last = 0, pressed
-    while processes.runs(pids[0], tmux.program):
-        written = max(written, processes.written(pids[0]) or 0)
-        last = processes.moment(pids[0])
-        at(time.monotonic() + 0.001)
+    figures = {"written": 0, "last": pressed}
+
+    def sample():
+        if not processes.runs(pids[0], tmux.program):
+            return False
+        figures["written"] = max(figures["written"], processes.written(pids[0]) or 0)
+        figures["last"] = processes.moment(pids[0])
+        return True
+    processes.sample_until_end(pids[0], sample, 0.001)
+    written, last = figures["written"], figures["last"]
     behind = written - passed_on
     seconds = behind / LINK_BYTES_PER_SECOND
     ended = processes.took(pressed, last)
@@ -1021,17 +1025,19 @@ class StalledTerminal:
         last that took something until the case acts. The program's stall
         clock starts there, or a moment before."""
         pid = self.process.pid
-        before = processes.io_counts(pid)
-        while before is not None:
-            time.sleep(0.002)
-            now = processes.io_counts(pid)
-            if now is None:
-                return
+        counts = [processes.io_counts(pid)]
+
+        def sample():
+            before, now = counts[-1], processes.io_counts(pid)
+            if before is None or now is None:
+                return False
             if now["wchar"] != before["wchar"] and self.restarts:
                 self.stall_seen = None  # it took something: its clock starts again
             elif now["syscw"] > before["syscw"] and self.stall_seen is None:
                 self.stall_seen = processes.moment(pid)
-            before = now
+            counts[-1] = now
+            return True
+        processes.sample_until_end(pid, sample, 0.002)
 
     def stall(self):
         """Stops reading, and fills what the terminal holds, so that the
@@ -1274,21 +1280,6 @@ def case_output_unwritable(program, tmux):
             check(result.returncode == status,
                   f"{what}: status {result.returncode}, expected {status}: {message!r}")
             check(said in message, f"{what}: said {message!r}")
-
-
-@contextlib.contextmanager
-def in_pane(name, program):
-    """Each case's terminal: a tmux server of its own, 200 x 60, whose screen
-    is shown should the case fail."""
-    with Tmux(f"e2e-{name}") as tmux:
-        tmux.program = program
-        try:
-            yield tmux
-        except Failure:
-            with contextlib.suppress(Failure):
-                print("--- screen ---")
-                print(ESCAPE.sub("", tmux.screen(history=True)))
-            raise
 
 
 # Keeping a landscape: its name in the status line once the picture is

@@ -5,10 +5,8 @@ closed under the run, a suspend that cannot stop it, and a terminal whose
 writes are interrupted for ever. A case is a function case_NAME(program,
 tmux) below; CMake makes a test of each."""
 
-import contextlib
 import fcntl
 import os
-import re
 import signal
 import struct
 import subprocess
@@ -23,9 +21,8 @@ sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 from e2e import processes  # noqa: E402
 from e2e.checks import Failure, check, wait_for  # noqa: E402
 from e2e.driver import cases_in, main  # noqa: E402
-from e2e.tmux import Tmux  # noqa: E402
+from e2e.tmux import Tmux, in_pane  # noqa: E402
 
-ESCAPE = re.compile(r"\x1b\[[0-9;:]*[A-Za-z]")
 
 # write() on a terminal fails with EINTR for ever once the file named by
 # LANDFORM_TEST_EINTR exists; the first such failure makes the file named by
@@ -145,7 +142,7 @@ def case_hang_up_ends_by_sighup(program, tmux):
     grow and while the run waits for a key, with SIGHUP taken and with it
     ignored (so that only the keyboard's end tells): the run ends by SIGHUP,
     never as Ctrl-Break."""
-    tmux.run("new-window", "-d", "-t", "t:", "sleep 600")  # keeps the server up
+    tmux.keep_server()
     with tempfile.TemporaryDirectory(prefix="landform-hang-up-") as directory:
         reporter = os.path.join(directory, "reporter.py")
         with open(reporter, "w") as file:
@@ -293,21 +290,6 @@ def case_suspend_without_job_control(program, tmux):
         check(code == 0, f"exit status {code}")
     finally:
         terminal.close()
-
-
-@contextlib.contextmanager
-def in_pane(name, program):
-    """Each case's terminal: a tmux server of its own, 200 x 60, whose screen
-    is shown should the case fail."""
-    with Tmux(f"e2e-{name}") as tmux:
-        tmux.program = program
-        try:
-            yield tmux
-        except Failure:
-            with contextlib.suppress(Failure):
-                print("--- screen ---")
-                print(ESCAPE.sub("", tmux.screen(history=True)))
-            raise
 
 
 if __name__ == "__main__":

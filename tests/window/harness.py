@@ -107,6 +107,15 @@ class Run:
         check(self.window, f"no window appeared within {timeout} s ({self.describe()})")
         return self.window
 
+    def window_or_end(self, timeout=15):
+        """The run's visible window, or True should the run end before one
+        shows; None after timeout seconds."""
+        def shown():
+            found = self.xvfb.tool("xdotool", "search", "--onlyvisible", "--pid", str(self.pid),
+                                   check_result=False).stdout.split()
+            return found[0] if found else self.process.poll() is not None
+        return poll(shown, timeout)
+
     def geometry(self):
         result = self.xvfb.tool("xdotool", "getwindowgeometry", "--shell", self.window)
         values = dict(line.split("=", 1) for line in result.stdout.split())

@@ -446,11 +446,7 @@ def case_short_of_address_space(program):
                 env["SDL_RENDER_DRIVER"] = "opengl"
             with Run(program, xvfb, "--fast", software_renderer=False, env=env,
                      limits=((resource.RLIMIT_AS, megabytes << 20),)) as run:
-                def shown():
-                    found = xvfb.tool("xdotool", "search", "--onlyvisible", "--pid",
-                                      str(run.pid), check_result=False).stdout.split()
-                    return found[0] if found else run.process.poll() is not None
-                window = poll(shown, 15)
+                window = run.window_or_end()
                 if window is not True:
                     run.window = window
                     run.wait_until_waiting()
