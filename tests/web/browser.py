@@ -19,7 +19,7 @@ import urllib.request
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, ".."))
 # pylint: disable=wrong-import-position
-from e2e.checks import Failure  # noqa: E402
+from e2e.checks import Failure, poll  # noqa: E402
 
 SERVE_WEB = os.path.join(HERE, "..", "..", "tools", "serve-web")
 PAGE = os.path.join(HERE, "..", "..", "build", "web", "page")
@@ -159,10 +159,8 @@ class Page:
         only stops a hang: a test waits on what the page shows."""
         started = time.monotonic()
         guarded = f"(() => {{ try {{ return !!({expression}); }} catch (e) {{ return false; }} }})()"
-        while not self.evaluate(guarded):
-            if time.monotonic() - started > timeout:
-                raise BrowserFailure(f"waited {timeout} s for {what or expression}")
-            time.sleep(0.01)
+        if not poll(lambda: self.evaluate(guarded), timeout, interval=0.01):
+            raise BrowserFailure(f"waited {timeout} s for {what or expression}")
         return time.monotonic() - started
 
     def state(self):

@@ -12,12 +12,11 @@ import os
 import struct
 import subprocess
 import tempfile
-import time
 import zlib
 
 from browser import PAGE, Chromium, PageServer
 
-from e2e.checks import check
+from e2e.checks import check, wait_for
 from e2e.driver import cases_in, main
 
 # 12:34:56.78 UTC, on a day of no importance: the scripted screen's own clock.
@@ -188,19 +187,16 @@ def case_saved_png(reference):
         page = browser.open(server.url + "?fast", clock_ms=CLOCK_MS)
         waiting(page)
         page.evaluate("document.getElementById('save').click()")
-        started = time.monotonic()
-        while not [n for n in os.listdir(downloads) if n.endswith(".png")]:
-            check(time.monotonic() - started < 60, "no PNG was saved")
-            time.sleep(0.05)
-        name = next(n for n in os.listdir(downloads) if n.endswith(".png"))
+        name = wait_for(lambda: next((n for n in os.listdir(downloads) if n.endswith(".png")),
+                                     None), 60, "the saved PNG")
         check(name.startswith("landform-12-34-56-78-") and
               len(name) == len("landform-12-34-56-78-20260101-123456.png"),
               f"the picture is named {name}")
         check(page.evaluate("document.title") == "Landform 12:34:56.78",
               f"the page's title is {page.evaluate('document.title')!r}")
         path = os.path.join(downloads, name)
-        while os.path.getsize(path) < 1600 * 1200:  # written whole, then renamed
-            time.sleep(0.05)
+        wait_for(lambda: os.path.getsize(path) >= 1600 * 1200, 60,  # written whole, then renamed
+                 "the PNG written whole")
         with open(path, "rb") as png:
             data = png.read()
         check(waiting_still(page), "saving the picture counted as a key")

@@ -526,11 +526,9 @@ def case_lost_display_at_launch(program):
             # It cannot find its display gone before it goes to it: the
             # promise's clock starts with the kill or, should start-up still
             # be under way, once it has Xlib.
-            sent = None
-            while run.process.poll() is None and sent is None:
-                if run.reached_display():
-                    sent = run.moment()
-                time.sleep(0.002)
+            sent = poll(lambda: run.moment() if run.reached_display() else
+                        run.process.poll() is not None, 60, interval=0.002)
+            sent = sent if sent is not True else None
             code = run.wait(timeout=10)
             took = run.took(sent) if sent is not None else 0.0
             lines = run.stderr().splitlines()
