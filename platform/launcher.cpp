@@ -168,7 +168,7 @@ void StartPlatform(int argc, char **argv) {
       const char *value = std::strchr(arg, '=') + 1;
       if (!ParseColourOption(value, options.Colour)) {
         std::fprintf(stderr, "landform: --colour takes auto, never, 256 or 24bit, not '%s'\n",
-                     value);
+                     VisibleText(value).c_str());
         std::fputs(Usage, stderr);
         std::exit(2);
       }

@@ -41,7 +41,8 @@ def case_control_characters_escaped(program):
             ("WAYLAND_DISPLAY", ("--window",), {"SDL_VIDEODRIVER": "wayland",
                                                "XDG_RUNTIME_DIR": "/nonexistent",
                                                "WAYLAND_DISPLAY": HOSTILE + "w"}, 1),
-            ("an unknown option", ("--" + HOSTILE,), {}, 2)):
+            ("an unknown option", ("--" + HOSTILE,), {}, 2),
+            ("a colour option", ("--colour=" + HOSTILE,), {}, 2)):
         with Run(program, None, *options, env={**without_display(), **extra}) as run:
             code = run.wait(timeout=10)
             message = run.stderr()
