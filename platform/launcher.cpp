@@ -15,6 +15,7 @@
 #include "pc_model.h"
 #include "posix_support.h"
 #include "screens.h"
+#include "time_scale.h"
 #include "visible_text.h"
 
 #ifndef LANDFORM_VERSION
@@ -185,6 +186,11 @@ void StartPlatform(int argc, char **argv) {
   if (wantWindow && wantTerminal) {
     std::fputs("landform: --window and --terminal exclude each other\n", stderr);
     std::fputs(Usage, stderr);
+    std::exit(2);
+  }
+
+  if (std::string reason; !TakeTimeScaleFromEnvironment(reason)) {
+    std::fprintf(stderr, "landform: %s\n", reason.c_str());
     std::exit(2);
   }
 

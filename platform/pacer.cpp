@@ -1,5 +1,7 @@
 #include "pacer.h"
 
+#include "time_scale.h"
+
 #include <limits>
 #include <thread>
 
@@ -43,7 +45,8 @@ Pacer::Clock::duration Seconds(double seconds) {
 std::uint32_t PixelsPerCount(const FramePace &pace) {
   switch (pace.Mode) {
     case FramePace::Kind::Paced:
-      return static_cast<std::uint32_t>(pace.PixelsPerSecond / pace.FramesPerSecond);
+      // At the time scale's pace; frames keep their rate, the screen's.
+      return static_cast<std::uint32_t>(pace.PixelsPerSecond / pace.FramesPerSecond / TimeScale());
     case FramePace::Kind::Fast:
       return FastPixelsPerLook;
     case FramePace::Kind::OnDemand:

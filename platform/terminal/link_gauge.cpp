@@ -79,7 +79,7 @@ bool LinkGauge::MayStartFrame(std::size_t queued, Clock::time_point now) {
       queueHolding_ = true;
       queueHoldingSince_ = now;
     }
-    if (now - queueHoldingSince_ <= Silence) {
+    if (now - queueHoldingSince_ <= ScaledTime(Silence)) {
       return false;
     }
   } else {
@@ -88,7 +88,7 @@ bool LinkGauge::MayStartFrame(std::size_t queued, Clock::time_point now) {
   if (probes_.empty() || silent_) {
     return true;
   }
-  if (now - probes_.front().Sent > Silence) {
+  if (now - probes_.front().Sent > ScaledTime(Silence)) {
     // Never answered: the terminal does not answer such requests. Answered
     // before: this one was lost (or the link is slower than can be helped).
     if (heard_) {

@@ -19,6 +19,8 @@
 #include <cstdint>
 #include <deque>
 
+#include "time_scale.h"
+
 namespace pc {
 
 class LinkGauge {
@@ -60,7 +62,7 @@ class LinkGauge {
   }
   // The terminal still answers: answers are owed, for less than Silence.
   [[nodiscard]] bool Answering(Clock::time_point now) const {
-    return !probes_.empty() && OwedFor(now) < Silence;
+    return !probes_.empty() && OwedFor(now) < ScaledTime(Silence);
   }
   // Bytes of the frames whose requests are unanswered.
   [[nodiscard]] std::size_t OutstandingBytes() const;
@@ -75,7 +77,8 @@ class LinkGauge {
   static constexpr std::size_t UnansweredBudget = 4096;
   // A frame should be through the link in about this long.
   static constexpr auto FrameTime = std::chrono::milliseconds(100);
-  // With no answer ever after this long, the terminal does not answer.
+  // With no answer ever after this long (at the time scale), the terminal
+  // does not answer.
   static constexpr auto Silence = std::chrono::seconds(3);
   // How long frames must keep filling their budget to show a link behind.
   static constexpr auto BehindTime = std::chrono::seconds(1);

@@ -5,6 +5,7 @@
 #include "break_signal.h"
 #include "terminal_output.h"
 #include "terminal_session.h"
+#include "time_scale.h"
 
 namespace pc {
 
@@ -44,7 +45,7 @@ bool Round(TerminalKeyboard &keyboard, int output, std::string_view questions,
 }  // namespace
 
 void AskTerminal(TerminalKeyboard &keyboard, int output, TerminalFacts &facts) {
-  const Clock::time_point deadline = Clock::now() + AnswerDeadline;
+  const Clock::time_point deadline = Clock::now() + ScaledTime(AnswerDeadline);
   keyboard.CollectAnswers(&facts.Answers);
   if (Round(keyboard, output, FirstQuestions, deadline) && ColourQuestionsMatter(facts)) {
     Round(keyboard, output, ColourQuestions, deadline);

@@ -10,6 +10,7 @@
 
 #include "posix_support.h"
 #include "terminal_session.h"
+#include "time_scale.h"
 
 namespace pc {
 
@@ -48,7 +49,8 @@ int OutputWaitLeft(int limit) {
 }
 
 bool WriteWithinDeadline(int fd, const char *text, std::size_t length) {
-  return WriteAll(fd, text, length, OutputStallMilliseconds, OutputWaitLeft, GiveUpOutput);
+  return WriteAll(fd, text, length, ScaledMilliseconds(OutputStallMilliseconds), OutputWaitLeft,
+                  GiveUpOutput);
 }
 
 void TerminalOutput::Send(std::string &frame) {
@@ -81,7 +83,7 @@ bool TerminalOutput::Continue() {
   // A frame the terminal has taken nothing of for the stall limit: the
   // terminal has stalled, and nothing waits for it any more.
   if (!idle && std::chrono::steady_clock::now() - lastTaken_ >=
-                   std::chrono::milliseconds(OutputStallMilliseconds)) {
+                   std::chrono::milliseconds(ScaledMilliseconds(OutputStallMilliseconds))) {
     GiveUpOutput();
   }
   NoteFrameOpen(!idle);

@@ -14,7 +14,7 @@
 
 namespace pc {
 
-// The stall limit the terminal's writes keep to.
+// The stall limit the terminal's writes keep to, at the time scale.
 inline constexpr int OutputStallMilliseconds = 5000;
 
 // The run's output deadline, async-signal-safe. Once any write has stalled

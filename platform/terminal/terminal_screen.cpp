@@ -14,6 +14,7 @@
 #include "landscape_name.h"
 #include "terminal_inquiry.h"
 #include "terminal_session.h"
+#include "time_scale.h"
 
 namespace pc {
 
@@ -217,7 +218,7 @@ void TerminalScreen::Close(int /*code*/) {
   // terminal has stopped taking what is sent or answering (then it answers
   // nothing): the restore takes them in, and gives the keys typed ahead
   // back to the terminal for the shell.
-  const int wait = OutputWaitLeft(AnswerWaitMilliseconds);
+  const int wait = OutputWaitLeft(ScaledMilliseconds(AnswerWaitMilliseconds));
   const bool answering = link_.Answering(now_()) && wait > 0;
   const int owed = answering ? static_cast<int>(link_.Outstanding()) : 0;
   link_.Reset();

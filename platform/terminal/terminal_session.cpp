@@ -17,6 +17,7 @@
 #include "break_signal.h"
 #include "posix_support.h"
 #include "terminal_output.h"
+#include "time_scale.h"
 
 namespace pc {
 
@@ -68,8 +69,9 @@ constexpr char PlainPastes[] = "\x1b[?2004l";
 
 // How long a signal handler waits for the terminal, in all.
 constexpr int HandlerMilliseconds = 500;
-// How long the next restore waits for the answers owed, in all.
-volatile sig_atomic_t answerWaitMilliseconds = HandlerMilliseconds;
+// How long the next restore waits for the answers owed, in all; below 0, a
+// signal handler's wait.
+volatile sig_atomic_t answerWaitMilliseconds = -1;
 // How long the run may take to end after Ctrl-Break, in all.
 constexpr int BreakMilliseconds = 1500;
 
@@ -185,7 +187,9 @@ void KeepInput(const unsigned char *bytes, std::size_t count) {
 // most. Async-signal-safe.
 void AwaitOwedAnswers() {
   int owed = answersOwed;
-  const std::int64_t deadline = MonotonicMilliseconds() + answerWaitMilliseconds;
+  const int wait =
+      answerWaitMilliseconds < 0 ? ScaledMilliseconds(HandlerMilliseconds) : answerWaitMilliseconds;
+  const std::int64_t deadline = MonotonicMilliseconds() + wait;
   // The sequence read so far: ESC, then '[' and the rest of a control sequence.
   unsigned char sequence[32];
   std::size_t length = 0;
@@ -220,7 +224,7 @@ void AwaitOwedAnswers() {
   }
   KeepInput(sequence, length);
   answersOwed = 0;
-  answerWaitMilliseconds = HandlerMilliseconds;
+  answerWaitMilliseconds = -1;
 }
 
 // Puts the keys kept back into the terminal's input, where whoever reads it
@@ -314,7 +318,7 @@ void FinalRelease() {
   if (handlerEnding != 0 || Ending()) {
     GiveUpOutput();
   } else {
-    BeginEnding(HandlerMilliseconds);
+    BeginEnding(ScaledMilliseconds(HandlerMilliseconds));
   }
   handlerEnding = 1;
   givenBack = 1;
@@ -337,7 +341,7 @@ void OnInterrupt(int number) {
     EndOnSignal(number);  // a second Ctrl-C: no more waiting
   }
   SignalCtrlBreak();
-  BeginEnding(BreakMilliseconds);
+  BeginEnding(ScaledMilliseconds(BreakMilliseconds));
 }
 
 void OnResize(int /*number*/) { resizeRequested = 1; }

@@ -10,6 +10,7 @@
 
 #include "break_signal.h"
 #include "posix_support.h"
+#include "time_scale.h"
 
 namespace pc {
 
@@ -38,7 +39,8 @@ void Wake() {
 [[noreturn]] void EndBrokenOff() {
   if (breakShown == 0) {
     const bool shown = TerminalShowedInterrupt();
-    WriteAll(STDOUT_FILENO, shown ? "\n" : "^C\n", shown ? 1 : 3, EndingMilliseconds);
+    WriteAll(STDOUT_FILENO, shown ? "\n" : "^C\n", shown ? 1 : 3,
+             ScaledMilliseconds(EndingMilliseconds));
   }
   _exit(255);
 }
@@ -50,7 +52,7 @@ void OnInterrupt(int /*signal*/, siginfo_t *info, void * /*context*/) {
   interruptTyped = info != nullptr && info->si_code == SI_KERNEL ? 1 : 0;
   SignalCtrlBreak();
   Wake();
-  EndWithin(EndingMilliseconds, EndBrokenOff);
+  EndWithin(ScaledMilliseconds(EndingMilliseconds), EndBrokenOff);
 }
 
 void OnTermination(int signal) {
@@ -58,7 +60,7 @@ void OnTermination(int signal) {
     terminationSignal = signal;
   }
   Wake();
-  EndWithin(EndingMilliseconds, EndTerminated);
+  EndWithin(ScaledMilliseconds(EndingMilliseconds), EndTerminated);
 }
 
 }  // namespace

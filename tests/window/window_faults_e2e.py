@@ -42,7 +42,8 @@ def case_control_characters_escaped(program):
                                                "XDG_RUNTIME_DIR": "/nonexistent",
                                                "WAYLAND_DISPLAY": HOSTILE + "w"}, 1),
             ("an unknown option", ("--" + HOSTILE,), {}, 2),
-            ("a colour option", ("--colour=" + HOSTILE,), {}, 2)):
+            ("a colour option", ("--colour=" + HOSTILE,), {}, 2),
+            ("LANDFORM_TIME_SCALE", (), {"LANDFORM_TIME_SCALE": "0.5" + HOSTILE}, 2)):
         with Run(program, None, *options, env={**without_display(), **extra}) as run:
             code = run.wait(timeout=10)
             message = run.stderr()
