@@ -9,6 +9,7 @@ makes a test of each."""
 
 import contextlib
 import fcntl
+import functools
 import os
 import re
 import select
@@ -27,6 +28,7 @@ sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 # pylint: disable=wrong-import-position
 from e2e import processes  # noqa: E402
+from e2e import time_scale  # noqa: E402
 from e2e.checks import Failure, at, check, wait_for  # noqa: E402
 from e2e.driver import cases_in, main  # noqa: E402
 from e2e.tmux import ESCAPE, Tmux, in_pane  # noqa: E402
@@ -962,12 +964,13 @@ class StalledTerminal:
     reads what comes (answering status requests, as a terminal does) until
     stall(): then it takes nothing more, as a frozen terminal or a stalled
     link does. `wrapper` goes before the program's command line; answers come
-    answer_delay seconds after their requests, as over a long link."""
+    answer_delay seconds after their requests, as over a long link; the
+    program's own times run at scale (e2e/time_scale.py)."""
 
     STATUS_REQUEST, STATUS_ANSWER = b"\x1b[5n", b"\x1b[0n"
     PICTURE_BEGUN = 2000
 
-    def __init__(self, program, options, wrapper=(), answer_delay=0.0):
+    def __init__(self, program, options, wrapper=(), answer_delay=0.0, scale=1.0):
         self.master, self.slave = os.openpty()
         self.answer_delay = answer_delay
         fcntl.ioctl(self.master, termios.TIOCSWINSZ, struct.pack("HHHH", 50, 160, 0, 0))
@@ -975,6 +978,7 @@ class StalledTerminal:
                if key not in ("DISPLAY", "WAYLAND_DISPLAY", "TMUX", "TMUX_PANE", "STY",
                               "COLORTERM")}
         env.update(TERM="xterm-256color", LANG="C.UTF-8")
+        env = time_scale.environment(env, scale)
         self.settings = termios.tcgetattr(self.slave)
         self.received = 0
         self.last = b""
@@ -1111,41 +1115,51 @@ class StalledTerminal:
 
 # What ends a run on a terminal that has stopped reading: when it comes
 # (seconds into the stall, or "found": a second after the program has found
-# the terminal stalled), and the exit status and time it must end within,
-# from then or from the stall's start, whichever is later. The program holds
-# its next frame back while the terminal owes answers (3 s at most), and
-# finds the terminal stalled once a frame has waited the stall limit (5 s)
-# for room since the write that took nothing: a key after that ends the run
-# at once, one before it when the limit is reached, never a limit for each
-# write; a signal's end waits half a second at most, Ctrl-Break's 1.5 s, and
-# a second signal ends the run at once. The times leave out what the program
-# spent waiting for a CPU.
+# the terminal stalled), the exit status and time it must end within, from
+# then or from the stall's start, whichever is later (the program's own
+# time, then the slack for the case's own steps), and the scale of the
+# program's own times (e2e/time_scale.py). The program holds its next frame
+# back while the terminal owes answers (3 s at most), and finds the terminal
+# stalled once a frame has waited the stall limit (5 s) for room since the
+# write that took nothing: a key after that ends the run at once, one before
+# it when the limit is reached, never a limit for each write; a signal's end
+# waits half a second at most, Ctrl-Break's 1.5 s, and a second signal ends
+# the run at once. The cases that wait out the stall limit run at the scale;
+# those that time a signal's end keep the real times, the promise users see.
+# The times leave out what the program spent waiting for a CPU.
 STALL_LIMIT = 5.0
+SIGNAL_END = 0.5
+BREAK_END = 1.5
+SLACK = 0.5
+FAST = time_scale.SCALE
 STALL_ENDS = (
-    ("a key long into the stall", "found", [b"x"], 0, 1.0),
-    ("a key early in the stall", 1.0, [b"x"], 0, STALL_LIMIT + 0.5),
-    ("SIGTERM", 1.0, [signal.SIGTERM], -signal.SIGTERM, 1.0),
-    ("Ctrl-Break (SIGINT)", 1.0, [signal.SIGINT], 255, 2.0),
-    ("SIGINT, then SIGTERM", 1.0, [signal.SIGINT, signal.SIGTERM], -signal.SIGTERM, 0.5),
+    ("a key long into the stall", "found", [b"x"], 0, (0, 1.0), FAST),
+    ("a key early in the stall", STALL_LIMIT / 5, [b"x"], 0, (STALL_LIMIT, SLACK), FAST),
+    ("SIGTERM", 1.0, [signal.SIGTERM], -signal.SIGTERM, (SIGNAL_END, SLACK), 1.0),
+    ("Ctrl-Break (SIGINT)", 1.0, [signal.SIGINT], 255, (BREAK_END, SLACK), 1.0),
+    ("SIGINT, then SIGTERM", 1.0, [signal.SIGINT, signal.SIGTERM], -signal.SIGTERM, (0, SLACK),
+     1.0),
 )
 
 
-def stalled_run(program, wrapper, what, after, actions, status, within):
+def stalled_run(program, wrapper, what, after, actions, status, within, scale):
     """One way of ending a paced run stalled half a second into its
     picture: how soon it ends, with which status, and the terminal given
     back. The stall comes early, so that the picture still has seconds of
     changes to send into it: a program with nothing left to send never
-    waits on the terminal, and only its notice would find the stall."""
-    terminal = StalledTerminal(program, ["--terminal"], wrapper)
+    waits on the terminal, and only its notice would find the stall. The
+    times given, but the slack, are the program's own, taken at scale."""
+    scaled = functools.partial(time_scale.scaled, scale=scale)
+    terminal = StalledTerminal(program, ["--terminal"], wrapper, scale=scale)
     try:
         terminal.wait_for_picture(what)
-        at(time.monotonic() + 0.5)  # the moment of the stall
+        at(time.monotonic() + scaled(0.5))  # the moment of the stall
         terminal.stall()
         stalled = time.monotonic()
         if after == "found":
-            terminal.stall_lasted(STALL_LIMIT + 1.0)
+            terminal.stall_lasted(scaled(STALL_LIMIT) + 1.0)
         else:
-            at(stalled + after)
+            at(stalled + scaled(after))
         terminal.restarts = False  # from here the first stall seen stands
         for action in actions:
             if isinstance(action, bytes):
@@ -1154,15 +1168,16 @@ def stalled_run(program, wrapper, what, after, actions, status, within):
                 terminal.process.send_signal(action)
             last = processes.moment(terminal.process.pid)
             if action is not actions[-1]:
-                at(time.monotonic() + 0.3)
+                at(time.monotonic() + scaled(0.3))
         code, end = terminal.ended(15)
         # A stall the program meets only after the key (the key's own
         # writes the first to find it) has its limit from there.
         seen = terminal.stall_seen
         taken = processes.took(seen if seen is not None and seen.at > last.at else last, end)
-        print(f"{what}: ended {1000 * taken:.0f} ms after it, status {code}")
+        limit = scaled(within[0]) + within[1]
+        print(f"{what}: ended {1000 * taken:.0f} ms after it, status {code} (times at {scale})")
         check(code == status, f"{what}: status {code}, expected {status}")
-        check(taken < within, f"{what}: ended {taken:.2f} s after it, expected < {within} s")
+        check(taken < limit, f"{what}: ended {taken:.2f} s after it, expected < {limit:.2f} s")
         terminal.check_restored(what)
     finally:
         terminal.close()

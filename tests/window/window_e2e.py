@@ -19,7 +19,7 @@ from harness import (STAGES, STATUS_TEXT_COLOUR, Run, colours_in, heights_growin
                      picture_from_window, program_environment, reference_palette,
                      scaled_evenly, screenshot_palette, stage_shown)
 
-from e2e import processes
+from e2e import processes, time_scale
 from e2e.checks import Failure, at, check, poll
 from e2e.driver import cases_in, main
 from e2e.images import image_as_ppm, png_header_and_palette
@@ -586,15 +586,20 @@ def case_frozen_display(program):
     """The X server stops answering (as over a stalled link) while the
     display is being opened, while the heights grow or while the run waits
     for a key: SIGINT still ends the run as Ctrl-Break (^C, exit code 255)
-    and SIGTERM by the signal itself, each within 2 s."""
+    and SIGTERM by the signal itself, each within 2 s: the ending's second
+    on the server, and a second for the case's own steps. The heights are
+    watched growing at the real pace; elsewhere the program's times are
+    scaled (e2e/time_scale.py), and so is its second."""
     for stage, number in itertools.product(("launch", "generation", "waiting"),
                                            (signal.SIGINT, signal.SIGTERM)):
         name = f"{number.name} on a frozen display at {stage}"
+        scale = 1.0 if stage == "generation" else time_scale.SCALE
         xvfb = Xvfb()
         try:
             if stage == "launch":
                 xvfb.freeze()
-            with Run(program, xvfb, *(("--fast",) if stage == "waiting" else ())) as run:
+            with Run(program, xvfb, *(("--fast",) if stage == "waiting" else ()),
+                     env=time_scale.environment(xvfb.environment(), scale)) as run:
                 if stage == "launch":
                     # Inside the connection's setup, which waits on the server.
                     run.held_up()
@@ -607,10 +612,11 @@ def case_frozen_display(program):
                 os.kill(run.pid, number)
                 code = run.wait(timeout=10)
                 took = run.took(sent)
-                print(f"{name}: exit {code} after {took:.3f} s")
+                print(f"{name}: exit {code} after {took:.3f} s (times at {scale})")
                 expected = (255, "^C\n") if number == signal.SIGINT else (-number, "")
                 check((code, run.stdout()) == expected, f"{name}: exit {code} ({run.describe()})")
-                check(took < 2.0, f"{name}: took {took:.2f} s")
+                limit = time_scale.scaled(1.0, scale) + 1.0
+                check(took < limit, f"{name}: took {took:.2f} s, expected < {limit:.2f} s")
                 check(not run.leftovers(), f"{name}: left processes {run.leftovers()}")
         finally:
             xvfb.process.send_signal(signal.SIGCONT)
