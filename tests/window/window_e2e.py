@@ -919,15 +919,18 @@ LANDSCAPE_NAME = re.compile(r"\d\d:\d\d:\d\d\.\d\d")
 
 
 class Kept:
-    """What one fast run showed of its landscape: the window's title once
-    it names one, and the screenshot PrtSc saved once the run waited for its
-    key (its file name, bytes and texts)."""
+    """What one run showed of its landscape: the window's title once it
+    names one, and the screenshot PrtSc saved once the run waited for its key
+    (its file name, bytes and texts). Fast, or paced with the program's times
+    at paced_at."""
 
-    def __init__(self, program, xvfb, *options, keep_in=None):
+    def __init__(self, program, xvfb, *options, keep_in=None, paced_at=None):
         import shutil  # pylint: disable=import-outside-toplevel
         from e2e.images import png_texts  # pylint: disable=import-outside-toplevel
 
-        with Run(program, xvfb, "--fast", *options) as run:
+        speed = ("--fast",) if paced_at is None else ()
+        env = time_scale.environment(xvfb.environment(), paced_at or 1.0)
+        with Run(program, xvfb, *speed, *options, env=env) as run:
             run.find_window()
 
             def named():
@@ -950,8 +953,9 @@ class Kept:
 
 def case_landscape_kept(program):
     """--landscape NAME names the landscape in the title, the screenshot's
-    file name and its PNG text; a second run of the name, and a run of the
-    screenshot given back, save the same PNG byte for byte."""
+    file name and its PNG text; a second run of the name, paced with the
+    program's times scaled, and a run of the screenshot given back save the
+    same PNG byte for byte."""
     import tempfile  # pylint: disable=import-outside-toplevel
 
     with Xvfb() as xvfb, tempfile.TemporaryDirectory() as kept:
@@ -960,8 +964,8 @@ def case_landscape_kept(program):
         check(re.fullmatch(r"landform-12-34-56-78-\d{8}-\d{6}\.png", first.name),
               f"screenshot named {first.name}")
         check(first.texts == {"Landscape": LANDSCAPE}, f"screenshot texts {first.texts}")
-        again = Kept(program, xvfb, "--landscape", LANDSCAPE)
-        check(again.png == first.png, "two runs of one name saved different screenshots")
+        again = Kept(program, xvfb, "--landscape", LANDSCAPE, paced_at=time_scale.SCALE)
+        check(again.png == first.png, "a paced run at a time scale saved another screenshot")
         shot = Kept(program, xvfb, "--landscape", first.path)
         check(shot.title == first.title, f"the screenshot's run is titled {shot.title!r}")
         check(shot.png == first.png, "the screenshot given back grew another picture")
