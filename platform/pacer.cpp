@@ -1,9 +1,9 @@
 #include "pacer.h"
 
-#include "time_scale.h"
-
 #include <limits>
 #include <thread>
+
+#include "time_scale.h"
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
