@@ -36,6 +36,8 @@ bool Ending() { return endingDeadline.load() != 0; }
 
 void GiveUpOutput() { outputGivenUp.store(true); }
 
+bool OutputGivenUp() { return outputGivenUp.load(); }
+
 int OutputWaitLeft(int limit) {
   if (outputGivenUp.load()) {
     return 0;

@@ -28,6 +28,7 @@ void BeginEnding(int milliseconds);
 [[nodiscard]] bool Ending();
 // Nothing waits for the output any more, as after a stall.
 void GiveUpOutput();
+[[nodiscard]] bool OutputGivenUp();
 // How long a wait for the output may last now, at most limit milliseconds:
 // less near the end's deadline, 0 once the output is given up or the
 // deadline has passed.
