@@ -35,10 +35,3 @@ def wait_for(probe, timeout, what, interval=0.05):
         if time.monotonic() > deadline:
             raise Failure(f"timed out after {timeout} s waiting for {what}")
         time.sleep(interval)
-
-
-def at(moment):
-    """Returns at this moment of time.monotonic() (at once if it has passed):
-    when a case acts, chosen by the case (half a second into a picture, a
-    second past a limit), never a wait for something to happen."""
-    time.sleep(max(0.0, moment - time.monotonic()))

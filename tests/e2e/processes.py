@@ -62,8 +62,17 @@ def status_field(pid, name):
 
 
 def cpu_ns(pid):
-    """The CPU time it has used, in nanoseconds."""
-    return int(_read(pid, "schedstat").split()[0])
+    """The CPU time it has used, in nanoseconds; None once it is gone."""
+    text = _read(pid, "schedstat")
+    return int(text.split()[0]) if text else None
+
+
+def wait_until_run_for(pid, seconds, timeout=60):
+    """Until the program has run this long on a CPU (or has ended): a point
+    of its progress, which a busy machine does not move as it moves the
+    clock."""
+    check(poll(lambda: (cpu_ns(pid) or float("inf")) >= seconds * 1e9, timeout, interval=0.001),
+          f"the program never ran {1000 * seconds:.0f} ms on a CPU within {timeout} s")
 
 
 def waited_for_cpu(pid):
@@ -294,6 +303,22 @@ def blocked_reading(pid):
     if info is None or info.state != "S":
         return False
     return all(unread(pid, fd) == 0 for fd in fds) and key_wait_descriptors(pid) == fds
+
+
+def wait_until_taken(pid, number, switches, timeout=10):
+    """Until the signal sent has been delivered (it is pending no more) and
+    the program has gone back to a wait since `switches` (a
+    context_switches() reading taken before it was sent): its handler has
+    run."""
+    bit = 1 << (number - 1)
+
+    def taken():
+        pending = [status_field(pid, name) for name in ("SigPnd", "ShdPnd")]
+        if None in pending:
+            return True  # gone: nothing more to wait for
+        return not any(int(mask, 16) & bit for mask in pending) and \
+            (context_switches(pid) or 0) > switches
+    check(poll(taken, timeout, interval=0.001), f"signal {number} never taken")
 
 
 def context_switches(pid):

@@ -29,7 +29,7 @@ sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 # pylint: disable=wrong-import-position
 from e2e import processes  # noqa: E402
 from e2e import time_scale  # noqa: E402
-from e2e.checks import Failure, at, check, wait_for  # noqa: E402
+from e2e.checks import Failure, check, wait_for  # noqa: E402
 from e2e.driver import cases_in, main  # noqa: E402
 from e2e.tmux import ESCAPE, Tmux, in_pane  # noqa: E402
 
@@ -571,8 +571,7 @@ def case_resize(program, tmux):
     started = time.monotonic()
     for i in range(49):
         columns, rows = RESIZES[i % len(RESIZES)]
-        tmux.resize(columns, rows, wait=False)  # one after another, as a hand drags
-        at(time.monotonic() + 0.02)  # the next moment of the drag
+        tmux.resize(columns, rows, wait=False)  # each as soon as tmux took the last, as a hand drags
     tmux.resize(120, 40)
     print(f"50 resizes in {time.monotonic() - started:.2f} s")
     check(tmux.value("pane_dead") == "0", "the program ended while the terminal was resized")
@@ -984,6 +983,7 @@ class StalledTerminal:
         self.last = b""
         self.reading = True
         self.answers_on_their_way = 0
+        self.answered = 0  # status requests answered
         self.stall_seen = None  # the Moment a write was first seen to take nothing
         self.restarts = True  # a write that takes something starts the stall again
         self.lock = threading.Lock()
@@ -1019,6 +1019,7 @@ class StalledTerminal:
     def _answer(self, delayed=False):
         with contextlib.suppress(OSError):
             os.write(self.master, self.STATUS_ANSWER)
+            self.answered += 1
         if delayed:
             with self.lock:
                 self.answers_on_their_way -= 1
@@ -1065,16 +1066,23 @@ class StalledTerminal:
             os.close(filler)
         threading.Thread(target=self._watch_writes, daemon=True).start()
 
-    def stall_lasted(self, seconds, timeout=30):
-        """Waits until the program's writes have taken nothing for this long
-        since the first that took nothing (restarting should one take
-        something after all); that first write's Moment."""
-        while True:
-            seen = wait_for(lambda: self.stall_seen, timeout, "a write that takes nothing",
-                            interval=0.005)
-            at(seen.at + seconds)
-            if self.stall_seen is seen:
-                return seen
+    def stall_met(self, timeout=30):
+        """Until a write of the program's has taken nothing: its Moment."""
+        return wait_for(lambda: self.stall_seen, timeout, "a write that takes nothing",
+                        interval=0.005)
+
+    def stall_found(self, timeout=30):
+        """Until the program has found the terminal stalled: a write took
+        nothing, none has taken anything since, and with its output still
+        unsent it waits for its key alone (it watches the terminal's room
+        only while it still waits for the terminal). The Moment of that
+        first write."""
+        def found():
+            seen = self.stall_seen
+            return seen if seen is not None and processes.blocked_reading(self.process.pid) \
+                and self.stall_seen is seen else None
+        return wait_for(found, timeout, "the program to give the stalled terminal up",
+                        interval=0.005)
 
     def type(self, data):
         os.write(self.master, data)
@@ -1114,61 +1122,66 @@ class StalledTerminal:
 
 
 # What ends a run on a terminal that has stopped reading: when it comes
-# (seconds into the stall, or "found": a second after the program has found
-# the terminal stalled), the exit status and time it must end within, from
-# then or from the stall's start, whichever is later (the program's own
-# time, then the slack for the case's own steps), and the scale of the
-# program's own times (e2e/time_scale.py). The program holds its next frame
-# back while the terminal owes answers (3 s at most), and finds the terminal
-# stalled once a frame has waited the stall limit (5 s) for room since the
-# write that took nothing: a key after that ends the run at once, one before
-# it when the limit is reached, never a limit for each write; a signal's end
-# waits half a second at most, Ctrl-Break's 1.5 s, and a second signal ends
-# the run at once. The cases that wait out the stall limit run at the scale;
-# those that time a signal's end keep the real times, the promise users see.
-# The times leave out what the program spent waiting for a CPU.
+# ("met": once a write of the program's has taken nothing; "found": once the
+# program has given the terminal up and waits for its key alone), the exit
+# status and time it must end within, from then or from the stall's start,
+# whichever is later (the program's own time, then the slack for the case's
+# own steps), and the scale of the program's own times (e2e/time_scale.py).
+# The program holds its next frame back while the terminal owes answers (3 s
+# at most), and finds the terminal stalled once a frame has waited the stall
+# limit (5 s) for room since the write that took nothing: a key after that
+# ends the run at once, one before it when the limit is reached, never a
+# limit for each write; a signal's end waits half a second at most,
+# Ctrl-Break's 1.5 s, and a second signal ends the run at once. The cases
+# that wait out the stall limit run at the scale; those that time a signal's
+# end keep the real times, the promise users see. The times leave out what
+# the program spent waiting for a CPU.
 STALL_LIMIT = 5.0
+ANSWERED_BEFORE_THE_STALL = 3  # the link measured, frames held for its answers
 SIGNAL_END = 0.5
 BREAK_END = 1.5
 SLACK = 0.5
 FAST = time_scale.SCALE
 STALL_ENDS = (
-    ("a key long into the stall", "found", [b"x"], 0, (0, 1.0), FAST),
-    ("a key early in the stall", STALL_LIMIT / 5, [b"x"], 0, (STALL_LIMIT, SLACK), FAST),
-    ("SIGTERM", 1.0, [signal.SIGTERM], -signal.SIGTERM, (SIGNAL_END, SLACK), 1.0),
-    ("Ctrl-Break (SIGINT)", 1.0, [signal.SIGINT], 255, (BREAK_END, SLACK), 1.0),
-    ("SIGINT, then SIGTERM", 1.0, [signal.SIGINT, signal.SIGTERM], -signal.SIGTERM, (0, SLACK),
-     1.0),
+    ("a key once the stall is found", "found", [b"x"], 0, (0, 1.0), FAST),
+    ("a key early in the stall", "met", [b"x"], 0, (STALL_LIMIT, SLACK), FAST),
+    ("SIGTERM", "met", [signal.SIGTERM], -signal.SIGTERM, (SIGNAL_END, SLACK), 1.0),
+    ("Ctrl-Break (SIGINT)", "met", [signal.SIGINT], 255, (BREAK_END, SLACK), 1.0),
+    ("SIGINT, then SIGTERM", "met", [signal.SIGINT, signal.SIGTERM], -signal.SIGTERM,
+     (0, SLACK), 1.0),
 )
 
 
 def stalled_run(program, wrapper, what, after, actions, status, within, scale):
-    """One way of ending a paced run stalled half a second into its
-    picture: how soon it ends, with which status, and the terminal given
-    back. The stall comes early, so that the picture still has seconds of
-    changes to send into it: a program with nothing left to send never
-    waits on the terminal, and only its notice would find the stall. The
-    times given, but the slack, are the program's own, taken at scale."""
+    """One way of ending a paced run stalled early in its picture, once the
+    terminal has answered a few of its frames: how soon it ends, with which
+    status, and the terminal given back. The stall comes early, so that the
+    picture still has seconds of changes to send into it: a program with
+    nothing left to send never waits on the terminal, and only its notice
+    would find the stall. The times given, but the slack, are the program's
+    own, taken at scale. A second signal follows once the first is taken."""
     scaled = functools.partial(time_scale.scaled, scale=scale)
     terminal = StalledTerminal(program, ["--terminal"], wrapper, scale=scale)
     try:
         terminal.wait_for_picture(what)
-        at(time.monotonic() + scaled(0.5))  # the moment of the stall
+        wait_for(lambda: terminal.answered >= ANSWERED_BEFORE_THE_STALL, 10,
+                 f"frames answered ({what})", interval=0.005)
         terminal.stall()
-        stalled = time.monotonic()
         if after == "found":
-            terminal.stall_lasted(scaled(STALL_LIMIT) + 1.0)
+            terminal.stall_found()
         else:
-            at(stalled + scaled(after))
+            terminal.stall_met()
         terminal.restarts = False  # from here the first stall seen stands
+        pid = terminal.process.pid
         for action in actions:
+            switches = processes.context_switches(pid) or 0
             if isinstance(action, bytes):
                 terminal.type(action)
             else:
                 terminal.process.send_signal(action)
-            last = processes.moment(terminal.process.pid)
+            last = processes.moment(pid)
             if action is not actions[-1]:
-                at(time.monotonic() + scaled(0.3))
+                processes.wait_until_taken(pid, action, switches)
         code, end = terminal.ended(15)
         # A stall the program meets only after the key (the key's own
         # writes the first to find it) has its limit from there.

@@ -20,7 +20,7 @@ from harness import (STAGES, STATUS_TEXT_COLOUR, Run, colours_in, heights_growin
                      scaled_evenly, screenshot_palette, stage_shown)
 
 from e2e import processes, time_scale
-from e2e.checks import Failure, at, check, poll
+from e2e.checks import Failure, check, poll
 from e2e.driver import cases_in, main
 from e2e.images import image_as_ppm, png_header_and_palette
 from e2e.tmux import Tmux
@@ -517,11 +517,13 @@ def case_lost_display(program):
 def case_lost_display_at_launch(program):
     """The X server killed while the program connects, sets up SDL and opens
     its window: whatever it was doing, it ends at once with a one-line
-    message about the display and exit code 1."""
-    for delay in range(0, 160, 10):
+    message about the display and exit code 1. The moments of the kill are
+    points of its start-up, by the CPU time it has run (all of it takes
+    about 45 ms, twice that under the sanitizers), not by the clock."""
+    for progress in range(0, 48, 3):
         xvfb = Xvfb()
         with xvfb, Run(program, xvfb) as run:
-            at(run.started + delay / 1000)  # the moment of the kill
+            processes.wait_until_run_for(run.pid, progress / 1000)  # the moment of the kill
             xvfb.kill(signal.SIGKILL)
             # It cannot find its display gone before it goes to it: the
             # promise's clock starts with the kill or, should start-up still
@@ -532,7 +534,7 @@ def case_lost_display_at_launch(program):
             code = run.wait(timeout=10)
             took = run.took(sent) if sent is not None else 0.0
             lines = run.stderr().splitlines()
-            name = f"killed {delay} ms after launch"
+            name = f"killed once it had run {progress} ms"
             check(code == 1, f"{name}: exit {code} ({run.describe()})")
             check(took < 1.0, f"{name}: took {took:.2f} s")
             check(len(lines) == 1 and lines[0].startswith("landform: ") and "display" in lines[0],
