@@ -9,7 +9,6 @@ makes a test of each."""
 
 import contextlib
 import fcntl
-import functools
 import os
 import re
 import select
@@ -1160,7 +1159,6 @@ def stalled_run(program, wrapper, what, after, actions, status, within, scale):
     nothing left to send never waits on the terminal, and only its notice
     would find the stall. The times given, but the slack, are the program's
     own, taken at scale. A second signal follows once the first is taken."""
-    scaled = functools.partial(time_scale.scaled, scale=scale)
     terminal = StalledTerminal(program, ["--terminal"], wrapper, scale=scale)
     try:
         terminal.wait_for_picture(what)
@@ -1187,7 +1185,7 @@ def stalled_run(program, wrapper, what, after, actions, status, within, scale):
         # writes the first to find it) has its limit from there.
         seen = terminal.stall_seen
         taken = processes.took(seen if seen is not None and seen.at > last.at else last, end)
-        limit = scaled(within[0]) + within[1]
+        limit = time_scale.scaled(within[0], scale) + within[1]
         print(f"{what}: ended {1000 * taken:.0f} ms after it, status {code} (times at {scale})")
         check(code == status, f"{what}: status {code}, expected {status}")
         check(taken < limit, f"{what}: ended {taken:.2f} s after it, expected < {limit:.2f} s")
