@@ -178,16 +178,14 @@ void TerminalScreen::WaitForInput() {
     TakeAnswers();
     return;
   }
-  // A terminal given up on (stalled) is waited for no more: the wait is for
-  // the key alone, and what is left goes only as the next frames find room.
-  const bool givenUp = OutputGivenUp();
   pollfd watched[2] = {{keyboard_.Fd(), POLLIN, 0}, {output_.Fd(), POLLOUT, 0}};
-  const nfds_t count = output_.Idle() || givenUp ? 1 : 2;
+  const nfds_t count = output_.Idle() ? 1 : 2;
   if (keyboard_.Gone()) {
     watched[0].fd = -1;  // poll skips it
   }
-  // While the picture is not all out, look again soon.
-  const int wait = behind && !givenUp ? BehindWaitMilliseconds : WaitMilliseconds;
+  // While the picture is not all out, look again soon; not for a terminal
+  // given up on (stalled), which the poll still watches for room.
+  const int wait = behind && !OutputGivenUp() ? BehindWaitMilliseconds : WaitMilliseconds;
   if (poll(watched, count, wait) > 0) {
     if (count == 2 && (watched[1].revents & POLLOUT) != 0) {
       output_.Continue();

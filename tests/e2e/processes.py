@@ -275,6 +275,14 @@ def _memory(pid, address, length):
 _KEY_WAITS = ((2, -1), (1, 100))
 
 
+def poll_arguments(pid):
+    """(descriptors, timeout in ms) of the poll it is blocked in now; else None."""
+    call = syscall(pid)
+    if not call or call[0] != str(POLL_SYSCALL) or len(call) < 4:
+        return None
+    return int(call[2], 16), ctypes.c_int32(int(call[3], 16) & 0xFFFFFFFF).value
+
+
 def key_wait_descriptors(pid):
     """The descriptors the program polls in its wait for a key, when it is
     blocked there now; else None."""

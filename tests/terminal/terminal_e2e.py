@@ -1072,14 +1072,16 @@ class StalledTerminal:
 
     def stall_found(self, timeout=30):
         """Until the program has found the terminal stalled: a write took
-        nothing, none has taken anything since, and with its output still
-        unsent it waits for its key alone (it watches the terminal's room
-        only while it still waits for the terminal). The Moment of that
-        first write."""
+        nothing, none has taken anything since, and in its wait for a key,
+        with the picture not all out, it looks for the keys and the
+        terminal's room at its plain pace (a tenth of a second), no longer
+        again and again as while it still waited for the terminal. The
+        Moment of that first write."""
         def found():
             seen = self.stall_seen
-            return seen if seen is not None and processes.blocked_reading(self.process.pid) \
-                and self.stall_seen is seen else None
+            return seen if seen is not None and \
+                processes.poll_arguments(self.process.pid) == (2, 100) and \
+                self.stall_seen is seen else None
         return wait_for(found, timeout, "the program to give the stalled terminal up",
                         interval=0.005)
 
