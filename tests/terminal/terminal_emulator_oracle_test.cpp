@@ -158,6 +158,9 @@ struct Depth {
   const char *Name;
   pc::ColourDepth Colours;
   bool Utf8;  // the locale: half blocks, else one coloured blank per picture row
+  // Paced, cells still being drawn wait (settle) before they go out; else
+  // as fast as the machine goes, nothing waits.
+  bool Paced = false;
 };
 void PrintTo(const Depth &depth, std::ostream *out) { *out << depth.Name; }
 
@@ -364,7 +367,7 @@ class TerminalEmulatorOracle : public testing::TestWithParam<Depth> {
     ASSERT_EQ(ioctl(screenSide_, TIOCSWINSZ, &window), 0);
   }
 
-  void Open(pc::ColourDepth depth, bool utf8) {
+  void Open(pc::ColourDepth depth, bool utf8, bool paced) {
     pc::TerminalChoice choice;
     choice.Depth = depth;
     choice.Style = utf8 ? pc::CellStyle::HalfBlocks : pc::CellStyle::ColourSpaces;
@@ -372,7 +375,7 @@ class TerminalEmulatorOracle : public testing::TestWithParam<Depth> {
     terminfo.Facts.ErasesInColour = true;
     const int output = open(ptsname(terminal_), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(output, 0);
-    screen_ = std::make_unique<pc::TerminalScreen>(pc::ScreenOptions{true}, keys_, screenSide_,
+    screen_ = std::make_unique<pc::TerminalScreen>(pc::ScreenOptions{!paced}, keys_, screenSide_,
                                                    output, choice, terminfo, nullptr, &FakeNow);
     // The run's hold of the terminal: its signals, so that a resize is seen.
     std::string reason;
@@ -393,22 +396,23 @@ class TerminalEmulatorOracle : public testing::TestWithParam<Depth> {
 
   // What the screen sends for the frame, into the emulator, the terminal
   // answering each status request after delay (a link that slow). With
-  // whole, empty frames follow while cells a full frame left over still
-  // come; else the next frame comes while they wait. The bytes sent.
-  std::string Deliver(Emulator &emulator, std::chrono::milliseconds delay, bool whole) {
+  // whole, empty frames follow until quiet of them in a row bring nothing
+  // (the cells a full frame left over, and paced, those that settle); else
+  // the next frame comes while they wait. The bytes sent.
+  std::string Deliver(Emulator &emulator, std::chrono::milliseconds delay, bool whole, int quiet) {
     std::string all;
-    bool flushed = false;
+    int empty = 0;
     for (int round = 0; round < 10000; ++round) {
       const std::string sent = Received();
       if (sent.empty()) {
-        if (flushed || !whole) {
+        if (empty == quiet || !whole) {
           return all;
         }
-        flushed = true;
+        ++empty;
         screen_->Present(picture_.Take());
         continue;
       }
-      flushed = false;
+      empty = 0;
       all += sent;
       emulator.Feed(sent);
       int answers = 0;
@@ -447,12 +451,12 @@ char RandomCharacter(std::mt19937 &random) { return static_cast<char>(0x21 + ran
 TEST_P(TerminalEmulatorOracle, EveryCellAfterEveryFrameIsWhatTheFrameShows) {
   const Depth depth = GetParam();
   constexpr int Frames = 400;
-  const std::uint32_t seed =
-      29U + static_cast<std::uint32_t>(depth.Colours) * 7U + (depth.Utf8 ? 0U : 100U);
+  const std::uint32_t seed = 29U + static_cast<std::uint32_t>(depth.Colours) * 7U +
+                             (depth.Utf8 ? 0U : 100U) + (depth.Paced ? 1000U : 0U);
   std::mt19937 random(seed);
   Size size = Sizes[random() % Sizes.size()];
   SetSize(size);
-  Open(depth.Colours, depth.Utf8);
+  Open(depth.Colours, depth.Utf8, depth.Paced);
   Emulator emulator(size.Columns, size.Rows);
   auto reference = std::make_unique<Reference>(depth, size.Columns, size.Rows);
   // A few colours of the palette that change now and then.
@@ -559,7 +563,23 @@ TEST_P(TerminalEmulatorOracle, EveryCellAfterEveryFrameIsWhatTheFrameShows) {
     slow = frame >= Frames / 2 && random() % 12 == 0 ? !slow : slow;
     const auto delay = std::chrono::milliseconds(slow ? 300 : 0);
     const bool whole = random() % 3 != 0;
-    const std::string sent = Deliver(emulator, delay, whole);
+    // Paced, a cell waits for the rest of its picture for 20 frames at most.
+    // Now and then the run waits for a key instead, asking again while none
+    // comes, as the machine does: the frames before the wait show all that
+    // is drawn, as the link lets it through.
+    std::string sent;
+    if (depth.Paced && whole && random() % 16 == 0) {
+      for (int wait = 0; wait < 50; ++wait) {
+        screen_->WaitForInput();
+        const std::string more = Deliver(emulator, delay, true, 0);
+        if (more.empty()) {
+          break;
+        }
+        sent += more;
+      }
+    } else {
+      sent = Deliver(emulator, delay, whole, depth.Paced ? 21 : 1);
+    }
     if (depth.Colours == pc::ColourDepth::Direct && !fellBack &&
         (sent.find("38;5;") != std::string::npos || sent.find("48;5;") != std::string::npos)) {
       fellBack = true;
@@ -610,7 +630,9 @@ INSTANTIATE_TEST_SUITE_P(
                     Depth{"Colours256", pc::ColourDepth::Indexed256, true},
                     Depth{"Colours256_no_UTF8", pc::ColourDepth::Indexed256, false},
                     Depth{"Colours16", pc::ColourDepth::Indexed16, true},
-                    Depth{"Colours16_no_UTF8", pc::ColourDepth::Indexed16, false}),
+                    Depth{"Colours16_no_UTF8", pc::ColourDepth::Indexed16, false},
+                    Depth{"Direct_paced", pc::ColourDepth::Direct, true, true},
+                    Depth{"Colours256_no_UTF8_paced", pc::ColourDepth::Indexed256, false, true}),
     [](const testing::TestParamInfo<Depth> &info) { return std::string(info.param.Name); });
 
 }  // namespace
