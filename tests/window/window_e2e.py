@@ -545,11 +545,10 @@ class StartUpWatch:
         return self.run.reached_display()
 
     def connected(self):
-        spec = [{"client": 0, "mask": self.res.LocalClientPIDMask}]
-        for client in self.connection.res_query_client_ids(spec).ids:
-            if client.spec.mask == self.res.LocalClientPIDMask and client.value == [self.run.pid]:
-                return True
-        return False
+        # Every client's pid (the only thing asked for), as the server knows it.
+        asked = [{"client": 0, "mask": self.res.LocalClientPIDMask}]
+        clients = self.connection.res_query_client_ids(asked).ids
+        return any(client.value == [self.run.pid] for client in clients)
 
     def window_created(self):
         self._events()
