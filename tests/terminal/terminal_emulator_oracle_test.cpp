@@ -177,9 +177,10 @@ class Reference {
   void FallBackTo256() { depth_.Colours = pc::ColourDepth::Indexed256; }
   [[nodiscard]] const Layout &Place() const { return layout_; }
 
-  // What every cell of the terminal should show.
+  // What every cell of the terminal should show; name, once the picture is
+  // finished, at the right end of the line under it.
   [[nodiscard]] std::vector<Seen> Cells(const HandMadePicture &picture, const std::string &message,
-                                        int messageColumn) const {
+                                        int messageColumn, const std::string &name) const {
     std::vector<Seen> cells(static_cast<std::size_t>(columns_ * rows_),
                             Seen{U' ', Default, Default});
     const std::vector<std::int64_t> pixels = Pixels(picture);
@@ -195,9 +196,20 @@ class Reference {
       }
     }
     const int column = std::min(layout_.Left + messageColumn * layout_.Width / 40, columns_ - 1);
-    for (std::size_t i = 0; i < message.size() && column + static_cast<int>(i) < columns_; ++i) {
-      At(cells, column + static_cast<int>(i), layout_.StatusRow).Character =
-          static_cast<unsigned char>(message[i]);
+    const int length = std::min(static_cast<int>(message.size()), columns_ - column);
+    for (int i = 0; i < length; ++i) {
+      At(cells, column + i, layout_.StatusRow).Character =
+          static_cast<unsigned char>(message[static_cast<std::size_t>(i)]);
+    }
+    // Ending under the picture's right edge, a blank at least after the
+    // message, or not at all.
+    const int nameColumn =
+        std::min(layout_.Left + layout_.Width, columns_) - static_cast<int>(name.size());
+    if (!name.empty() && nameColumn >= 0 && (length <= 0 || nameColumn > column + length)) {
+      for (std::size_t i = 0; i < name.size(); ++i) {
+        At(cells, nameColumn + static_cast<int>(i), layout_.StatusRow).Character =
+            static_cast<unsigned char>(name[i]);
+      }
     }
     return cells;
   }
@@ -470,7 +482,13 @@ TEST_P(TerminalEmulatorOracle, EveryCellAfterEveryFrameIsWhatTheFrameShows) {
   }
   Message message;
   bool fellBack = false;
-  screen_->Present(picture_.TakeModeSet());
+  // The landscape is named from the first frame on; the line under the
+  // picture names it once the picture is finished: once the run has waited
+  // for a key.
+  pc::Frame first = picture_.TakeModeSet();
+  first.Landscape = ClockReading{12, 34, 56, 78};
+  screen_->Present(first);
+  bool finished = false;
   int failures = 0;
   bool slow = false;
   // The picture before the last frame, and what the last frame changed.
@@ -577,6 +595,7 @@ TEST_P(TerminalEmulatorOracle, EveryCellAfterEveryFrameIsWhatTheFrameShows) {
         }
         sent += more;
       }
+      finished = true;
     } else {
       sent = Deliver(emulator, delay, whole, depth.Paced ? 21 : 1);
     }
@@ -588,8 +607,8 @@ TEST_P(TerminalEmulatorOracle, EveryCellAfterEveryFrameIsWhatTheFrameShows) {
     if (!whole) {
       continue;
     }
-    const std::vector<Seen> wanted =
-        reference->Cells(picture_, message.Shown(picture_), message.Column);
+    const std::vector<Seen> wanted = reference->Cells(
+        picture_, message.Shown(picture_), message.Column, finished ? "Landscape 12:34:56.78" : "");
     const Layout &place = reference->Place();
     for (int row = 0; row < size.Rows && failures < 5; ++row) {
       for (int column = 0; column < size.Columns; ++column) {
