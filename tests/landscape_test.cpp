@@ -3,13 +3,16 @@
 // pictures; the name read back from a screenshot's PNG text, and every way a
 // file can fail to hold one.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -211,3 +214,109 @@ TEST_F(LandscapeFile, ThatHoldsNoNameIsRefusedWithWhy) {
 }
 
 }  // namespace
+
+// Every character of a name checked, the last as well: each place of a good
+// name with the characters just outside its range (the digit's '/' and ':',
+// the separator's neighbours) is refused.
+TEST(LandscapeName, EveryPlaceIsCheckedToTheLast) {
+  const std::string good = "12:34:56.78";
+  for (std::size_t place = 0; place < good.size(); ++place) {
+    const bool digit = good[place] >= '0' && good[place] <= '9';
+    const std::string wrong = digit ? std::string("/:a ") : std::string("0;-/9");
+    for (const char character : wrong) {
+      if (character == good[place]) {
+        continue;
+      }
+      std::string name = good;
+      name[place] = character;
+      SCOPED_TRACE(name);
+      std::string error;
+      EXPECT_FALSE(pc::ParseLandscapeName(name, error).has_value());
+      EXPECT_FALSE(error.empty());
+    }
+  }
+}
+
+// --landscape NAME, --landscape=NAME, and the arguments that only look so.
+TEST(LandscapeOption, TakesItsOwnArgumentsOnly) {
+  struct Arguments {
+    std::vector<std::string> Argv;
+    bool Taken;
+    int Next;  // where i is left: at the option's last argument
+  };
+  for (const Arguments &c : {Arguments{{"landform", "--landscape", "12:34:56.78"}, true, 2},
+                             Arguments{{"landform", "--landscape=12:34:56.78", "x"}, true, 1},
+                             Arguments{{"landform", "--landscapes"}, false, 1},
+                             Arguments{{"landform", "--landscapes=12:34:56.78"}, false, 1},
+                             Arguments{{"landform", "--landscapes", "12:34:56.78"}, false, 1},
+                             Arguments{{"landform", "--landscap=12:34:56.78"}, false, 1},
+                             Arguments{{"landform", "-landscape=12:34:56.78"}, false, 1}}) {
+    SCOPED_TRACE(c.Argv[1]);
+    std::vector<char *> argv;
+    for (const std::string &argument : c.Argv) {
+      argv.push_back(const_cast<char *>(argument.c_str()));
+    }
+    int i = 1;
+    std::optional<ClockReading> landscape;
+    EXPECT_EQ(pc::TakeLandscapeOption(static_cast<int>(argv.size()), argv.data(), i, landscape),
+              c.Taken);
+    EXPECT_EQ(i, c.Next);
+    EXPECT_EQ(landscape.has_value(), c.Taken);
+  }
+}
+
+// A value missing or naming nothing ends the run with exit code 2 and what
+// is wrong; --landscape as the last argument reads nothing past the
+// arguments (they are not ended by a null here, so a read past them shows
+// under AddressSanitizer).
+TEST(LandscapeOptionDeathTest, WithoutAGoodValueEndsWithCode2) {
+  struct Arguments {
+    std::vector<std::string> Argv;
+    const char *Said;
+  };
+  for (const Arguments &c :
+       {Arguments{{"landform", "--landscape"}, "needs a landscape's name"},
+        Arguments{{"landform", "--terminal", "--landscape"}, "needs a landscape's name"},
+        Arguments{{"landform", "--landscape="}, "needs a landscape's name"},
+        Arguments{{"landform", "--landscape", "12:34:56.7/"}, "12:34:56.7/"},
+        Arguments{{"landform", "--landscape=25:00:00.00"}, "hours"}}) {
+    SCOPED_TRACE(c.Argv.back());
+    std::vector<std::string> arguments = c.Argv;
+    const int argc = static_cast<int>(arguments.size());
+    const std::unique_ptr<char *[]> argv(new char *[arguments.size()]);
+    for (std::size_t at = 0; at < arguments.size(); ++at) {
+      argv[at] = arguments[at].data();
+    }
+    int i = argc - 1;
+    if (c.Argv.back().rfind("--landscape", 0) != 0) {
+      i = argc - 2;
+    }
+    std::optional<ClockReading> landscape;
+    EXPECT_EXIT(pc::TakeLandscapeOption(argc, argv.get(), i, landscape), testing::ExitedWithCode(2),
+                c.Said);
+  }
+}
+
+// What is no regular file is refused at once: a FIFO that no one writes to
+// (opening it to read would wait for a writer for ever), a directory, a device.
+TEST_F(LandscapeFile, ThatIsNoRegularFileIsRefusedAtOnce) {
+  const std::string fifo = (directory_ / "shot.png").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string folder = (directory_ / "folder.png").string();
+  fs::create_directory(folder);
+  for (const auto &[path, said] :
+       {std::pair{fifo, "not a regular file"}, std::pair{folder, "directory"},
+        std::pair{std::string("/dev/null"), "not a regular file"}}) {
+    SCOPED_TRACE(path);
+    // In a child that a hang would not keep: it has ten seconds.
+    EXPECT_EXIT(
+        {
+          alarm(10);
+          std::string message;
+          const bool refused = !pc::ReadLandscapeOption(path, message).has_value();
+          std::fprintf(stderr, "%s\n", message.c_str());
+          std::exit(refused ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), said);
+  }
+}

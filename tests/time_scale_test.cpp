@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "pacer.h"
@@ -70,3 +71,28 @@ TEST_F(TimeScale, PacesThePictureAndKeepsTheFrameRate) {
 }
 
 }  // namespace
+
+// The variable unset or empty leaves the scale at 1; set, it must be a
+// number in range, and the run says so when it is not.
+TEST_F(TimeScale, ComesFromTheEnvironmentWhereSet) {
+  const struct {
+    const char *Value;  // null: unset
+    bool Taken;
+    double Scale;
+  } cases[] = {{nullptr, true, 1.0}, {"", true, 1.0},   {"0.25", true, 0.25},
+               {"x", false, 1.0},    {" ", false, 1.0}, {"0", false, 1.0}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Value == nullptr ? "unset" : c.Value);
+    pc::SetTimeScale(1.0);
+    if (c.Value == nullptr) {
+      unsetenv(pc::TimeScaleVariable);
+    } else {
+      setenv(pc::TimeScaleVariable, c.Value, 1);
+    }
+    std::string reason;
+    EXPECT_EQ(pc::TakeTimeScaleFromEnvironment(reason), c.Taken) << reason;
+    EXPECT_EQ(pc::TimeScale(), c.Scale);
+    EXPECT_EQ(reason.empty(), c.Taken);
+  }
+  unsetenv(pc::TimeScaleVariable);
+}

@@ -35,3 +35,21 @@ def wait_for(probe, timeout, what, interval=0.05):
         if time.monotonic() > deadline:
             raise Failure(f"timed out after {timeout} s waiting for {what}")
         time.sleep(interval)
+
+
+def wait_until(probe, what, cannot, timeout=60, interval=0.002):
+    """The probe's first true value. Fails at once, saying why, as soon as
+    cannot() gives a reason that what is waited for can no longer come (the
+    program has ended, say): a case never waits out its time for something
+    that cannot happen. timeout is only the last resort."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = probe()
+        if value:
+            return value
+        reason = cannot()
+        if reason:
+            raise Failure(f"waiting for {what}, which cannot come now: {reason}")
+        if time.monotonic() >= deadline:
+            raise Failure(f"timed out after {timeout} s waiting for {what}")
+        time.sleep(interval)

@@ -263,6 +263,25 @@ const std::vector<Case> &Cases() {
        ColourDepth::Direct, half},
       {"not kitty", With(Facts("xterm-256color", Entry(256)), [](auto &f) { Named(f, "kittyx"); }),
        cells, ColourDepth::Indexed256, half},
+      // Names with their version in each form: in brackets, after a space.
+      {"WezTerm by its name",
+       With(Facts("xterm-256color", Entry(256)), [](auto &f) { Named(f, "WezTerm 20230712"); }),
+       cells, ColourDepth::Direct, half},
+      {"foot by its name",
+       With(Facts("xterm-256color", Entry(256)), [](auto &f) { Named(f, "foot(1.13.1)"); }), cells,
+       ColourDepth::Direct, half},
+      {"not WezTerm",
+       With(Facts("xterm-256color", Entry(256)), [](auto &f) { Named(f, "WezTermx 1"); }), cells,
+       ColourDepth::Indexed256, half},
+      // A terminal started from GNU screen inherits STY: its name says it is
+      // the one that draws.
+      {"a name over an inherited STY",
+       With(Facts("xterm-256color", Entry(256)),
+            [](auto &f) {
+              f.Environment.Sty = "1.a";
+              Named(f, "WezTerm 20230712");
+            }),
+       cells, ColourDepth::Direct, half},
       {"the colour dropped outweighs COLORTERM",
        With(Facts("xterm-256color", Entry(256)),
             [](auto &f) {
@@ -450,6 +469,7 @@ TEST(TerminalCapabilities, TheTitleIsSetOnlyWhereTheTerminalHasOne) {
        {Expected{"xterm-256color", false, true}, Expected{"xterm", false, true},
         Expected{"tmux-256color", false, true}, Expected{"st-256color", false, true},
         Expected{"screen", true, true}, Expected{"screen.xterm-256color", false, false},
+        Expected{"rxvt", false, true}, Expected{"rxvt-unicode-256color", false, true},
         Expected{"linux", false, false}, Expected{"vt100", false, false},
         Expected{"no-such-terminal-anywhere", false, false}}) {
     SCOPED_TRACE(e.Term);

@@ -20,7 +20,7 @@ from harness import (STAGES, STATUS_TEXT_COLOUR, Run, colours_in, heights_growin
                      scaled_evenly, screenshot_palette, stage_shown)
 
 from e2e import processes, time_scale
-from e2e.checks import Failure, check, poll
+from e2e.checks import Failure, check, poll, wait_until
 from e2e.driver import cases_in, main
 from e2e.images import image_as_ppm, png_header_and_palette
 from e2e.tmux import Tmux
@@ -514,27 +514,95 @@ def case_lost_display(program):
             check(not run.leftovers(), f"{name}: left processes {run.leftovers()}")
 
 
+class StartUpWatch:
+    """The program's start-up as the X server sees it, from a connection of
+    the test's own: the program's connection (by its pid, through the
+    X-Resource extension), its window created and mapped (the root's
+    structure events), and its first drawing (the window's pixels)."""
+
+    def __init__(self, xvfb, run):
+        from Xlib import X, display  # pylint: disable=import-outside-toplevel
+        from Xlib.ext import res  # pylint: disable=import-outside-toplevel
+        self.run = run
+        self.res = res
+        self.x = X
+        self.connection = display.Display(xvfb.display)
+        check(self.connection.has_extension("X-Resource"), "the X server has no X-Resource")
+        self.connection.screen().root.change_attributes(event_mask=X.SubstructureNotifyMask)
+        self.connection.sync()
+        self.created = None
+        self.mapped = None
+
+    def _events(self):
+        while self.connection.pending_events():
+            event = self.connection.next_event()
+            if event.type == self.x.CreateNotify and self.created is None:
+                self.created = event.window
+            elif event.type == self.x.MapNotify and self.mapped is None:
+                self.mapped = event.window
+
+    def loaded_xlib(self):
+        return self.run.reached_display()
+
+    def connected(self):
+        # Every client's pid (the only thing asked for), as the server knows it.
+        asked = [{"client": 0, "mask": self.res.LocalClientPIDMask}]
+        clients = self.connection.res_query_client_ids(asked).ids
+        return any(client.value == [self.run.pid] for client in clients)
+
+    def window_created(self):
+        self._events()
+        return self.created is not None
+
+    def window_mapped(self):
+        self._events()
+        return self.mapped is not None
+
+    def first_drawing(self):
+        """Anything but black in the mapped window: the first frame drawn."""
+        from Xlib import error  # pylint: disable=import-outside-toplevel
+        if not self.window_mapped():
+            return False
+        try:
+            geometry = self.mapped.get_geometry()
+            image = self.mapped.get_image(0, 0, geometry.width, geometry.height, self.x.ZPixmap,
+                                          0xFFFFFFFF)
+        except error.XError:
+            return False
+        return any(image.data)
+
+    def cannot(self):
+        """Why the start-up will go no further: the program has ended."""
+        code = self.run.process.poll()
+        return None if code is None else f"the program ended ({self.run.describe()})"
+
+    def close(self):
+        self.connection.close()
+
+
 def case_lost_display_at_launch(program):
-    """The X server killed while the program connects, sets up SDL and opens
-    its window: whatever it was doing, it ends at once with a one-line
-    message about the display and exit code 1. The moments of the kill are
-    points of its start-up, by the CPU time it has run (all of it takes
-    about 45 ms, twice that under the sanitizers), not by the clock."""
-    for progress in range(0, 48, 3):
+    """The X server killed at each point of the program's start-up that the
+    server sees (Xlib loaded, before it connects; connected; its window
+    created; mapped; the first frame drawn): whatever it was doing, it ends
+    at once with a one-line message about the display and exit code 1. Each
+    point is waited for as it comes, not by the clock nor by CPU time; a
+    program that ends before the point comes fails the case at once."""
+    points = (("Xlib loaded", StartUpWatch.loaded_xlib), ("connected", StartUpWatch.connected),
+              ("the window created", StartUpWatch.window_created),
+              ("the window mapped", StartUpWatch.window_mapped),
+              ("the first frame drawn", StartUpWatch.first_drawing))
+    for (point, reached), attempt in itertools.product(points, range(2)):
+        name = f"killed once {point} (attempt {attempt + 1})"
         xvfb = Xvfb()
         with xvfb, Run(program, xvfb) as run:
-            processes.wait_until_run_for(run.pid, progress / 1000)  # the moment of the kill
+            watch = StartUpWatch(xvfb, run)
+            wait_until(lambda: reached(watch), f"{point} ({name})", watch.cannot)
+            watch.close()
             xvfb.kill(signal.SIGKILL)
-            # It cannot find its display gone before it goes to it: the
-            # promise's clock starts with the kill or, should start-up still
-            # be under way, once it has Xlib.
-            sent = poll(lambda: run.moment() if run.reached_display() else
-                        run.process.poll() is not None, 60, interval=0.002)
-            sent = sent if sent is not True else None
+            sent = run.moment()
             code = run.wait(timeout=10)
-            took = run.took(sent) if sent is not None else 0.0
+            took = run.took(sent)
             lines = run.stderr().splitlines()
-            name = f"killed once it had run {progress} ms"
             check(code == 1, f"{name}: exit {code} ({run.describe()})")
             check(took < 1.0, f"{name}: took {took:.2f} s")
             check(len(lines) == 1 and lines[0].startswith("landform: ") and "display" in lines[0],
