@@ -107,8 +107,9 @@ void ShadingPass(benchmark::State &state) {
 }
 BENCHMARK(ShadingPass)->Unit(benchmark::kMillisecond);
 
-// 127,996 draws for the heights and one for the light, one after another:
-// no engine can make a landscape faster.
+// 127,996 draws for the heights and one for the light, one after another, as
+// the engine's fast paths take them (a double from each word): no engine can
+// make a landscape faster.
 void RandomDrawsOfOneLandscape(benchmark::State &state) {
   NullScreen screen;
   StartMachine(screen, 0);
@@ -117,8 +118,14 @@ void RandomDrawsOfOneLandscape(benchmark::State &state) {
     for (int i = 0; i < 127997; ++i) {
       // Keeps each draw without DoNotOptimize's memory clobber, which would
       // make every draw store and reload the generator's state.
-      const ExtendedReal draw = RandomUnit();
-      asm volatile("" : : "r"(draw.Significand()), "r"(draw.Exponent()));
+      const double draw = RandomUnitDraw().Near();
+#if defined(__x86_64__)
+      asm volatile("" : : "x"(draw));  // in whichever register it is made
+#elif defined(__aarch64__)
+      asm volatile("" : : "w"(draw));
+#else
+      asm volatile("" : : "r"(BitCast<std::uint64_t>(draw)));
+#endif
     }
   }
 }

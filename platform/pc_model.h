@@ -122,8 +122,9 @@ struct TestSettings {
   // Every fresh block filled with signalling NaNs, so that reading a height
   // before it is made traps.
   bool PoisonFreshBlocks = false;
-  // A random source of the test's own instead of the machine's.
-  ExtendedReal (*Random)(void *context) = nullptr;
+  // A random source of the test's own instead of the machine's: each value
+  // lasts until the run ends.
+  const ExtendedReal *(*Random)(void *context) = nullptr;
   void *RandomContext = nullptr;
   MomentHook *Moments = nullptr;
 };

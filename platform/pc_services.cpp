@@ -10,7 +10,6 @@
 
 #include "console.h"
 #include "pc_model.h"
-#include "word_fraction.h"
 
 using pc::Machine;
 using pc::TheMachine;
@@ -215,15 +214,17 @@ void EndProgram(std::uint8_t code) {
   std::abort();  // Exit never comes back
 }
 
-ExtendedReal RandomUnit() {
+UnitDraw RandomUnitDraw() {
   Machine &m = TheMachine();
   ++m.Count.RandomDraws;
-  if (m.ForTests.Random != nullptr) {
-    return m.ForTests.Random(m.ForTests.RandomContext);
+  if (m.ForTests.Random != nullptr) [[unlikely]] {
+    return UnitDraw::OfValue(*m.ForTests.Random(m.ForTests.RandomContext));
   }
   // A 32-bit output over 2^32 - 1, so that both 0 and 1 can occur.
-  return WordFraction(m.Random.Next());
+  return UnitDraw::OfWord(m.Random.Next());
 }
+
+ExtendedReal RandomUnit() { return RandomUnitDraw().Exact(); }
 
 void SeedFromClock() {
   const ClockReading time = TimeOfDay();

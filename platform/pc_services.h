@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "extended_real.h"
+#include "unit_draw.h"
 
 // Video modes the program uses.
 inline constexpr std::uint8_t TextMode = 0x03;      // 80 x 25 colour text
@@ -45,4 +46,6 @@ void *AllocateBlock(std::uint16_t size);
 
 // Random source: uniform on [0, 1], both ends included, in extended precision.
 ExtendedReal RandomUnit();
+// The same draw for a fast path: a double near it, and its value on demand.
+UnitDraw RandomUnitDraw();
 void SeedFromClock();

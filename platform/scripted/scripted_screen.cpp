@@ -34,12 +34,12 @@ int ScriptedScreen::Run() {
   }
 }
 
-ExtendedReal ScriptedScreen::NextRandom(void *context) {
+const ExtendedReal *ScriptedScreen::NextRandom(void *context) {
   auto *self = static_cast<ScriptedScreen *>(context);
   if (self->randomPosition_ >= self->RandomStream.size()) {
     throw std::runtime_error("the scripted random stream ran out");
   }
-  return self->RandomStream[self->randomPosition_++];
+  return &self->RandomStream[self->randomPosition_++];
 }
 
 namespace {
