@@ -89,13 +89,10 @@ void WriteDacComponent(std::uint8_t value) {
 void WriteVideoByte(std::uint16_t offset, std::uint8_t value) {
   Machine &m = TheMachine();
   m.Video[offset] = value;
-  ++m.Count.VideoWrites;
   m.Changes.NotePixel(offset);
-  if (m.ForTests.Moments != nullptr) {
-    m.ForTests.Moments->VideoWritten(m.Count.VideoWrites, offset);
-  }
-  if (m.Pace.CountPixel()) {
-    pc::PixelsCounted();
+  // The count runs out at the writes the pace or a test's hook want to hear of.
+  if (m.Count.VideoWrites.Count()) [[unlikely]] {
+    pc::VideoWritesCounted(offset);
   }
 }
 
@@ -216,8 +213,8 @@ void EndProgram(std::uint8_t code) {
 
 UnitDraw RandomUnitDraw() {
   Machine &m = TheMachine();
-  ++m.Count.RandomDraws;
   if (m.ForTests.Random != nullptr) [[unlikely]] {
+    ++m.Count.GivenDraws;
     return UnitDraw::OfValue(*m.ForTests.Random(m.ForTests.RandomContext));
   }
   // A 32-bit output over 2^32 - 1, so that both 0 and 1 can occur.

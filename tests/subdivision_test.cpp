@@ -72,7 +72,7 @@ Done SubdivideWholeGrid(Subdivide subdivide) {
   }
   done.Writes = screen.VideoWriteOffsets();
   done.KeyChecks = pc::TheMachine().Count.KeyWaitingCalls;
-  done.Draws = pc::TheMachine().Count.RandomDraws;
+  done.Draws = pc::TheMachine().RandomDraws();
   return done;
 }
 

@@ -22,7 +22,7 @@ void ScriptedScreen::Start() {
     settings.Random = &ScriptedScreen::NextRandom;
     settings.RandomContext = this;
   }
-  settings.Moments = this;
+  SetMomentHook(this);
 }
 
 int ScriptedScreen::Run() {
@@ -76,7 +76,7 @@ void ScriptedScreen::PaletteWritten(std::uint64_t count) { DeliverDue(Moment::Pa
 
 void ScriptedScreen::ConsoleWritten(std::uint64_t count, char character) {
   console_.push_back(character);
-  writesAtConsole_.push_back(TheMachine().Count.VideoWrites);
+  writesAtConsole_.push_back(TheMachine().Count.VideoWrites.Total());
   DeliverDue(Moment::Console, count);
 }
 
