@@ -120,6 +120,8 @@ TEST_F(ScreenFramesTest, ChangedPixelsComeOnceWithTheirBoundsAndRows) {
   }
   WriteVideoByte(64500, 2);
   EXPECT_TRUE(NextFrame().Changed.Empty());
+  WritePixel(10, 5);  // the colour it has: written all the same
+  EXPECT_EQ(NextFrame().Changed, (Area{10, 5, 11, 6}));
 }
 
 TEST_F(ScreenFramesTest, PaletteChangeReachesTheNextFrameOnly) {
