@@ -70,7 +70,7 @@ std::uint64_t RunDigest(std::uint32_t seed) {
   digest.Add(m.Video.data(), pc::VideoBytes);
   digest.Add(m.Dac.data(), m.Dac.size() * sizeof(pc::Rgb6));
   digest.Add(m.RandomDraws());
-  digest.Add(m.Count.KeyWaitingCalls);
+  digest.Add(m.Count.KeyWaitingCalls.Total());
   return digest.Value();
 }
 

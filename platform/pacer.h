@@ -39,8 +39,14 @@ class Pacer {
   // keep their pace.
   bool PixelsCounted();
 
-  // After every key check: true when KeyChecksCounted is to be asked.
-  bool CountKeyCheck() { return --keyChecksLeft_ == 0; }
+  // The key checks until KeyChecksCounted is to be asked.
+  [[nodiscard]] std::uint32_t KeyChecksLeft() const { return keyChecksLeft_; }
+  // n more key checks, at most KeyChecksLeft: true when KeyChecksCounted is
+  // to be asked.
+  bool CountKeyChecks(std::uint32_t n) {
+    keyChecksLeft_ -= n;
+    return keyChecksLeft_ == 0;
+  }
   Look KeyChecksCounted();
 
   // A frame was shown; unless the input was taken in with it, the next key

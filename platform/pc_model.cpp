@@ -144,6 +144,12 @@ std::unique_ptr<Machine> machine;
 Screen *attachedScreen = nullptr;
 volatile std::sig_atomic_t breakSignalled = 0;
 
+// The next stretch of key checks: up to the next the pace wants, or only the
+// next while a hook listens.
+void StartKeyChecks(Machine &m) {
+  m.Count.KeyWaitingCalls.Start(m.ForTests.Moments != nullptr ? 1 : m.Pace.KeyChecksLeft());
+}
+
 }  // namespace
 
 Machine &TheMachine() { return *machine; }
@@ -154,6 +160,7 @@ void Boot(Screen &screen, std::optional<ClockReading> start, std::size_t memory)
   machine->StartClock = start;
   machine->Pace = Pacer(screen.Pace());
   machine->Count.VideoWrites.Start(machine->Pace.PixelsLeft());
+  machine->Count.KeyWaitingCalls.Start(machine->Pace.KeyChecksLeft());
   attachedScreen = &screen;
   breakSignalled = 0;
 }
@@ -170,7 +177,10 @@ void ShowFrame(bool inputTaken) {
   frame.CursorRow = m.CursorRow;
   attachedScreen->Present(frame);
   m.Changes.Clear();
+  // The pace may want the next key check: its count so far goes in first.
+  m.Pace.CountKeyChecks(m.Count.KeyWaitingCalls.End());
   m.Pace.FrameShown(inputTaken);
+  StartKeyChecks(m);
 }
 
 namespace {
@@ -190,6 +200,8 @@ void SetMomentHook(MomentHook *hook) {
   Machine &m = *machine;
   m.ForTests.Moments = hook;
   CountVideoWrites(m, m.Count.VideoWrites.End());
+  m.Pace.CountKeyChecks(m.Count.KeyWaitingCalls.End());
+  StartKeyChecks(m);
 }
 
 void VideoWritesCounted(std::uint16_t offset) {
@@ -202,17 +214,25 @@ void VideoWritesCounted(std::uint16_t offset) {
 }
 
 void KeyChecksCounted() {
-  switch (machine->Pace.KeyChecksCounted()) {
-    case Pacer::Look::Nothing:
-      break;
-    case Pacer::Look::Input:
-      attachedScreen->TakeInput();
-      break;
-    case Pacer::Look::Frame:
-      attachedScreen->TakeInput();
-      ShowFrame(true);
-      break;
+  Machine &m = *machine;
+  const std::uint32_t counted = m.Count.KeyWaitingCalls.End();
+  if (m.ForTests.Moments != nullptr) {
+    m.ForTests.Moments->KeyChecked(m.Count.KeyWaitingCalls.Total());
   }
+  if (m.Pace.CountKeyChecks(counted)) {
+    switch (m.Pace.KeyChecksCounted()) {
+      case Pacer::Look::Nothing:
+        break;
+      case Pacer::Look::Input:
+        attachedScreen->TakeInput();
+        break;
+      case Pacer::Look::Frame:
+        attachedScreen->TakeInput();
+        ShowFrame(true);
+        break;
+    }
+  }
+  StartKeyChecks(m);
 }
 
 bool PressKey(KeyStroke key) { return machine->Keys.Push(key); }

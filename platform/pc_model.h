@@ -51,6 +51,9 @@ class Countdown {
  public:
   // Counts one: true when the stretch has run out.
   bool Count() { return --left_ == 0; }
+  // Counts n at once, n less than Left: the stretch goes on.
+  void Skip(std::uint32_t n) { left_ -= n; }
+  [[nodiscard]] std::uint32_t Left() const { return left_; }
   [[nodiscard]] std::uint64_t Total() const { return before_ + (stretch_ - left_); }
   // Ends the stretch where it stands, and returns how many it counted.
   std::uint32_t End() {
@@ -79,7 +82,8 @@ struct Counters {
   Countdown VideoWrites;
   std::uint64_t CursorSets = 0;
   std::uint64_t ConsoleCharacters = 0;
-  std::uint64_t KeyWaitingCalls = 0;
+  // Counted down as the video writes are: to the next the pace or a hook wants.
+  Countdown KeyWaitingCalls;
   std::uint64_t ReadKeyCalls = 0;
   std::uint64_t GivenDraws = 0;  // draws a test's stream gave; the generator counts its own
   std::uint64_t Allocations = 0;
@@ -227,7 +231,8 @@ void SetMomentHook(MomentHook *hook);
 // The video write count ran out at a write to this offset: tell the hook,
 // and show a frame if one is due.
 [[gnu::noinline, gnu::cold]] void VideoWritesCounted(std::uint16_t offset);
-// The key check count ran out: take in input or show a frame if due.
+// The key check count ran out: tell the hook, and take in input or show a
+// frame if due.
 [[gnu::noinline, gnu::cold]] void KeyChecksCounted();
 
 // Feed a keystroke as the keyboard interrupt would; false when the buffer is full.

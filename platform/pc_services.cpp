@@ -96,6 +96,29 @@ void WriteVideoByte(std::uint16_t offset, std::uint8_t value) {
   }
 }
 
+void WriteVideoBytes(std::uint16_t offset, std::uint16_t stride, const std::uint8_t *values,
+                     int count) {
+  Machine &m = TheMachine();
+  if (count <= 0) {
+    return;
+  }
+  // When none of them is a write the pace or a hook wants to hear of, they
+  // are stores and marks alone.
+  if (static_cast<std::uint32_t>(count) < m.Count.VideoWrites.Left()) {
+    for (int i = 0; i < count; ++i) {
+      m.Video[offset] = values[i];
+      m.Changes.NotePixel(offset);
+      offset = static_cast<std::uint16_t>(offset + stride);
+    }
+    m.Count.VideoWrites.Skip(static_cast<std::uint32_t>(count));
+    return;
+  }
+  for (int i = 0; i < count; ++i) {
+    WriteVideoByte(offset, values[i]);
+    offset = static_cast<std::uint16_t>(offset + stride);
+  }
+}
+
 void SetConsoleThroughBios(bool throughBios) { TheMachine().ThroughBios = throughBios; }
 
 void SetTextAttribute(std::uint8_t attribute) { TheMachine().Attribute = attribute; }
@@ -132,11 +155,8 @@ void WriteConsoleLine(std::string_view text) {
 
 bool KeyWaiting() {
   Machine &m = TheMachine();
-  ++m.Count.KeyWaitingCalls;
-  if (m.ForTests.Moments != nullptr) {
-    m.ForTests.Moments->KeyChecked(m.Count.KeyWaitingCalls);
-  }
-  if (m.Pace.CountKeyCheck()) {
+  // The count runs out at the checks the pace or a test's hook want to hear of.
+  if (m.Count.KeyWaitingCalls.Count()) [[unlikely]] {
     pc::KeyChecksCounted();
   }
   pc::AbsorbCtrlBreakSignal();

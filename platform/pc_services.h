@@ -25,6 +25,10 @@ void SetVideoMode(std::uint8_t mode);
 void SetDacWriteIndex(std::uint8_t index);
 void WriteDacComponent(std::uint8_t value);
 void WriteVideoByte(std::uint16_t offset, std::uint8_t value);
+// The same as count WriteVideoByte calls in order, values[i] at offset + i x
+// stride (in 16-bit arithmetic, as the offsets are), faster.
+void WriteVideoBytes(std::uint16_t offset, std::uint16_t stride, const std::uint8_t *values,
+                     int count);
 
 // Text console. Until the BIOS path is turned on, text goes straight into text
 // video memory (which mode 13h does not show); through the BIOS it is drawn in

@@ -242,6 +242,9 @@ TEST(FastHeightBand, IsTheDefinitionsBandAtEveryHalfAndBetween) {
   }
   for (const float h : heights) {
     ASSERT_EQ(FastHeightBand(h), HeightBand(h)) << h;
+    if (std::fabs(h) <= 1.0F) {
+      ASSERT_EQ(BandWithinOne(h), HeightBand(h)) << h;
+    }
   }
 }
 

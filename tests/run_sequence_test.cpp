@@ -178,7 +178,7 @@ TEST_P(CtrlBreakStageTest, EndsInGraphicsModeWithCaretAndCDrawnAtTheCursor) {
   EXPECT_EQ(screen.ConsoleText(), *moment.ConsoleBefore + "^C\r\n");
   EXPECT_EQ(m.Mode, GraphicsMode);
   EXPECT_EQ(m.Count.ReadKeyCalls, moment.ReadKeyCalls);
-  EXPECT_LE(m.Count.KeyWaitingCalls, moment.AtMostKeyChecks);
+  EXPECT_LE(m.Count.KeyWaitingCalls.Total(), moment.AtMostKeyChecks);
   EXPECT_EQ(screen.CloseCalls(), 1);
   EXPECT_EQ(screen.StandardOutput(), "");
   EXPECT_TRUE(m.Keys.Empty());

@@ -155,7 +155,7 @@ TEST_F(ShadingTest, AWaitingKeySkipsEveryColumn) {
   pc::PressKey(testing_support::Key('a'));
   ShadeRelief();
   EXPECT_EQ(pc::TheMachine().Count.VideoWrites.Total(), 0U);
-  EXPECT_EQ(pc::TheMachine().Count.KeyWaitingCalls, 318U);
+  EXPECT_EQ(pc::TheMachine().Count.KeyWaitingCalls.Total(), 318U);
   EXPECT_EQ(ShadeAt(2, 2), InitialShade);
 }
 

@@ -71,7 +71,7 @@ Done SubdivideWholeGrid(Subdivide subdivide) {
     }
   }
   done.Writes = screen.VideoWriteOffsets();
-  done.KeyChecks = pc::TheMachine().Count.KeyWaitingCalls;
+  done.KeyChecks = pc::TheMachine().Count.KeyWaitingCalls.Total();
   done.Draws = pc::TheMachine().RandomDraws();
   return done;
 }
