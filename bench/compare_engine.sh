@@ -1,103 +1,79 @@
 #!/usr/bin/env bash
-# The engine beside the code it started from. Builds the engine benchmark and
-# the run digest of a baseline commit (7763e09 unless told otherwise) in a
-# folder of their own under build/, and those of this tree in build/release;
-# checks that both make the same runs, moment by moment, for a few thousand
-# clock seeds; then times both benchmarks in pairs, in one run, and prints the
-# medians, their ratio and the floor (the random draws of one landscape alone).
-# Both are built with the release preset for the baseline x86-64 target.
+# The engine beside what bounds it, in one run: a straightforward program
+# making the same landscapes (bench/straightforward_landscape.h: our extended
+# type throughout, and the x87's long double), the random draws of one
+# landscape alone (the floor), and the engine built for the web under node.
+# Checks first that the straightforward program makes the engine's
+# landscapes; then times each in rounds, the order turned every round, and
+# prints the medians of the times and of the rounds' ratios, with the load
+# of the machine before and after.
 #
-# Usage: bench/compare_engine.sh [--baseline COMMIT] [--seeds N] [--rounds N]
+# Usage: bench/compare_engine.sh [--rounds N] [--no-web]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-baseline=7763e09
-seeds=3000
-rounds=30
+rounds=21
+web=yes
 while [ $# -gt 0 ]; do
   case $1 in
-    --baseline) baseline=$2; shift 2 ;;
-    --seeds) seeds=$2; shift 2 ;;
     --rounds) rounds=$2; shift 2 ;;
-    *) echo "usage: bench/compare_engine.sh [--baseline COMMIT] [--seeds N] [--rounds N]" >&2; exit 2 ;;
+    --no-web) web=no; shift ;;
+    *) echo "usage: bench/compare_engine.sh [--rounds N] [--no-web]" >&2; exit 2 ;;
   esac
 done
 jobs=${JOBS:-6}
 
-commit=$(git rev-parse --verify "$baseline^{commit}")
-old=build/baseline-${commit:0:12}/src
-if [ ! -f "$old/CMakeLists.txt" ]; then
-  rm -rf "$old"
-  mkdir -p "$old"
-  git archive "$commit" | tar -x -C "$old"
+echo "compare_engine: building" >&2
+cmake --preset release >/dev/null
+cmake --build --preset release -j "$jobs" --target landform_bench landform_engine_time >/dev/null
+bench=build/release/bench/landform_bench
+native_time=build/release/bench/landform_engine_time
+web_time=build/web/bench/landform_engine_time.js
+if [ $web = yes ]; then
+  cmake --workflow --preset web >/dev/null
 fi
-# The digest is this tree's, built against the baseline's engine.
-cp bench/engine_digest.cpp "$old/bench/engine_digest.cpp"
-if ! grep -q landform_engine_digest "$old/bench/CMakeLists.txt"; then
-  cat >>"$old/bench/CMakeLists.txt" <<'CMAKE'
-add_executable(landform_engine_digest engine_digest.cpp)
-target_link_libraries(landform_engine_digest PRIVATE landform_scripted landform_core landform_pc)
-CMAKE
-fi
+"$bench" --check 20
 
-build() {
-  (cd "$1" && shift && cmake --preset release "$@" >/dev/null &&
-    cmake --build --preset release -j "$jobs" --target landform_bench landform_engine_digest >/dev/null)
-}
-echo "compare_engine: building ${commit:0:7} and this tree" >&2
-build "$old" -DLANDFORM_TESTS=OFF
-build .
-old_bench=$old/build/release/bench/landform_bench
-new_bench=build/release/bench/landform_bench
-
-# Same runs: the digests of every seed, in chunks side by side.
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-chunk=$(((seeds + jobs - 1) / jobs))
-for tree in old new; do
-  digest=$old/build/release/bench/landform_engine_digest
-  [ $tree = new ] && digest=build/release/bench/landform_engine_digest
-  for ((first = 0; first < seeds; first += chunk)); do
-    count=$((seeds - first < chunk ? seeds - first : chunk))
-    "$digest" "$first" "$count" >"$work/$tree.$first" &
-  done
-done
-wait
-cat "$work"/old.* | sort -n >"$work/old"
-cat "$work"/new.* | sort -n >"$work/new"
-if ! cmp -s "$work/old" "$work/new" || [ "$(wc -l <"$work/new")" -ne "$seeds" ]; then
-  echo "compare_engine: the runs differ for these seeds:" >&2
-  diff "$work/old" "$work/new" | grep '^>' | head -20 >&2
-  exit 1
-fi
-echo "same runs: $seeds clock seeds, every moment, height, shade, pixel and palette entry"
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 
-# Time in pairs, the order swapped every round: each round gives one ratio,
-# from two runs close together in time, so that the load of the machine
-# changes little between them. Medians of CPU time and of the ratios.
 time_of() {
-  "$1" --benchmark_filter="^$2\$" --benchmark_min_time=0.05 --benchmark_format=csv 2>/dev/null |
-    awk -F, -v name="\"$2\"" '$1 == name { print $4 }'
+  "$bench" --benchmark_filter="^$1\$" --benchmark_min_time=0.05 --benchmark_format=csv 2>/dev/null |
+    awk -F, -v name="\"$1\"" '$1 == name { print $4 }'
 }
+web_of() { node --no-experimental-fetch "$web_time" 40; }
+# One round: every figure once, in this order or its reverse.
+figures=(WholeLandscape StraightforwardExtendedReal StraightforwardLongDouble RandomDrawsOfOneLandscape)
 for ((round = 0; round < rounds; round++)); do
-  if ((round % 2 == 0)); then
-    old_ms=$(time_of "$old_bench" WholeLandscape)
-    new_ms=$(time_of "$new_bench" WholeLandscape)
-  else
-    new_ms=$(time_of "$new_bench" WholeLandscape)
-    old_ms=$(time_of "$old_bench" WholeLandscape)
-  fi
-  echo "$old_ms $new_ms $(time_of "$new_bench" RandomDrawsOfOneLandscape)" >>"$work/times"
+  order=(0 1 2 3 4 5)
+  ((round % 2 == 1)) && order=(5 4 3 2 1 0)
+  declare -A got=()
+  for i in "${order[@]}"; do
+    case $i in
+      [0-3]) got[$i]=$(time_of "${figures[$i]}") ;;
+      4) got[4]=$("$native_time" 40) ;;
+      5) got[5]=$([ $web = yes ] && web_of || echo 0) ;;
+    esac
+  done
+  echo "${got[0]} ${got[1]} ${got[2]} ${got[3]} ${got[4]} ${got[5]}" >>"$work/times"
 done
+load_after=$(cut -d' ' -f1-3 /proc/loadavg)
+
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-old_ms=$(awk '{ print $1 }' "$work/times" | median)
-new_ms=$(awk '{ print $2 }' "$work/times" | median)
-floor_ms=$(awk '{ print $3 }' "$work/times" | median)
-ratio=$(awk '{ print $1 / $2 }' "$work/times" | median)
-awk -v o="$old_ms" -v n="$new_ms" -v f="$floor_ms" -v q="$ratio" -v c="${commit:0:7}" -v r="$rounds" 'BEGIN {
-  printf "one landscape, CPU time, medians of %d rounds in pairs:\n", r
-  printf "  %-34s %7.3f ms\n", "baseline " c, o
-  printf "  %-34s %7.3f ms\n", "this tree", n
-  printf "  %-34s %7.2f x (the median of the rounds'"'"' ratios)\n", "ratio", q
-  printf "  %-34s %7.3f ms (this tree takes %.1f x that)\n", "floor: the 127,997 draws alone", f, n / f
+column() { awk -v c="$1" '{ print $c }' "$work/times" | median; }
+ratio() { awk -v a="$1" -v b="$2" '$b > 0 { print $a / $b }' "$work/times" | median; }
+engine=$(column 1)
+awk -v r="$rounds" -v e="$engine" -v x="$(column 2)" -v l="$(column 3)" -v f="$(column 4)" \
+  -v xr="$(ratio 2 1)" -v lr="$(ratio 3 1)" -v fr="$(ratio 1 4)" \
+  -v n="$(column 5)" -v w="$(column 6)" -v wr="$(ratio 6 5)" -v web="$web" \
+  -v before="$load_before" -v after="$load_after" 'BEGIN {
+  printf "one landscape, CPU time, medians of %d rounds (ratios: the median of the rounds'"'"'):\n", r
+  printf "  %-44s %8.3f ms\n", "the engine", e
+  printf "  %-44s %8.3f ms  the engine is %5.2f x faster\n", "straightforward, our extended type", x, xr
+  printf "  %-44s %8.3f ms  the engine is %5.2f x faster\n", "straightforward, x87 long double", l, lr
+  printf "  %-44s %8.3f ms  the engine takes %4.2f x that\n", "floor: the 127,997 draws alone", f, fr
+  if (web == "yes")
+    printf "  %-44s %8.3f ms  %4.2f x native (%.3f ms, wall time)\n", "the engine in WebAssembly, under node", w, wr, n
+  printf "load average (1, 5, 15 min): %s before, %s after\n", before, after
 }'

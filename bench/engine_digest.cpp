@@ -69,8 +69,8 @@ std::uint64_t RunDigest(std::uint32_t seed) {
   const pc::Machine &m = pc::TheMachine();
   digest.Add(m.Video.data(), pc::VideoBytes);
   digest.Add(m.Dac.data(), m.Dac.size() * sizeof(pc::Rgb6));
-  digest.Add(m.Count.RandomDraws);
-  digest.Add(m.Count.KeyWaitingCalls);
+  digest.Add(m.RandomDraws());
+  digest.Add(m.Count.KeyWaitingCalls.Total());
   return digest.Value();
 }
 

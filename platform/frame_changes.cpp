@@ -1,6 +1,7 @@
 #include "frame_changes.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace pc {
 
@@ -31,12 +32,40 @@ FrameChanges::FrameChanges() {
 
 void FrameChanges::NoteWholePicture() { rows_.fill(RowSpan{0, Width}); }
 
-bool FrameChanges::AnyPixel() const {
+void FrameChanges::GatherPixels() {
+  for (int y = 0; y < Height; ++y) {
+    std::uint8_t *row = &written_[static_cast<std::size_t>(y) * Width];
+    // Most rows of most frames hold no mark: looked over a word at a time.
+    std::uint64_t any = 0;
+    for (int x = 0; x < Width; x += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, row + x, sizeof word);
+      any |= word;
+    }
+    if (any == 0) {
+      continue;
+    }
+    int left = 0;
+    while (row[left] == 0) {
+      ++left;
+    }
+    int right = Width;
+    while (row[right - 1] == 0) {
+      --right;
+    }
+    NoteRun(y, left, right - left);
+    std::fill(row + left, row + right, std::uint8_t{0});
+  }
+}
+
+bool FrameChanges::AnyPixel() {
+  GatherPixels();
   return std::any_of(rows_.begin(), rows_.end(),
                      [](const RowSpan &row) { return row.Left < row.Right; });
 }
 
-Frame FrameChanges::Make(std::uint8_t mode) const {
+Frame FrameChanges::Make(std::uint8_t mode) {
+  GatherPixels();
   Frame frame;
   frame.Mode = mode;
   frame.ModeSet = modeSet_;
@@ -63,6 +92,7 @@ Frame FrameChanges::Make(std::uint8_t mode) const {
 }
 
 void FrameChanges::Clear() {
+  // The marks were taken into the rows when the frame was made.
   rows_.fill(Unchanged);
   palette_ = false;
   modeSet_ = false;

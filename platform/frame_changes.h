@@ -1,5 +1,7 @@
 // What changed on the machine's screen since the last frame. Noting a pixel
-// is a few compares, so that a video write stays a store and this.
+// is one store, a mark beside it, so that a video write costs two stores: the
+// marks are gathered into the rows' spans only when a frame is made or asked
+// about, once in hundreds or thousands of pixels.
 #pragma once
 
 #include <array>
@@ -18,13 +20,7 @@ class FrameChanges {
   FrameChanges();
 
   // One pixel at this video memory offset; offsets past the picture are not shown.
-  void NotePixel(std::uint16_t offset) {
-    if (offset >= Width * Height) {
-      return;
-    }
-    const int y = offset / Width;
-    NoteRun(y, offset - y * Width, 1);
-  }
+  void NotePixel(std::uint16_t offset) { written_[offset] = 1; }
   // count pixels of row y from column x on, within the row.
   void NoteRun(int y, int x, int count) {
     RowSpan &row = rows_[static_cast<std::size_t>(y)];
@@ -41,18 +37,20 @@ class FrameChanges {
   void NoteConsole(const ConsoleEvent &event) { console_.push_back(event); }
 
   // Anything to show.
-  [[nodiscard]] bool Pending() const {
-    return modeSet_ || palette_ || !console_.empty() || AnyPixel();
-  }
+  [[nodiscard]] bool Pending() { return modeSet_ || palette_ || !console_.empty() || AnyPixel(); }
   // The frame of these changes, valid until Clear.
-  [[nodiscard]] Frame Make(std::uint8_t mode) const;
+  [[nodiscard]] Frame Make(std::uint8_t mode);
   void Clear();
 
  private:
-  // Whether any row holds a change. The rows are looked over once a frame,
-  // not at every pixel: a pixel only widens its row's span.
-  [[nodiscard]] bool AnyPixel() const;
+  // The pixels marked since the last gathering, into their rows' spans.
+  void GatherPixels();
+  // Whether any row holds a change.
+  [[nodiscard]] bool AnyPixel();
 
+  // One mark for each offset a write can reach; those past the picture are
+  // never read.
+  std::array<std::uint8_t, 65536> written_{};
   std::array<RowSpan, Height> rows_{};
   bool palette_ = false;
   bool modeSet_ = false;

@@ -27,15 +27,26 @@ class Pacer {
 
   explicit Pacer(const FramePace &pace = {});
 
-  // After every pixel write: true when the pixels of a frame are counted and
-  // PixelsCounted is to be asked.
-  bool CountPixel() { return --pixelsLeft_ == 0; }
+  // The pixels written until PixelsCounted is to be asked.
+  [[nodiscard]] std::uint32_t PixelsLeft() const { return pixelsLeft_; }
+  // n more pixels written, at most PixelsLeft: true when the pixels of a
+  // frame are counted and PixelsCounted is to be asked.
+  bool CountPixels(std::uint32_t n) {
+    pixelsLeft_ -= n;
+    return pixelsLeft_ == 0;
+  }
   // True when a frame is due; paced, it has already slept so that the pixels
   // keep their pace.
   bool PixelsCounted();
 
-  // After every key check: true when KeyChecksCounted is to be asked.
-  bool CountKeyCheck() { return --keyChecksLeft_ == 0; }
+  // The key checks until KeyChecksCounted is to be asked.
+  [[nodiscard]] std::uint32_t KeyChecksLeft() const { return keyChecksLeft_; }
+  // n more key checks, at most KeyChecksLeft: true when KeyChecksCounted is
+  // to be asked.
+  bool CountKeyChecks(std::uint32_t n) {
+    keyChecksLeft_ -= n;
+    return keyChecksLeft_ == 0;
+  }
   Look KeyChecksCounted();
 
   // A frame was shown; unless the input was taken in with it, the next key

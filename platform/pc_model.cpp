@@ -24,17 +24,47 @@ KeyStroke KeyBuffer::Pop() {
   return key;
 }
 
+namespace {
+
+constexpr std::uint64_t PcgMultiplier = 6364136223846793005ULL;
+
+}  // namespace
+
 void Pcg32::Seed(std::uint64_t state, std::uint64_t sequence) {
+  before_ = Outputs();
   state_ = 0;
   increment_ = (sequence << 1U) | 1U;
   Next();
   state_ += state;
   Next();
+  origin_ = state_;
+}
+
+// The number of steps n from origin to state, found one bit at a time: with
+// the step s -> a s + c (mod 2^64), c odd and a = 1 (mod 4), the low k bits
+// of the state after n steps depend only on the low k bits of n. So bit k of
+// n is set exactly when bit k of the state, reached by the bits of n below k,
+// still differs, and taking it is 2^k steps at once: s -> A s + C, with A and
+// C those of 2^k steps, (A, C) squared into A^2 and (A + 1) C for the next bit.
+std::uint64_t Pcg32::Outputs() const {
+  std::uint64_t at = origin_;
+  std::uint64_t multiplier = PcgMultiplier;
+  std::uint64_t increment = increment_;
+  std::uint64_t steps = 0;
+  for (std::uint64_t bit = 1; at != state_ && bit != 0; bit <<= 1U) {
+    if (((at ^ state_) & bit) != 0) {
+      at = at * multiplier + increment;
+      steps |= bit;
+    }
+    increment *= multiplier + 1;
+    multiplier *= multiplier;
+  }
+  return before_ + steps;
 }
 
 std::uint32_t Pcg32::Next() {
   const std::uint64_t old = state_;
-  state_ = old * 6364136223846793005ULL + increment_;
+  state_ = old * PcgMultiplier + increment_;
   const auto xorshifted = static_cast<std::uint32_t>(((old >> 18U) ^ old) >> 27U);
   const auto rotation = static_cast<std::uint32_t>(old >> 59U);
   return (xorshifted >> rotation) | (xorshifted << ((32U - rotation) & 31U));
@@ -114,6 +144,12 @@ std::unique_ptr<Machine> machine;
 Screen *attachedScreen = nullptr;
 volatile std::sig_atomic_t breakSignalled = 0;
 
+// The next stretch of key checks: up to the next the pace wants, or only the
+// next while a hook listens.
+void StartKeyChecks(Machine &m) {
+  m.Count.KeyWaitingCalls.Start(m.ForTests.Moments != nullptr ? 1 : m.Pace.KeyChecksLeft());
+}
+
 }  // namespace
 
 Machine &TheMachine() { return *machine; }
@@ -123,6 +159,8 @@ void Boot(Screen &screen, std::optional<ClockReading> start, std::size_t memory)
   machine = std::make_unique<Machine>(memory);
   machine->StartClock = start;
   machine->Pace = Pacer(screen.Pace());
+  machine->Count.VideoWrites.Start(machine->Pace.PixelsLeft());
+  machine->Count.KeyWaitingCalls.Start(machine->Pace.KeyChecksLeft());
   attachedScreen = &screen;
   breakSignalled = 0;
 }
@@ -139,27 +177,62 @@ void ShowFrame(bool inputTaken) {
   frame.CursorRow = m.CursorRow;
   attachedScreen->Present(frame);
   m.Changes.Clear();
+  // The pace may want the next key check: its count so far goes in first.
+  m.Pace.CountKeyChecks(m.Count.KeyWaitingCalls.End());
   m.Pace.FrameShown(inputTaken);
+  StartKeyChecks(m);
 }
 
-void PixelsCounted() {
-  if (machine->Pace.PixelsCounted()) {
+namespace {
+
+// Counts the writes of the stretch that ended into the pace, and starts the
+// next: up to the next the pace wants, or only the next while a hook listens.
+void CountVideoWrites(Machine &m, std::uint32_t counted) {
+  if (m.Pace.CountPixels(counted) && m.Pace.PixelsCounted()) {
     ShowFrame();
   }
+  m.Count.VideoWrites.Start(m.ForTests.Moments != nullptr ? 1 : m.Pace.PixelsLeft());
+}
+
+}  // namespace
+
+void SetMomentHook(MomentHook *hook) {
+  Machine &m = *machine;
+  m.ForTests.Moments = hook;
+  CountVideoWrites(m, m.Count.VideoWrites.End());
+  m.Pace.CountKeyChecks(m.Count.KeyWaitingCalls.End());
+  StartKeyChecks(m);
+}
+
+void VideoWritesCounted(std::uint16_t offset) {
+  Machine &m = *machine;
+  const std::uint32_t counted = m.Count.VideoWrites.End();
+  if (m.ForTests.Moments != nullptr) {
+    m.ForTests.Moments->VideoWritten(m.Count.VideoWrites.Total(), offset);
+  }
+  CountVideoWrites(m, counted);
 }
 
 void KeyChecksCounted() {
-  switch (machine->Pace.KeyChecksCounted()) {
-    case Pacer::Look::Nothing:
-      break;
-    case Pacer::Look::Input:
-      attachedScreen->TakeInput();
-      break;
-    case Pacer::Look::Frame:
-      attachedScreen->TakeInput();
-      ShowFrame(true);
-      break;
+  Machine &m = *machine;
+  const std::uint32_t counted = m.Count.KeyWaitingCalls.End();
+  if (m.ForTests.Moments != nullptr) {
+    m.ForTests.Moments->KeyChecked(m.Count.KeyWaitingCalls.Total());
   }
+  if (m.Pace.CountKeyChecks(counted)) {
+    switch (m.Pace.KeyChecksCounted()) {
+      case Pacer::Look::Nothing:
+        break;
+      case Pacer::Look::Input:
+        attachedScreen->TakeInput();
+        break;
+      case Pacer::Look::Frame:
+        attachedScreen->TakeInput();
+        ShowFrame(true);
+        break;
+    }
+  }
+  StartKeyChecks(m);
 }
 
 bool PressKey(KeyStroke key) { return machine->Keys.Push(key); }

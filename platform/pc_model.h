@@ -45,17 +45,47 @@ class KeyBuffer {
   int count_ = 0;
 };
 
+// A count kept as a countdown to the next time it matters, so that counting
+// is one decrement and one test; the total is worked out when asked for.
+class Countdown {
+ public:
+  // Counts one: true when the stretch has run out.
+  bool Count() { return --left_ == 0; }
+  // Counts n at once, n less than Left: the stretch goes on.
+  void Skip(std::uint32_t n) { left_ -= n; }
+  [[nodiscard]] std::uint32_t Left() const { return left_; }
+  [[nodiscard]] std::uint64_t Total() const { return before_ + (stretch_ - left_); }
+  // Ends the stretch where it stands, and returns how many it counted.
+  std::uint32_t End() {
+    const std::uint32_t counted = stretch_ - left_;
+    before_ += counted;
+    stretch_ = left_ = 0;
+    return counted;
+  }
+  // After End: the next stretch is n counts long (n >= 1).
+  void Start(std::uint32_t n) { stretch_ = left_ = n; }
+
+ private:
+  std::uint64_t before_ = 0;
+  std::uint32_t stretch_ = 0;
+  std::uint32_t left_ = 0;
+};
+
 // How many times each service was asked for, for tests and benchmarks.
 struct Counters {
   std::uint64_t ModeSets = 0;
   std::uint64_t DacIndexWrites = 0;
   std::uint64_t DacComponentWrites = 0;
-  std::uint64_t VideoWrites = 0;
+  // Counted down to the next write that needs more than a store and a mark:
+  // the next the pace wants to hear of, or, while a test's hook listens,
+  // every one.
+  Countdown VideoWrites;
   std::uint64_t CursorSets = 0;
   std::uint64_t ConsoleCharacters = 0;
-  std::uint64_t KeyWaitingCalls = 0;
+  // Counted down as the video writes are: to the next the pace or a hook wants.
+  Countdown KeyWaitingCalls;
   std::uint64_t ReadKeyCalls = 0;
-  std::uint64_t RandomDraws = 0;
+  std::uint64_t GivenDraws = 0;  // draws a test's stream gave; the generator counts its own
   std::uint64_t Allocations = 0;
 };
 
@@ -64,10 +94,15 @@ class Pcg32 {
  public:
   void Seed(std::uint64_t state, std::uint64_t sequence);
   std::uint32_t Next();
+  // How many outputs it has given, worked out from its state when asked:
+  // counting them one by one cost the engine a tenth of its time.
+  [[nodiscard]] std::uint64_t Outputs() const;
 
  private:
   std::uint64_t state_ = 0x853c49e6748fea9bULL;
   std::uint64_t increment_ = 0xda3e39cb94b5c7fULL;
+  std::uint64_t origin_ = state_;  // the state the last seeding left
+  std::uint64_t before_ = 0;       // the outputs given before that seeding
 };
 
 // A bump allocator over a block of conventional memory. Nothing is freed
@@ -122,8 +157,9 @@ struct TestSettings {
   // Every fresh block filled with signalling NaNs, so that reading a height
   // before it is made traps.
   bool PoisonFreshBlocks = false;
-  // A random source of the test's own instead of the machine's.
-  ExtendedReal (*Random)(void *context) = nullptr;
+  // A random source of the test's own instead of the machine's: each value
+  // lasts until the run ends.
+  const ExtendedReal *(*Random)(void *context) = nullptr;
   void *RandomContext = nullptr;
   MomentHook *Moments = nullptr;
 };
@@ -171,6 +207,9 @@ struct Machine {
 
   Counters Count;
   TestSettings ForTests;
+
+  // RandomUnit's draws so far.
+  [[nodiscard]] std::uint64_t RandomDraws() const { return Random.Outputs() + Count.GivenDraws; }
 };
 
 // The one machine and the screen that shows it.
@@ -181,14 +220,19 @@ Screen &TheScreen();
 void Boot(Screen &screen, std::optional<ClockReading> start = std::nullopt,
           std::size_t memory = ConventionalMemory);
 
+// Hooks a test's listener to the machine's moments (null: none).
+void SetMomentHook(MomentHook *hook);
+
 // These three run once in hundreds of pixels or key checks, and reach into
 // the screen: kept out of line, so that the engine's hot loops stay small
 // (and link-time optimisation never pulls a whole screen into them).
 // Hand the screen a frame of everything not shown yet, and start the next.
 [[gnu::noinline, gnu::cold]] void ShowFrame(bool inputTaken = false);
-// The pixel count of a frame ran out: show one if it is due.
-[[gnu::noinline, gnu::cold]] void PixelsCounted();
-// The key check count ran out: take in input or show a frame if due.
+// The video write count ran out at a write to this offset: tell the hook,
+// and show a frame if one is due.
+[[gnu::noinline, gnu::cold]] void VideoWritesCounted(std::uint16_t offset);
+// The key check count ran out: tell the hook, and take in input or show a
+// frame if due.
 [[gnu::noinline, gnu::cold]] void KeyChecksCounted();
 
 // Feed a keystroke as the keyboard interrupt would; false when the buffer is full.

@@ -10,7 +10,6 @@
 
 #include "console.h"
 #include "pc_model.h"
-#include "word_fraction.h"
 
 using pc::Machine;
 using pc::TheMachine;
@@ -90,13 +89,33 @@ void WriteDacComponent(std::uint8_t value) {
 void WriteVideoByte(std::uint16_t offset, std::uint8_t value) {
   Machine &m = TheMachine();
   m.Video[offset] = value;
-  ++m.Count.VideoWrites;
   m.Changes.NotePixel(offset);
-  if (m.ForTests.Moments != nullptr) {
-    m.ForTests.Moments->VideoWritten(m.Count.VideoWrites, offset);
+  // The count runs out at the writes the pace or a test's hook want to hear of.
+  if (m.Count.VideoWrites.Count()) [[unlikely]] {
+    pc::VideoWritesCounted(offset);
   }
-  if (m.Pace.CountPixel()) {
-    pc::PixelsCounted();
+}
+
+void WriteVideoBytes(std::uint16_t offset, std::uint16_t stride, const std::uint8_t *values,
+                     int count) {
+  Machine &m = TheMachine();
+  if (count <= 0) {
+    return;
+  }
+  // When none of them is a write the pace or a hook wants to hear of, they
+  // are stores and marks alone.
+  if (static_cast<std::uint32_t>(count) < m.Count.VideoWrites.Left()) {
+    for (int i = 0; i < count; ++i) {
+      m.Video[offset] = values[i];
+      m.Changes.NotePixel(offset);
+      offset = static_cast<std::uint16_t>(offset + stride);
+    }
+    m.Count.VideoWrites.Skip(static_cast<std::uint32_t>(count));
+    return;
+  }
+  for (int i = 0; i < count; ++i) {
+    WriteVideoByte(offset, values[i]);
+    offset = static_cast<std::uint16_t>(offset + stride);
   }
 }
 
@@ -136,11 +155,8 @@ void WriteConsoleLine(std::string_view text) {
 
 bool KeyWaiting() {
   Machine &m = TheMachine();
-  ++m.Count.KeyWaitingCalls;
-  if (m.ForTests.Moments != nullptr) {
-    m.ForTests.Moments->KeyChecked(m.Count.KeyWaitingCalls);
-  }
-  if (m.Pace.CountKeyCheck()) {
+  // The count runs out at the checks the pace or a test's hook want to hear of.
+  if (m.Count.KeyWaitingCalls.Count()) [[unlikely]] {
     pc::KeyChecksCounted();
   }
   pc::AbsorbCtrlBreakSignal();
@@ -215,15 +231,17 @@ void EndProgram(std::uint8_t code) {
   std::abort();  // Exit never comes back
 }
 
-ExtendedReal RandomUnit() {
+UnitDraw RandomUnitDraw() {
   Machine &m = TheMachine();
-  ++m.Count.RandomDraws;
-  if (m.ForTests.Random != nullptr) {
-    return m.ForTests.Random(m.ForTests.RandomContext);
+  if (m.ForTests.Random != nullptr) [[unlikely]] {
+    ++m.Count.GivenDraws;
+    return UnitDraw::OfValue(*m.ForTests.Random(m.ForTests.RandomContext));
   }
   // A 32-bit output over 2^32 - 1, so that both 0 and 1 can occur.
-  return WordFraction(m.Random.Next());
+  return UnitDraw::OfWord(m.Random.Next());
 }
+
+ExtendedReal RandomUnit() { return RandomUnitDraw().Exact(); }
 
 void SeedFromClock() {
   const ClockReading time = TimeOfDay();

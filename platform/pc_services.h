@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "extended_real.h"
+#include "unit_draw.h"
 
 // Video modes the program uses.
 inline constexpr std::uint8_t TextMode = 0x03;      // 80 x 25 colour text
@@ -24,6 +25,10 @@ void SetVideoMode(std::uint8_t mode);
 void SetDacWriteIndex(std::uint8_t index);
 void WriteDacComponent(std::uint8_t value);
 void WriteVideoByte(std::uint16_t offset, std::uint8_t value);
+// The same as count WriteVideoByte calls in order, values[i] at offset + i x
+// stride (in 16-bit arithmetic, as the offsets are), faster.
+void WriteVideoBytes(std::uint16_t offset, std::uint16_t stride, const std::uint8_t *values,
+                     int count);
 
 // Text console. Until the BIOS path is turned on, text goes straight into text
 // video memory (which mode 13h does not show); through the BIOS it is drawn in
@@ -45,4 +50,6 @@ void *AllocateBlock(std::uint16_t size);
 
 // Random source: uniform on [0, 1], both ends included, in extended precision.
 ExtendedReal RandomUnit();
+// The same draw for a fast path: a double near it, and its value on demand.
+UnitDraw RandomUnitDraw();
 void SeedFromClock();

@@ -21,6 +21,18 @@ inline int FastHeightBand(float h) {
   return h > 0.0F ? land : WaterBand;
 }
 
+// The same band for |h| <= 1, in plain float arithmetic that a loop can do
+// four at a time: for 0 < h <= 1, 8h is exact and at most 8, and adding then
+// taking away 1.5 x 2^23 rounds it to a whole number, halves to even, as
+// lrint does (floats there lie 1 apart, and 1.5 x 2^23 is even).
+// Without a branch: which of the two is taken is a mask.
+inline int BandWithinOne(float h) {
+  constexpr float Rounder = 0x1.8p23F;
+  const int land = 8 + static_cast<int>((h * 8.0F + Rounder) - Rounder);
+  const int isLand = -static_cast<int>(h > 0.0F);
+  return (land & isLand) | (WaterBand & ~isLand);
+}
+
 // Colour index 15 x band + shade, as a video byte (in unsigned arithmetic, so
 // that even a band beyond the range gives some byte).
 inline constexpr std::uint8_t BandColour(int band, std::uint8_t shade) {

@@ -11,16 +11,27 @@
 
 namespace {
 
-// Each shade is stored, then its point redrawn, from the top down. Flattened:
-// the video write is inlined here, which GCC would otherwise leave out of line.
-[[gnu::flatten]] void StoreAndDraw(std::int16_t x, const int *shades) {
+// Each shade is stored, then its point redrawn, from the top down: the
+// colours found first (four at a time where the column's heights lie within
+// [-1, 1], as a grid's do), then written as the column's video writes in
+// that order. Flattened: the writes are inlined here.
+[[gnu::flatten]] void StoreAndDraw(std::int16_t x, bool withinLimits, const int *shades) {
   const float *heights = HeightGrid[x - 1];
   std::uint8_t *column = &ShadeAt(x, 1);
+  std::uint8_t colours[GridHeight];
   for (int i = 1; i < GridHeight - 1; ++i) {
-    const auto shade = static_cast<std::uint8_t>(shades[i]);
-    column[i] = shade;
-    WriteVideoByte(PointPixel(x, i + 1), PointColour(heights[i], shade));
+    column[i] = static_cast<std::uint8_t>(shades[i]);
   }
+  if (withinLimits) {
+    for (int i = 1; i < GridHeight - 1; ++i) {
+      colours[i] = BandColour(BandWithinOne(heights[i]), static_cast<std::uint8_t>(shades[i]));
+    }
+  } else {
+    for (int i = 1; i < GridHeight - 1; ++i) {
+      colours[i] = PointColour(heights[i], static_cast<std::uint8_t>(shades[i]));
+    }
+  }
+  WriteVideoBytes(PointPixel(x, 2), GridWidth, colours + 1, GridHeight - 2);
 }
 
 }  // namespace
@@ -41,6 +52,6 @@ void ShadeRelief() {
     }
     int shades[GridHeight];
     ColumnShades(x, withinLimits[x - 1] && withinLimits[x] && withinLimits[x + 1], shades);
-    StoreAndDraw(x, shades);
+    StoreAndDraw(x, withinLimits[x], shades);
   }
 }

@@ -31,8 +31,8 @@ struct Column {
 // made, stored and drawn. Its height is returned.
 template <typename Line>
 float MakePoint(const Line &line, int m, int length, float first, float last) {
-  const ExtendedReal r1 = RandomUnit();
-  const ExtendedReal r2 = RandomUnit();
+  const UnitDraw r1 = RandomUnitDraw();
+  const UnitDraw r2 = RandomUnitDraw();
   const float v = FastDisplacedMidpoint(first, last, static_cast<std::int16_t>(length), r1, r2);
   line.Height(m) = v;
   WriteVideoByte(line.Pixel(m), PointColour(v, line.Shade(m)));

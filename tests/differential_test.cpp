@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -28,10 +29,28 @@ namespace {
 
 std::uint32_t Bits(float value) { return std::bit_cast<std::uint32_t>(value); }
 
+std::uint32_t Word(std::mt19937_64 &random) { return static_cast<std::uint32_t>(random() >> 32U); }
+
 // A draw as the machine's random source makes one: a 32-bit number over 2^32 - 1.
-ExtendedReal Draw(std::mt19937_64 &random) {
-  return WordFraction(static_cast<std::uint32_t>(random() >> 32U));
-}
+ExtendedReal Draw(std::mt19937_64 &random) { return WordFraction(Word(random)); }
+
+// A draw of a midpoint case: a word of the generator, which the fast path
+// takes as its double, or a value given in its place (as a test's stream is).
+struct CaseDraw {
+  CaseDraw(const ExtendedReal &value) : Value(value) {}  // NOLINT(google-explicit-constructor)
+  static CaseDraw OfWord(std::uint32_t w) {
+    CaseDraw draw(WordFraction(w));
+    draw.Of = w;
+    return draw;
+  }
+
+  ExtendedReal Value;
+  std::optional<std::uint32_t> Of;
+
+  [[nodiscard]] UnitDraw Unit() const {
+    return Of ? UnitDraw::OfWord(*Of) : UnitDraw::OfValue(Value);
+  }
+};
 
 // Every bit of an extended value.
 std::string Text(const ExtendedReal &value) {
@@ -64,21 +83,21 @@ struct MidpointCase {
   float First;
   float Last;
   std::int16_t Length;
-  ExtendedReal R1;
-  ExtendedReal R2;
+  CaseDraw R1;
+  CaseDraw R2;
 };
 
 // The first case where the fast path and the definition give different
 // floats, every value exactly, in hexadecimal.
 std::string FirstMismatch(const std::vector<MidpointCase> &cases) {
   for (const MidpointCase &c : cases) {
-    const float fast = FastDisplacedMidpoint(c.First, c.Last, c.Length, c.R1, c.R2);
-    const float defined = DisplacedMidpoint(c.First, c.Last, c.Length, c.R1, c.R2);
+    const float fast = FastDisplacedMidpoint(c.First, c.Last, c.Length, c.R1.Unit(), c.R2.Unit());
+    const float defined = DisplacedMidpoint(c.First, c.Last, c.Length, c.R1.Value, c.R2.Value);
     if (Bits(fast) != Bits(defined)) {
       char text[200];
       std::snprintf(text, sizeof text, "ends %a %a, length %d, draws %s %s: %a, not %a",
                     static_cast<double>(c.First), static_cast<double>(c.Last), c.Length,
-                    Text(c.R1).c_str(), Text(c.R2).c_str(), static_cast<double>(fast),
+                    Text(c.R1.Value).c_str(), Text(c.R2.Value).c_str(), static_cast<double>(fast),
                     static_cast<double>(defined));
       return text;
     }
@@ -92,9 +111,12 @@ TEST(FastMidpoint, GivesTheDefinitionsFloatForAMillionRandomSegments) {
     std::mt19937_64 random(seed);
     for (int i = 0; i < 1000; ++i) {
       const auto length = static_cast<std::int16_t>(2 + random() % 318);
-      const ExtendedReal ends[] = {Draw(random), 0, 1, ExtendedReal(0.5)};
-      const ExtendedReal r1 = random() % 8 == 0 ? ends[random() % 4] : Draw(random);
-      const ExtendedReal r2 = random() % 8 == 0 ? ends[random() % 4] : Draw(random);
+      // Given values and the words of both ends among them.
+      const CaseDraw ends[] = {Draw(random),        ExtendedReal(0),
+                               ExtendedReal(1),     ExtendedReal(0.5),
+                               CaseDraw::OfWord(0), CaseDraw::OfWord(0xFFFFFFFFU)};
+      const CaseDraw r1 = random() % 8 == 0 ? ends[random() % 6] : CaseDraw::OfWord(Word(random));
+      const CaseDraw r2 = random() % 8 == 0 ? ends[random() % 6] : CaseDraw::OfWord(Word(random));
       cases.push_back({SomeHeight(random), SomeHeight(random), length, r1, r2});
     }
   }
@@ -110,8 +132,8 @@ ExtendedReal SumBeforeFixedOffset(float first, float last, std::int16_t length,
 // The r2 that puts the definition's sum at target, and its neighbours in
 // extended precision: the sums then lie on and next to the target.
 void AddAround(std::vector<MidpointCase> &cases, float first, float last, std::int16_t length,
-               const ExtendedReal &r1, const ExtendedReal &target) {
-  const ExtendedReal rest = SumBeforeFixedOffset(first, last, length, r1);
+               const CaseDraw &r1, const ExtendedReal &target) {
+  const ExtendedReal rest = SumBeforeFixedOffset(first, last, length, r1.Value);
   ExtendedReal r2 = ((target - rest) * MidpointDivisor / MidpointFixedAmplitude + 1) / 2;
   if (!(r2 >= 0 && r2 <= 1)) {
     return;
@@ -133,8 +155,8 @@ TEST(FastMidpoint, GivesTheDefinitionsFloatNextToEveryRoundingBoundary) {
     const float first = anywhere(random);
     const float last = anywhere(random);
     const auto length = static_cast<std::int16_t>(2 + random() % 318);
-    const ExtendedReal r1 = Draw(random);
-    const ExtendedReal rest = SumBeforeFixedOffset(first, last, length, r1);
+    const CaseDraw r1 = CaseDraw::OfWord(Word(random));
+    const ExtendedReal rest = SumBeforeFixedOffset(first, last, length, r1.Value);
     // Halfway between two floats (ties go to even) and on a float itself.
     const float near = (rest + ExtendedReal(offset(random))).ToFloat();
     const ExtendedReal half = (ExtendedReal(std::nextafter(near, 2.0F)) - ExtendedReal(near)) / 2;
@@ -145,7 +167,7 @@ TEST(FastMidpoint, GivesTheDefinitionsFloatNextToEveryRoundingBoundary) {
   for (const float edge : {1.0F, -1.0F}) {
     const ExtendedReal half =
         (ExtendedReal(std::nextafter(edge, 2 * edge)) - ExtendedReal(edge)) / 2;
-    const ExtendedReal middle(0.5);
+    const CaseDraw middle = ExtendedReal(0.5);
     for (const std::int16_t length : {2, 3, 160, 319}) {
       AddAround(cases, edge, edge, length, middle, ExtendedReal(edge) + half);
       AddAround(cases, edge, edge, length, middle, ExtendedReal(edge));
@@ -159,6 +181,48 @@ TEST(FastMidpoint, GivesTheDefinitionsFloatNextToEveryRoundingBoundary) {
     }
   }
   ASSERT_GT(cases.size(), 300000U);
+  EXPECT_EQ(FirstMismatch(cases), "");
+}
+
+// Words whose doubles and extended values give different floats: where the
+// draws' doubles cannot decide, the fast path must leave it to the extended
+// values. Sums near 0, where floats lie closest, from the words around the r2
+// that puts the sum at 0.
+TEST(FastMidpoint, LeavesToTheDefinitionTheWordsWhoseDoublesGiveAnotherFloat) {
+  std::vector<MidpointCase> cases;
+  std::mt19937_64 random(3);
+  std::uniform_real_distribution<float> anywhere(-1.0F, 1.0F);
+  std::uniform_real_distribution<double> offset(-0.03, 0.03);
+  for (int i = 0; i < 20000; ++i) {
+    const float first = anywhere(random);
+    const auto length = static_cast<std::int16_t>(2 + random() % 318);
+    const CaseDraw r1 = CaseDraw::OfWord(Word(random));
+    const ExtendedReal half = SumBeforeFixedOffset(first, 0, length, r1.Value);
+    const float last = (-2 * (half + ExtendedReal(offset(random)))).ToFloat();
+    const ExtendedReal rest = SumBeforeFixedOffset(first, last, length, r1.Value);
+    const ExtendedReal r2 = (-rest * MidpointDivisor / MidpointFixedAmplitude + 1) / 2;
+    if (!(last >= -1 && last <= 1 && r2 >= 0 && r2 <= 1)) {
+      continue;
+    }
+    const std::int64_t nearest = (r2 * ExtendedReal(0xFFFFFFFFU)).RoundHalfEven();
+    for (std::int64_t w = nearest - 3; w <= nearest + 3; ++w) {
+      if (w >= 0 && w <= 0xFFFFFFFF) {
+        cases.push_back({first, last, length, r1, CaseDraw::OfWord(static_cast<std::uint32_t>(w))});
+      }
+    }
+  }
+  // The cases where a draw's double, taken as exact, gives another float.
+  std::size_t straddling = 0;
+  for (const MidpointCase &c : cases) {
+    const float defined = DisplacedMidpoint(c.First, c.Last, c.Length, c.R1.Value, c.R2.Value);
+    const ExtendedReal near1(c.R1.Unit().Near());
+    const ExtendedReal near2(c.R2.Unit().Near());
+    if (Bits(DisplacedMidpoint(c.First, c.Last, c.Length, near1, c.R2.Value)) != Bits(defined) ||
+        Bits(DisplacedMidpoint(c.First, c.Last, c.Length, c.R1.Value, near2)) != Bits(defined)) {
+      ++straddling;
+    }
+  }
+  ASSERT_GT(straddling, 1000U);
   EXPECT_EQ(FirstMismatch(cases), "");
 }
 
@@ -178,6 +242,9 @@ TEST(FastHeightBand, IsTheDefinitionsBandAtEveryHalfAndBetween) {
   }
   for (const float h : heights) {
     ASSERT_EQ(FastHeightBand(h), HeightBand(h)) << h;
+    if (std::fabs(h) <= 1.0F) {
+      ASSERT_EQ(BandWithinOne(h), HeightBand(h)) << h;
+    }
   }
 }
 

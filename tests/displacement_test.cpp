@@ -17,7 +17,7 @@ class DisplacementTest : public ::testing::Test {
     SetVideoMode(GraphicsMode);
     AllocateGrids();
   }
-  static std::uint64_t Draws() { return pc::TheMachine().Count.RandomDraws; }
+  static std::uint64_t Draws() { return pc::TheMachine().RandomDraws(); }
   pc::ScriptedScreen screen_;
 };
 

@@ -64,8 +64,8 @@ TEST_F(FullRunTest, EndsWithTheThreeNoticeLinesAloneOnTheClearedTextScreen) {
 
 TEST_F(FullRunTest, DrawsAndChecksKeysTheExpectedNumberOfTimes) {
   const pc::Machine &m = pc::TheMachine();
-  EXPECT_EQ(m.Count.RandomDraws, 127996U + 1U);
-  EXPECT_EQ(m.Count.KeyWaitingCalls, testing_support::KeyChecks);
+  EXPECT_EQ(m.RandomDraws(), 127996U + 1U);
+  EXPECT_EQ(m.Count.KeyWaitingCalls.Total(), testing_support::KeyChecks);
   EXPECT_EQ(m.Count.Allocations, 321U);
 }
 

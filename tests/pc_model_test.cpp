@@ -156,6 +156,22 @@ TEST_F(PcModelTest, RandomSourceIsSeededByTheClockAndUniform) {
   EXPECT_GT(high, 1 - 1e-4);
 }
 
+// The generator's count of its outputs is worked out from its state: it must
+// be the number of outputs drawn, across seedings too.
+TEST(Pcg32, CountsItsOutputsFromItsState) {
+  pc::Pcg32 generator;
+  std::uint64_t drawn = 0;
+  for (const std::uint64_t count : {0U, 1U, 2U, 3U, 255U, 256U, 257U, 127997U}) {
+    for (std::uint64_t i = 0; i < count; ++i) {
+      generator.Next();
+    }
+    drawn += count;
+    ASSERT_EQ(generator.Outputs(), drawn);
+    generator.Seed(count * 0x9E3779B97F4A7C15ULL, count);
+    ASSERT_EQ(generator.Outputs(), drawn) << "seeding draws nothing";
+  }
+}
+
 TEST_F(PcModelTest, HeapHandsOutAlignedBlocksUntilFull) {
   pc::Heap heap(100);
   EXPECT_NE(heap.Take(10), nullptr);

@@ -57,7 +57,7 @@ TEST_P(KeyDuringWorkTest, CutsTheWorkShortAndEndsWithoutAnotherKey) {
   EXPECT_EQ(screen.ConsoleText().substr(0, MessageCharacters), BothMessages);
   const std::uint64_t generation = screen.VideoWritesAtConsole()[FirstMessage.size()];
   EXPECT_EQ(generation, moment.GenerationWrites);
-  EXPECT_EQ(m.Count.VideoWrites - generation, moment.ShadingWrites);
+  EXPECT_EQ(m.Count.VideoWrites.Total() - generation, moment.ShadingWrites);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -130,8 +130,8 @@ TEST(Memory, FailingAtAnyOfTheBlocksEndsWithTheRuntimeReport) {
     EXPECT_EQ(screen.ConsoleText(), FirstMessage);
     EXPECT_EQ(m.Mode, GraphicsMode);
     EXPECT_EQ(m.Count.Allocations, request);
-    EXPECT_EQ(m.Count.VideoWrites, 0U);
-    EXPECT_EQ(m.Count.RandomDraws, 0U);
+    EXPECT_EQ(m.Count.VideoWrites.Total(), 0U);
+    EXPECT_EQ(m.RandomDraws(), 0U);
     EXPECT_EQ(screen.CloseCalls(), 1);
     // On screen: the first message's cells and nothing else.
     int lit = 0;
@@ -178,7 +178,7 @@ TEST_P(CtrlBreakStageTest, EndsInGraphicsModeWithCaretAndCDrawnAtTheCursor) {
   EXPECT_EQ(screen.ConsoleText(), *moment.ConsoleBefore + "^C\r\n");
   EXPECT_EQ(m.Mode, GraphicsMode);
   EXPECT_EQ(m.Count.ReadKeyCalls, moment.ReadKeyCalls);
-  EXPECT_LE(m.Count.KeyWaitingCalls, moment.AtMostKeyChecks);
+  EXPECT_LE(m.Count.KeyWaitingCalls.Total(), moment.AtMostKeyChecks);
   EXPECT_EQ(screen.CloseCalls(), 1);
   EXPECT_EQ(screen.StandardOutput(), "");
   EXPECT_TRUE(m.Keys.Empty());

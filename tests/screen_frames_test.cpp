@@ -120,6 +120,8 @@ TEST_F(ScreenFramesTest, ChangedPixelsComeOnceWithTheirBoundsAndRows) {
   }
   WriteVideoByte(64500, 2);
   EXPECT_TRUE(NextFrame().Changed.Empty());
+  WritePixel(10, 5);  // the colour it has: written all the same
+  EXPECT_EQ(NextFrame().Changed, (Area{10, 5, 11, 6}));
 }
 
 TEST_F(ScreenFramesTest, PaletteChangeReachesTheNextFrameOnly) {
@@ -239,6 +241,55 @@ TEST(ScreenPace, PacedFramesComeEveryFrameOfPixels) {
   KeyWaiting();
   EXPECT_EQ(screen.Log, "I");
   EXPECT_EQ(pc::TheMachine().Pace.ClockReads(), reads);
+}
+
+// Columns of writes at once are the same as their writes one by one: the
+// same picture, the same count and the same frames, one of them due at the
+// last write of a column (396 pixels a frame).
+TEST(ScreenPace, ManyWritesAtOnceGiveThePictureAndFramesOfOneAtATime) {
+  struct Shown {
+    std::vector<ShownFrame> Frames;
+    std::vector<std::uint8_t> Video;
+    std::uint64_t Writes;
+  };
+  const auto run = [](bool atOnce) {
+    RecordingScreen screen(FramePace{FramePace::Kind::Paced, 1000.0, 396000.0});
+    pc::Boot(screen);
+    SetVideoMode(GraphicsMode);
+    screen.Frames.clear();
+    std::uint8_t colours[198];
+    for (int x = 0; x < 3; ++x) {
+      for (int i = 0; i < 198; ++i) {
+        colours[i] = static_cast<std::uint8_t>(x * 7 + i);
+      }
+      const auto top = static_cast<std::uint16_t>(pc::VideoWidth + 5 + x);
+      if (atOnce) {
+        WriteVideoBytes(top, pc::VideoWidth, colours, 198);
+      } else {
+        for (int i = 0; i < 198; ++i) {
+          WriteVideoByte(static_cast<std::uint16_t>(top + i * pc::VideoWidth), colours[i]);
+        }
+      }
+    }
+    WriteConsoleText("");  // what is left
+    const pc::Machine &m = pc::TheMachine();
+    return Shown{screen.Frames, {m.Video.begin(), m.Video.end()}, m.Count.VideoWrites.Total()};
+  };
+  const Shown once = run(false);
+  const Shown atOnce = run(true);
+  EXPECT_EQ(atOnce.Writes, 3U * 198U);
+  EXPECT_EQ(atOnce.Writes, once.Writes);
+  EXPECT_TRUE(atOnce.Video == once.Video);
+  ASSERT_EQ(once.Frames.size(), 2U);
+  ASSERT_EQ(atOnce.Frames.size(), 2U);
+  for (std::size_t f = 0; f < 2; ++f) {
+    EXPECT_EQ(atOnce.Frames[f].Changed, once.Frames[f].Changed);
+    for (std::size_t y = 0; y < once.Frames[f].Rows.size(); ++y) {
+      ASSERT_EQ(atOnce.Frames[f].Rows[y].Left, once.Frames[f].Rows[y].Left) << f << " " << y;
+      ASSERT_EQ(atOnce.Frames[f].Rows[y].Right, once.Frames[f].Rows[y].Right) << f << " " << y;
+    }
+  }
+  EXPECT_EQ(once.Frames[0].Changed, (Area{5, 1, 7, 199}));  // the first two columns
 }
 
 TEST(ScreenPace, KeyChecksLookAtTheClockOnlyNowAndThen) {

@@ -56,7 +56,7 @@ TEST_F(TimeScale, ScalesTheProgramsTimesAndKeepsThemAboveZero) {
 std::uint32_t PixelsPerFrame() {
   pc::Pacer pacer({pc::FramePace::Kind::Paced, 1000.0, 24000.0});
   std::uint32_t pixels = 1;
-  while (!pacer.CountPixel()) {
+  while (!pacer.CountPixels(1)) {
     ++pixels;
   }
   return pixels;

@@ -22,7 +22,7 @@ void ScriptedScreen::Start() {
     settings.Random = &ScriptedScreen::NextRandom;
     settings.RandomContext = this;
   }
-  settings.Moments = this;
+  SetMomentHook(this);
 }
 
 int ScriptedScreen::Run() {
@@ -34,12 +34,12 @@ int ScriptedScreen::Run() {
   }
 }
 
-ExtendedReal ScriptedScreen::NextRandom(void *context) {
+const ExtendedReal *ScriptedScreen::NextRandom(void *context) {
   auto *self = static_cast<ScriptedScreen *>(context);
   if (self->randomPosition_ >= self->RandomStream.size()) {
     throw std::runtime_error("the scripted random stream ran out");
   }
-  return self->RandomStream[self->randomPosition_++];
+  return &self->RandomStream[self->randomPosition_++];
 }
 
 namespace {
@@ -76,7 +76,7 @@ void ScriptedScreen::PaletteWritten(std::uint64_t count) { DeliverDue(Moment::Pa
 
 void ScriptedScreen::ConsoleWritten(std::uint64_t count, char character) {
   console_.push_back(character);
-  writesAtConsole_.push_back(TheMachine().Count.VideoWrites);
+  writesAtConsole_.push_back(TheMachine().Count.VideoWrites.Total());
   DeliverDue(Moment::Console, count);
 }
 

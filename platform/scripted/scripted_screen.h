@@ -31,9 +31,10 @@ class ScriptedScreen : public Screen, private MomentHook {
   // Setting up, before Run or Start.
   std::size_t Memory = ConventionalMemory;
   ClockReading Clock{12, 34, 56, 78};
-  std::vector<ExtendedReal> RandomStream;  // empty: the machine's own generator
-  bool RecordVideoWrites = false;          // keep the offset of every video write
-  bool PoisonFreshBlocks = true;           // heights read before they are made trap
+  // Empty: the machine's own generator. Left unchanged while a run goes on.
+  std::vector<ExtendedReal> RandomStream;
+  bool RecordVideoWrites = false;  // keep the offset of every video write
+  bool PoisonFreshBlocks = true;   // heights read before they are made trap
   // Called at every moment of every kind, before the inputs due then arrive.
   std::function<void(Moment, std::uint64_t)> Observer;
 
@@ -70,7 +71,7 @@ class ScriptedScreen : public Screen, private MomentHook {
   void ConsoleWritten(std::uint64_t count, char character) override;
   void KeyChecked(std::uint64_t count) override;
 
-  static ExtendedReal NextRandom(void *context);
+  static const ExtendedReal *NextRandom(void *context);
   void DeliverDue(Moment when, std::uint64_t n);
 
   std::vector<ScriptedInput> inputs_;
