@@ -251,7 +251,7 @@ def debian_package(source, work):
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(folder)
     clone = os.path.join(folder, "landform")
-    output("git", "clone", "--quiet", "--no-hardlinks", source, clone)
+    output("git", "clone", "-q", "--no-hardlinks", source, clone)
     output("dpkg-source", "--build", "landform", cwd=folder)
     env = {**os.environ, "DEB_BUILD_OPTIONS": f"parallel={min(os.cpu_count() or 1, 4)}"}
     build = subprocess.run(["dpkg-buildpackage", "-us", "-uc", "-b"], cwd=clone, env=env,
