@@ -52,7 +52,7 @@ class FrameTakingScreen : public NullScreen {
 
 void Count(benchmark::State & /*state*/, const NullScreen & /*screen*/) {}
 void Count(benchmark::State &state, const FrameTakingScreen &screen) {
-  const auto perRun = [&state](std::uint64_t total) {
+  const auto perRun = [](std::uint64_t total) {
     return benchmark::Counter(static_cast<double>(total), benchmark::Counter::kAvgIterations);
   };
   state.counters["frames"] = perRun(screen.Frames);

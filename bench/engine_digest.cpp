@@ -8,33 +8,42 @@
 //        landform_engine_digest FIRST COUNT --expect DIGEST
 // The second form prints one digest of all the seeds' digests and fails
 // unless it is DIGEST: the check that another machine runs as this one.
+#include <concepts>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
+#include "bit_cast.h"
 #include "pc_model.h"
 #include "scripted_screen.h"
 #include "terrain_grids.h"
 
 namespace {
 
-// FNV-1a, 64 bits.
+// FNV-1a, 64 bits, over bytes in one defined order: integers and floats' bit
+// patterns least significant byte first, whatever the machine's own
+// order (x86-64's, so that its digests stay what they were).
 class Digest {
  public:
-  void Add(const void *data, std::size_t size) {
-    const auto *bytes = static_cast<const unsigned char *>(data);
+  void AddBytes(const std::uint8_t *bytes, std::size_t size) {
     for (std::size_t i = 0; i < size; ++i) {
-      value_ = (value_ ^ bytes[i]) * 0x100000001B3ULL;
+      AddByte(bytes[i]);
     }
   }
-  template <typename T>
-  void Add(const T &value) {
-    Add(&value, sizeof value);
+  template <std::integral T>
+  void Add(T value) {
+    const auto bits = static_cast<std::make_unsigned_t<T>>(value);
+    for (std::size_t i = 0; i < sizeof bits; ++i) {
+      AddByte(static_cast<std::uint8_t>(bits >> (8 * i)));
+    }
   }
+  void Add(float value) { Add(BitCast<std::uint32_t>(value)); }
   [[nodiscard]] std::uint64_t Value() const { return value_; }
 
  private:
+  void AddByte(std::uint8_t byte) { value_ = (value_ ^ byte) * 0x100000001B3ULL; }
   std::uint64_t value_ = 0xCBF29CE484222325ULL;
 };
 
@@ -63,12 +72,18 @@ std::uint64_t RunDigest(std::uint32_t seed) {
   const int code = screen.Run();
   digest.Add(code);
   for (std::int16_t x = 1; x <= GridWidth; ++x) {
-    digest.Add(HeightGrid[x - 1], GridHeight * sizeof(float));
+    for (std::int16_t y = 1; y <= GridHeight; ++y) {
+      digest.Add(HeightAt(x, y));
+    }
   }
-  digest.Add(ShadeGrid, static_cast<std::size_t>(GridWidth) * GridHeight);
+  digest.AddBytes(ShadeGrid, static_cast<std::size_t>(GridWidth) * GridHeight);
   const pc::Machine &m = pc::TheMachine();
-  digest.Add(m.Video.data(), pc::VideoBytes);
-  digest.Add(m.Dac.data(), m.Dac.size() * sizeof(pc::Rgb6));
+  digest.AddBytes(m.Video.data(), pc::VideoBytes);
+  for (const pc::Rgb6 &entry : m.Dac) {
+    digest.Add(entry.Red);
+    digest.Add(entry.Green);
+    digest.Add(entry.Blue);
+  }
   digest.Add(m.RandomDraws());
   digest.Add(m.Count.KeyWaitingCalls.Total());
   return digest.Value();

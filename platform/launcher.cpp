@@ -143,7 +143,8 @@ void EndShortOfMemory() {
     shown->Close(HeapOverflow);
   }
   constexpr char Message[] = "landform: out of memory\n";
-  static_cast<void>(write(STDERR_FILENO, Message, sizeof Message - 1));
+  // Nothing more can be done should the message not go out.
+  [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, Message, sizeof Message - 1);
   _exit(HeapOverflow);
 }
 

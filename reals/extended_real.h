@@ -14,15 +14,25 @@
 #pragma once
 
 #include <bit>
+#include <cfloat>
 #include <concepts>
 #include <cstdint>
 
 #include "bit_cast.h"
+#include "wide_integer.h"
+
+// Every operation here and in the trigonometry rests on double arithmetic
+// that rounds each result to a double. The x87 (32-bit x86 without SSE2)
+// keeps them wider, and the double-double sums and products lose their
+// exactness.
+static_assert(FLT_EVAL_METHOD == 0,
+              "float and double arithmetic must be evaluated in their own precision "
+              "(FLT_EVAL_METHOD 0): on 32-bit x86, build with -msse2 -mfpmath=sse");
 
 class ExtendedReal {
  public:
-  // 128-bit products and quotients (a GCC and Clang extension on 64-bit machines).
-  __extension__ typedef unsigned __int128 Wide;
+  // 128-bit sums, products and quotients.
+  using Wide = wide::UInt128;
 
   // +0.
   constexpr ExtendedReal() = default;
@@ -419,7 +429,11 @@ class ExtendedReal {
       const double estimate = __builtin_sqrt(static_cast<double>(m));
       // The estimate lies within 2^-50 of the root; start a little above it.
       const double start = estimate * (1.0 + 0x1p-40);
-      r = start >= 0x1p64 ? 0xFFFFFFFFFFFFFFFFULL : static_cast<std::uint64_t>(start);
+      // In two steps above 2^63, which converts as a signed integer would not
+      // (some compilers' conversion raises an invalid operation there).
+      r = start >= 0x1p64   ? 0xFFFFFFFFFFFFFFFFULL
+          : start >= 0x1p63 ? static_cast<std::uint64_t>(start - 0x1p63) | 1ULL << 63U
+                            : static_cast<std::uint64_t>(start);
     }
     for (;;) {
       const std::uint64_t next = static_cast<std::uint64_t>((r + m / r) >> 1U);

@@ -104,8 +104,8 @@ TEST_F(PlottingTest, EachMessageReplacesItsCellsPixelByPixelAndTouchesNothingEls
 }
 
 TEST(UnmadePoint, ReadingOneTrapsInTests) {
-  if (std::getenv("LANDFORM_EMULATED") != nullptr) {
-    GTEST_SKIP() << "an emulator does not raise floating-point traps";
+  if (!testing_support::InvalidOperationTrap().Armed()) {
+    GTEST_SKIP() << "floating-point traps cannot be enabled here (feenableexcept failed)";
   }
   EXPECT_DEATH(
       {

@@ -30,7 +30,8 @@ void Wake() {
   const int saved = errno;
   if (wakePipe[1] >= 0) {
     const char byte = 1;
-    static_cast<void>(write(wakePipe[1], &byte, 1));  // a full pipe is awake already
+    // A full pipe is awake already: a byte it does not take is not missed.
+    [[maybe_unused]] const ssize_t written = write(wakePipe[1], &byte, 1);
   }
   errno = saved;
 }

@@ -25,7 +25,8 @@ XID ownWindow = 0;
 int OnLostDisplay(Display * /*display*/) {
   std::fflush(stdout);
   static constexpr char Message[] = "landform: the connection to the display was lost\n";
-  static_cast<void>(write(STDERR_FILENO, Message, sizeof Message - 1));
+  // Nothing more can be done should the message not go out.
+  [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, Message, sizeof Message - 1);
   _exit(LostDisplayCode);
 }
 
@@ -47,8 +48,8 @@ int OnRefusedRequest(Display * /*display*/, XErrorEvent *error) {
                                    "landform: the display refused a request (X error %d, "
                                    "request %d.%d)\n",
                                    error->error_code, error->request_code, error->minor_code);
-  static_cast<void>(
-      write(STDERR_FILENO, message.data(), static_cast<std::size_t>(length > 0 ? length : 0)));
+  [[maybe_unused]] const ssize_t written =
+      write(STDERR_FILENO, message.data(), static_cast<std::size_t>(length > 0 ? length : 0));
   _exit(LostDisplayCode);
 }
 

@@ -32,9 +32,12 @@ std::uint32_t SumOfRow(const Layout &layout, const std::uint8_t *row) {
   return sum;
 }
 
+// Words are kept least significant byte first, on every machine.
 std::uint32_t Word(const std::vector<std::uint8_t> &words, std::size_t i) {
   std::uint32_t word = 0;
-  std::memcpy(&word, words.data() + 4 * i, sizeof word);
+  for (unsigned byte = 0; byte < 4; ++byte) {
+    word |= static_cast<std::uint32_t>(words[4 * i + byte]) << (8 * byte);
+  }
   return word;
 }
 

@@ -10,8 +10,16 @@ that share a work folder:
            run; the installed program prints its version, makes a whole run
            in a terminal and one in a window that finds its module and icon
            where they are installed; dpkg removes it and leaves nothing.
+  debian   the Debian source package (debian/) in a fresh clone of the
+           repository's HEAD: dpkg-buildpackage -us -uc -b builds it with
+           Debian's own flags and runs its tests; the .deb holds what CPack's
+           does, file for file (the programs' bytes aside, for the flags
+           differ), with the same fields; lintian, pedantic, finds no error
+           and no warning in the source or the binary package, and no
+           hardening tag.
 
-usage: package_test.py STEP BUILD_DIR WORK_DIR VERSION"""
+usage: package_test.py STEP BUILD_DIR WORK_DIR VERSION
+       package_test.py debian SOURCE_DIR WORK_DIR VERSION"""
 
 import glob
 import os
@@ -207,8 +215,79 @@ def installed_runs(work, expected):
           "the window found its module and icon; dpkg removed it all")
 
 
+# Fields that say the same in both packages (Installed-Size counts the
+# programs' bytes, which the flags change).
+FIELDS = ("Package", "Version", "Architecture", "Maintainer", "Depends", "Recommends",
+          "Section", "Priority", "Homepage", "Description")
+
+
+def contents(deb):
+    """Every member's type, mode and link target, and a regular file's bytes
+    unless it is an ELF object."""
+    root = deb + ".unpacked"
+    shutil.rmtree(root, ignore_errors=True)
+    output("dpkg-deb", "-x", deb, root)
+    found = {}
+    for folder, folders, names in os.walk(root):
+        for name in folders + names:
+            path = os.path.join(folder, name)
+            member = os.path.relpath(path, root)
+            mode = os.lstat(path).st_mode
+            if os.path.islink(path):
+                found[member] = ("link", os.readlink(path))
+            elif os.path.isdir(path):
+                found[member] = ("folder", oct(mode))
+            else:
+                with open(path, "rb") as file:
+                    data = file.read()
+                found[member] = ("file", oct(mode), "ELF" if data[:4] == b"\x7fELF" else data)
+    shutil.rmtree(root)
+    return found
+
+
+def debian_package(source, work):
+    cpack = the_package(work)
+    folder = os.path.join(work, "debian")
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    clone = os.path.join(folder, "landform")
+    output("git", "clone", "-q", "--no-hardlinks", source, clone)
+    output("dpkg-source", "--build", "landform", cwd=folder)
+    env = {**os.environ, "DEB_BUILD_OPTIONS": f"parallel={min(os.cpu_count() or 1, 4)}"}
+    build = subprocess.run(["dpkg-buildpackage", "-us", "-uc", "-b"], cwd=clone, env=env,
+                           capture_output=True, text=True, timeout=3000)
+    with open(os.path.join(folder, "build.log"), "w") as log:
+        log.write(build.stdout + build.stderr)
+    check(build.returncode == 0, f"dpkg-buildpackage failed ({build.returncode}); its output is "
+          f"in {folder}/build.log:\n{build.stdout[-3000:]}{build.stderr[-2000:]}")
+    tests = re.findall(r"^\d+% tests passed.*$", build.stdout, re.M)
+    check(tests, "dpkg-buildpackage ran no test")
+    print(f"dpkg-buildpackage: {tests[-1]}")
+    debs = [path for path in glob.glob(os.path.join(folder, "landform_*.deb"))]
+    check(len(debs) == 1, f"dpkg-buildpackage made {debs}")
+    for field in FIELDS:
+        ours, theirs = (output("dpkg-deb", "-f", deb, field).strip() for deb in (debs[0], cpack))
+        check(ours == theirs, f"{field}: {ours!r} in the Debian package, {theirs!r} in CPack's")
+    ours, theirs = contents(debs[0]), contents(cpack)
+    for member in sorted(set(ours) | set(theirs)):
+        check(ours.get(member) == theirs.get(member),
+              f"{member} differs: {str(ours.get(member))[:200]} in the Debian package, "
+              f"{str(theirs.get(member))[:200]} in CPack's")
+    print(f"the Debian package holds CPack's {len(ours)} files and folders, with its fields")
+    dsc = glob.glob(os.path.join(folder, "landform_*.dsc"))
+    check(len(dsc) == 1, f"dpkg-source made {dsc}")
+    result = subprocess.run(["lintian", "--pedantic", "--display-info", "--fail-on",
+                             "error,warning", dsc[0], debs[0]],
+                            capture_output=True, text=True, timeout=600)
+    print(result.stdout, end="")
+    tags = re.findall(r"^([EW]): .*$", result.stdout, re.M)
+    hardening = re.findall(r"hardening-no-\S+", result.stdout)
+    check(result.returncode == 0 and not tags and not hardening,
+          f"lintian failed ({result.returncode}): {result.stdout}{result.stderr}")
+
+
 def main():
-    if len(sys.argv) != 5 or sys.argv[1] not in ("make", "lint", "install"):
+    if len(sys.argv) != 5 or sys.argv[1] not in ("make", "lint", "install", "debian"):
         sys.exit(__doc__)
     step, build, work = sys.argv[1], os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3])
     try:
@@ -216,6 +295,8 @@ def main():
             make_package(build, work)
         elif step == "lint":
             lint(work)
+        elif step == "debian":
+            debian_package(build, work)
         else:
             installed_runs(work, f"landform {sys.argv[4]}")
     except Failure as failure:
