@@ -988,5 +988,29 @@ def case_landscape_of_a_plain_run(program):
         check(again.png == first.png, f"{name} grown again saved another picture")
 
 
+def case_saved_as_prtsc(program):
+    """--save writes the bytes PrtSc saves of the same landscape: in the
+    window, once the run waits for its key, and with no screen at all, no
+    display and no terminal."""
+    import tempfile  # pylint: disable=import-outside-toplevel
+
+    with Xvfb() as xvfb, tempfile.TemporaryDirectory() as folder:
+        in_window = os.path.join(folder, "window.png")
+        shown = Kept(program, xvfb, "--landscape", LANDSCAPE, "--save", in_window)
+        unattended = os.path.join(folder, "none.png")
+        env = {name: value for name, value in os.environ.items()
+               if name not in ("DISPLAY", "WAYLAND_DISPLAY", "TERM")}
+        result = subprocess.run([program, "--save", unattended, "--screen=none",
+                                 "--landscape", LANDSCAPE], env=env, stdin=subprocess.DEVNULL,
+                                capture_output=True, start_new_session=True, timeout=20,
+                                check=False)
+        check(result.returncode == 0 and not result.stdout and not result.stderr,
+              f"--screen=none ended with {result.returncode}, said {result.stderr!r}")
+        for path in (in_window, unattended):
+            with open(path, "rb") as png:
+                check(png.read() == shown.png,
+                      f"{os.path.basename(path)} differs from PrtSc's {shown.name}")
+
+
 if __name__ == "__main__":
     raise SystemExit(main(cases_in(globals())))
