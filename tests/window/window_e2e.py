@@ -1012,5 +1012,79 @@ def case_saved_as_prtsc(program):
                       f"{os.path.basename(path)} differs from PrtSc's {shown.name}")
 
 
+# A slideshow: --again.
+
+SLIDESHOW = ("12:34:56.78", "12:34:56.79", "12:34:56.80", "12:34:56.81", "12:34:56.82",
+             "12:34:56.83", "12:34:56.84", "12:34:56.85")
+
+
+def unattended_picture(program, name, folder):
+    """The picture of landscape name as --save saves it with no screen."""
+    path = os.path.join(folder, f"{name.replace(':', '-')}.png")
+    env = {key: value for key, value in os.environ.items()
+           if key not in ("DISPLAY", "WAYLAND_DISPLAY", "TERM")}
+    result = subprocess.run([program, "--screen=none", "--landscape", name, "--save", path],
+                            env=env, stdin=subprocess.DEVNULL, capture_output=True,
+                            start_new_session=True, timeout=20, check=False)
+    check(result.returncode == 0, f"--save of {name} failed: {result.stderr!r}")
+    return saved_picture(path)[0]
+
+
+def in_pause(pid):
+    """The program sleeps in a slideshow's pause: its poll on the display and
+    its signal wake-up with a time limit, nothing unread on the display."""
+    arguments = processes.poll_arguments(pid)
+    info = processes.stat(pid)
+    return (arguments is not None and arguments[0] == 2 and arguments[1] > 0 and
+            info is not None and info.state == "S" and
+            all(processes.unread(pid, fd) == 0 for fd in processes.key_wait_descriptors(pid) or
+                ()))
+
+
+def case_slideshow(program):
+    """--again 1 with a name: the landscapes of that name and the next ones
+    in order, each titled with its name while it grows, each finished
+    picture the one that name grows (what --save saves of it) and shown for
+    its pause; a key in a pause ends the run with the notice. A picture is
+    judged only when the program is in that landscape's pause both before
+    and after it is captured; one the test was too slow for is passed by."""
+    import tempfile  # pylint: disable=import-outside-toplevel
+
+    with Xvfb() as xvfb, tempfile.TemporaryDirectory() as folder, \
+            Run(program, xvfb, "--fast", "--again", "1", "--landscape", SLIDESHOW[0]) as run:
+        run.find_window()
+        references = {}
+        titles, judged = [], []
+
+        def title():
+            return xvfb.tool("xdotool", "getwindowname", run.window).stdout.strip()
+
+        def paused():
+            shown = title()
+            if shown.startswith("Landform ") and shown not in titles:
+                titles.append(shown)
+            return shown if in_pause(run.pid) and shown != (judged or [None])[-1] else None
+
+        while len(judged) < 3:
+            check(len(titles) < len(SLIDESHOW), f"judged only {judged} of {titles}")
+            shown = poll(paused, 30, 0.01)
+            check(shown, f"no pause after {titles} ({run.describe()})")
+            name = shown[len("Landform "):]
+            if name not in references:
+                references[name] = unattended_picture(program, name, folder)
+            _, _, rows = run.capture()
+            if not (in_pause(run.pid) and title() == shown):
+                titles.append(f"(passed by {name})")
+                continue
+            check(picture_from_window(rows, 0, 0, 960, 720) == references[name],
+                  f"the window's picture of {name} in its pause is not {name}'s")
+            judged.append(shown)
+        names = [t[len("Landform "):] for t in titles if t.startswith("Landform ")]
+        check(names == list(SLIDESHOW[:len(names)]),
+              f"the landscapes came as {names}, not in the order of their names")
+        run.key("space")
+        ends_with_notice(run)
+
+
 if __name__ == "__main__":
     raise SystemExit(main(cases_in(globals())))
