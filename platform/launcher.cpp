@@ -30,9 +30,10 @@ namespace pc {
 namespace {
 
 constexpr const char *Usage =
-    "usage: landform [--fast] [--window | --terminal | --screen=none] [--colour=WHEN]\n"
-    "                [--landscape HH:MM:SS.hh|FILE.png] [--save FILE.png|DIR/|-]\n"
-    "                [--again SECONDS] [--help] [--version]\n";
+    "usage: landform [--fast] [--window | --terminal | --screen=none | --root |\n"
+    "                --window-id ID] [--landscape HH:MM:SS.hh|FILE.png]\n"
+    "                [--colour=WHEN] [--save FILE.png|DIR/|-] [--again SECONDS]\n"
+    "       landform --help | --version\n";
 
 constexpr const char *Help =
     "Grows a random fractal landscape on a 320 x 200, 256-colour screen, floods a\n"
@@ -42,12 +43,12 @@ constexpr const char *Help =
     "  --window         show it in a window (needs an X11 or Wayland display)\n"
     "  --terminal       show it in this terminal\n"
     "  --screen=none    show nothing: grow it at full speed, for --save\n"
-    "  --colour=auto|never|256|24bit (or --color=)  the terminal's colours: as found\n"
-    "                   (none where NO_COLOR is set), none at all, 256 or 24-bit\n"
+    "  --colour=auto|never|256|24bit  the terminal's colours (also --color=)\n"
     "  --landscape HH:MM:SS.hh|FILE.png  grow this landscape, or a screenshot's\n"
     "  --save FILE.png|DIR/|-  save the finished picture as PrtSc does: never over a\n"
     "                   file; in a directory under PrtSc's name; - standard output\n"
     "  --again SECONDS  a slideshow: then the next landscape grows, until a key\n"
+    "  --root, --window-id ID  a screensaver: into the root or this X window\n"
     "  --help, --version  show this help or the version and exit\n"
     "\n"
     "Without --window, --terminal or --screen: a window where there is a display,\n"
@@ -61,10 +62,12 @@ bool outputWasClosed = false;
 
 // The screens the options can ask for, in the order their names are given
 // when two exclude each other.
-enum class ScreenChoice { Window, Terminal, None };
+enum class ScreenChoice { Window, Terminal, None, Saver };
 
-// The longest slideshow pause: a day.
-constexpr double LongestPause = 86400.0;
+// A screensaver's pause when --again gives none.
+constexpr auto SaverPause = std::chrono::seconds(10);
+// The largest X resource id (29 bits).
+constexpr unsigned long LargestWindowId = 0x1FFFFFFFUL;
 
 // The run's final wait as the options make it: the slideshow's pause
 // (--again), and the picture saved once it is finished (--save).
@@ -88,18 +91,15 @@ class LaunchedWait final : public Slideshow {
   std::optional<SaveTarget> save_;
 };
 
-// Seconds from 0 to a day, as a plain decimal number.
-std::optional<std::chrono::nanoseconds> ParsePause(const char *text) {
-  if (text == nullptr || std::strspn(text, "0123456789.") != std::strlen(text) || *text == '\0') {
-    return std::nullopt;
+// An X window's id, in decimal or 0x hexadecimal; 0 when it is none.
+unsigned long ParseWindowId(const char *text) {
+  if (text == nullptr || *text == '\0' || *text == '-' || *text == '+') {
+    return 0;
   }
   char *end = nullptr;
-  const double seconds = std::strtod(text, &end);
-  if (*end != '\0' || !(seconds >= 0.0 && seconds <= LongestPause)) {
-    return std::nullopt;
-  }
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-      std::chrono::duration<double>(seconds));
+  errno = 0;
+  const unsigned long id = std::strtoul(text, &end, 0);
+  return *end == '\0' && errno == 0 && id <= LargestWindowId ? id : 0;
 }
 
 [[noreturn]] void RefuseOption(const std::string &message) {
@@ -218,6 +218,7 @@ void StartPlatform(int argc, char **argv) {
   std::optional<ClockReading> landscape;
   std::optional<SaveTarget> save;
   std::optional<std::chrono::nanoseconds> pause;
+  unsigned long saverWindow = 0;  // 0: the root window
   for (int i = 1; i < argc; ++i) {
     if (TakeLandscapeOption(argc, argv, i, landscape)) {
       continue;
@@ -232,6 +233,15 @@ void StartPlatform(int argc, char **argv) {
       chosen = ScreenChoice::Terminal;
     } else if (std::strcmp(arg, "--screen=none") == 0) {
       chosen = ScreenChoice::None;
+    } else if (std::strcmp(arg, "--root") == 0 || std::strcmp(arg, "-root") == 0) {
+      chosen = ScreenChoice::Saver;  // xscreensaver's spelling too
+    } else if (const char *id = arg[1] == '-' ? OptionValue(argc, argv, i, "--window-id")
+                                              : OptionValue(argc, argv, i, "-window-id")) {
+      saverWindow = ParseWindowId(id);
+      if (saverWindow == 0) {
+        RefuseOption("--window-id takes an X window's id, not '" + VisibleText(id) + "'");
+      }
+      chosen = ScreenChoice::Saver;
     } else if (std::strncmp(arg, "--screen=", 9) == 0) {
       RefuseOption("--screen takes window, terminal or none, not '" + VisibleText(arg + 9) + "'");
     } else if (const char *value = OptionValue(argc, argv, i, "--save")) {
@@ -273,6 +283,19 @@ void StartPlatform(int argc, char **argv) {
       screenAs = arg;
     }
   }
+  // A screensaver's own window: where the screensaver hands it one.
+  if (const char *handed = std::getenv("XSCREENSAVER_WINDOW");
+      handed != nullptr && *handed != '\0' && saverWindow == 0 &&
+      (!screen || screen == ScreenChoice::Saver)) {
+    saverWindow = ParseWindowId(handed);
+    if (saverWindow == 0) {
+      RefuseOption("XSCREENSAVER_WINDOW is no X window's id: '" + VisibleText(handed) + "'");
+    }
+    screen = ScreenChoice::Saver;
+  }
+  if (screen == ScreenChoice::Saver && !pause) {
+    pause = SaverPause;
+  }
   if (save && save->Where != SaveTarget::Kind::Directory && pause) {
     RefuseOption("--again saves a picture of every landscape: give --save a directory");
   }
@@ -291,6 +314,12 @@ void StartPlatform(int argc, char **argv) {
   bool worthTelling = false;
   if (screen == ScreenChoice::None) {
     shown = std::make_unique<NoneScreen>(MachineKeys());
+  }
+  if (screen == ScreenChoice::Saver) {
+    shown = OpenSaverScreen(options, saverWindow, windowReason);
+    if (!shown) {
+      NoScreen(windowReason);
+    }
   }
   if (!shown && screen != ScreenChoice::Terminal) {
     shown = OpenWindowScreen(options, MachineKeys(), windowReason, worthTelling);

@@ -1,5 +1,8 @@
 #include "slideshow.h"
 
+#include <cstdlib>
+#include <cstring>
+
 namespace pc {
 
 namespace {
@@ -11,6 +14,19 @@ struct NextLandscape {
 };
 
 }  // namespace
+
+std::optional<std::chrono::nanoseconds> ParsePause(const char *text) {
+  if (text == nullptr || *text == '\0' || std::strspn(text, "0123456789.") != std::strlen(text)) {
+    return std::nullopt;
+  }
+  char *end = nullptr;
+  const double seconds = std::strtod(text, &end);
+  if (*end != '\0' || !(seconds >= 0.0 && seconds <= LongestPause)) {
+    return std::nullopt;
+  }
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+      std::chrono::duration<double>(seconds));
+}
 
 ClockReading NextLandscapeName(const ClockReading &name) {
   ClockReading next = name;

@@ -12,6 +12,13 @@
 
 namespace pc {
 
+// The longest pause: a day.
+inline constexpr double LongestPause = 86400.0;
+
+// A pause of text seconds, a plain decimal number from 0 to LongestPause
+// ("2.5"); unset for anything else.
+std::optional<std::chrono::nanoseconds> ParsePause(const char *text);
+
 // The name after this one: the next hundredth of a second, 00:00:00.00
 // after 23:59:59.99.
 ClockReading NextLandscapeName(const ClockReading &name);

@@ -135,13 +135,16 @@ def run(program, folder, command, said):
                   f"{command}: grew {name.group(1)}, not {expected}")
             tmux.keys("x")
         code = tmux.exit_status(20) if state != "saved" else 0
-        screen = ESCAPE.sub("", tmux.screen(history=True))
+
+        def screen():
+            return ESCAPE.sub("", tmux.screen(history=True))
         if said is not None:
-            check(code == 1 and said in screen, f"{command}: exit code {code}, not 1 with {said!r}")
+            check(code == 1, f"{command}: exit code {code}, not 1")
+            wait_for(lambda: said in screen(), 10, f"{command} to say {said!r}")
             return
         check(code == 0, f"{command}: exit code {code}")
         if state == "finished":
-            check("Landform:" in screen, f"{command}: no notice at the end")
+            wait_for(lambda: "Landform:" in screen(), 10, f"{command}'s notice at the end")
         made = (set(os.listdir(folder)) | set(os.listdir(os.path.join(folder, "pictures")))) - \
             files_before
         for name in made:

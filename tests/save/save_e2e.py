@@ -178,5 +178,21 @@ def case_write_failures(program):
               "output: No space left on device\n", f"onto /dev/full: exit code {code}, said {err!r}")
 
 
+def case_help_is_one_screen(program):
+    """--help fits an 80 x 24 terminal and describes every option its usage
+    names."""
+    code, out, err = unattended(program, "--help")
+    text = out.decode()
+    lines = text.splitlines()
+    check(code == 0 and err == "", f"--help ended with {code}, said {err!r}")
+    check(len(lines) <= 24 and all(len(line) <= 80 for line in lines),
+          f"--help is {len(lines)} lines, the longest {max(map(len, lines))} columns")
+    usage = text[:text.index("\n\n")]
+    described = text[text.index("\n\n"):]
+    for option in set(re.findall(r"--[a-z-]+", usage)):
+        check(re.search(r"^  (--[a-z=|-]+[ ,]+)*" + re.escape(option), described, re.M),
+              f"--help names {option} in its usage and does not describe it")
+
+
 if __name__ == "__main__":
     raise SystemExit(main(cases_in(globals())))

@@ -1416,13 +1416,15 @@ def case_slideshow(program, tmux):
         tmux.start(command)
         return wait_for_finished_picture(tmux, 30)
 
+    # In 256 colours, which a busy machine's slow pty cannot make fewer.
     references = {}
     for name in SLIDESHOW[:4]:
-        references[name] = looks(finished_as(f"{program} --terminal --fast --landscape {name}"))
+        references[name] = looks(finished_as(
+            f"{program} --terminal --fast --colour=256 --landscape {name}"))
         tmux.keys("x")
         check(tmux.exit_status(10) == 0, f"the run of {name} did not end with 0")
 
-    tmux.start(f"{program} --terminal --fast --again 1 --landscape {SLIDESHOW[0]}")
+    tmux.start(f"{program} --terminal --fast --colour=256 --again 1 --landscape {SLIDESHOW[0]}")
     seen, judged = [], []
 
     def paused():

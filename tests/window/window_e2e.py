@@ -22,7 +22,7 @@ from harness import (STAGES, STATUS_TEXT_COLOUR, Run, colours_in, heights_growin
 from e2e import processes, time_scale
 from e2e.checks import Failure, check, poll
 from e2e.driver import cases_in, main
-from e2e.images import image_as_ppm, png_header_and_palette
+from e2e.images import image_as_ppm, png_header_and_palette, read_ppm
 from e2e.tmux import Tmux
 from e2e.xvfb import Xvfb, reserve_display
 
@@ -1084,6 +1084,109 @@ def case_slideshow(program):
               f"the landscapes came as {names}, not in the order of their names")
         run.key("space")
         ends_with_notice(run)
+
+
+# A screensaver: the picture in a window it is handed, or in the root window.
+
+def saver_paused(pid):
+    """The screensaver sleeps in its pause: its poll on the display alone,
+    with a time limit, nothing unread there."""
+    arguments = processes.poll_arguments(pid)
+    info = processes.stat(pid)
+    if arguments is None or arguments[0] != 1 or arguments[1] <= 0 or info is None or \
+            info.state != "S":
+        return False
+    call = processes.syscall(pid)
+    entries = processes._memory(pid, int(call[1], 16), 8)  # pylint: disable=protected-access
+    return entries is not None and processes.unread(pid, int.from_bytes(entries[:4], "little",
+                                                                        signed=True)) == 0
+
+
+def case_screensaver(program):
+    """--window-id ID, XSCREENSAVER_WINDOW and --root: the picture fills the
+    window at 4:3 between black bars, crisp and evenly scaled, each picture
+    pixel the one --save saves of the landscape; nothing but exposures and
+    its structure is asked of the window (no keyboard, no pointer), keys
+    typed there do nothing; SIGTERM in the pause ends the run within 0.2 s,
+    and so it does while the picture grows."""
+    import tempfile  # pylint: disable=import-outside-toplevel
+    from Xlib import X, display as xdisplay  # pylint: disable=import-outside-toplevel
+
+    with Xvfb() as xvfb, tempfile.TemporaryDirectory() as folder:
+        reference = unattended_picture(program, LANDSCAPE, folder)
+        connection = xdisplay.Display(xvfb.display)
+        screen = connection.screen()
+        window = screen.root.create_window(0, 0, 800, 500, 0, screen.root_depth,
+                                           X.InputOutput, X.CopyFromParent,
+                                           background_pixel=screen.white_pixel,
+                                           event_mask=X.ExposureMask)
+        window.map()
+        connection.sync()
+        ways = (("--window-id", ("--window-id", hex(window.id)), {}, window.id, (800, 500)),
+                ("XSCREENSAVER_WINDOW", (), {"XSCREENSAVER_WINDOW": hex(window.id)}, window.id,
+                 (800, 500)),
+                ("--root", ("-root",), {}, screen.root.id, (1280, 1024)))
+        for what, options, env, target, (width, height) in ways:
+            if target == screen.root.id:
+                window.unmap()  # the whole root in sight
+                connection.sync()
+            run = subprocess.Popen([program, "--fast", "--again", "30", "--landscape", LANDSCAPE,
+                                    *options], env={**xvfb.environment(), **env},
+                                   stdin=subprocess.DEVNULL, stderr=subprocess.PIPE)
+            try:
+                check(poll(lambda: saver_paused(run.pid) or run.poll() is not None, 30, 0.01)
+                      and run.poll() is None,
+                      f"{what}: the picture never finished ({run.poll()}, "
+                      f"{run.stderr.read() if run.poll() is not None else ''})")
+                captured = subprocess.run(["import", "-window", hex(target), "-depth", "8",
+                                           "ppm:-"], env=xvfb.environment(),
+                                          capture_output=True, timeout=20, check=True)
+                _, _, rows = read_ppm(captured.stdout)
+                picture_width = min(width, (height * 4 + 1) // 3)
+                picture_height = min(height, (picture_width * 3 + 2) // 4)
+                left, top = (width - picture_width) // 2, (height - picture_height) // 2
+                check(picture_from_window(rows, left, top, picture_width, picture_height) ==
+                      reference, f"{what}: the picture is not {LANDSCAPE}'s")
+                problem = scaled_evenly(rows, left, top, picture_width, picture_height,
+                                        reference)
+                check(problem is None, f"{what}: {problem}")
+                bars = colours_in(rows, 0, 0, left, height) if left else \
+                    colours_in(rows, 0, 0, width, top)
+                check(bars == {(0, 0, 0)}, f"{what}: the bars are {bars}, not black")
+                masks = connection.create_resource_object("window", target).get_attributes()
+                if target == window.id:
+                    check(masks.all_event_masks == X.ExposureMask | X.StructureNotifyMask,
+                          f"{what}: the window's clients ask it for {masks.all_event_masks:#x}")
+                    switches = processes.context_switches(run.pid)
+                    xvfb.tool("xdotool", "key", "--window", hex(target), "a", "Escape")
+                    check(saver_paused(run.pid) and run.poll() is None,
+                          f"{what}: keys typed in the window reached the run")
+                    check((processes.context_switches(run.pid) or 0) == switches,
+                          f"{what}: keys typed in the window woke the run")
+                moment = processes.moment(run.pid)
+                run.send_signal(signal.SIGTERM)
+                code, end = processes.end_of(run, 5)
+                check(code == -signal.SIGTERM, f"{what}: ended with {code} after SIGTERM")
+                took = processes.took(moment, end)
+                check(took < 0.2, f"{what}: SIGTERM took {took:.3f} s to end the run")
+            finally:
+                processes.stop(run)
+
+        # While the picture grows, paced.
+        window.map()
+        connection.sync()
+        run = subprocess.Popen([program, "--window-id", hex(window.id)],
+                               env=xvfb.environment(), stdin=subprocess.DEVNULL)
+        try:
+            processes.wait_until_run_for(run.pid, 0.05)
+            moment = processes.moment(run.pid)
+            run.send_signal(signal.SIGTERM)
+            code, end = processes.end_of(run, 5)
+            check(code == -signal.SIGTERM and processes.took(moment, end) < 0.2,
+                  f"SIGTERM while growing: ended with {code} in "
+                  f"{processes.took(moment, end):.3f} s")
+        finally:
+            processes.stop(run)
 
 
 if __name__ == "__main__":
