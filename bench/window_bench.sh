@@ -176,7 +176,7 @@ for label, extra in CHOICES:
         if size == (960, 720) and not extra:
             with Xvfb(*desktop) as xvfb:
                 shows = [slideshow_run(xvfb) for _ in range(runs)]
-            print(f"  {'  each of a slideshow':<20} {size[0]:>5} x {size[1]:<4} "
+            print(f"  {'each in a slideshow':<20} {size[0]:>5} x {size[1]:<4} "
                   f"{statistics.median(shows) * 1000:6.0f} ms   (--again 0.5: grown and shown, "
                   "against a whole run above)")
 PYTHON
