@@ -97,8 +97,14 @@ def finished(tmux, program):
     return pid is not None and processes.blocked_reading(pid) and tmux.drained(pid)
 
 
+def files_in(folder):
+    """The files in the folder and in its pictures/, by their paths there."""
+    return {name for name in os.listdir(folder) if os.path.isfile(os.path.join(folder, name))} | \
+        {os.path.join("pictures", name) for name in os.listdir(os.path.join(folder, "pictures"))}
+
+
 def run(program, folder, command, said):
-    files_before = set(os.listdir(folder)) | set(os.listdir(os.path.join(folder, "pictures")))
+    files_before = files_in(folder)
     expected = landscape_named(command, folder)
     with Tmux("readme") as tmux:
         tmux.program = program
@@ -145,12 +151,8 @@ def run(program, folder, command, said):
         check(code == 0, f"{command}: exit code {code}")
         if state == "finished":
             wait_for(lambda: "Landform:" in screen(), 10, f"{command}'s notice at the end")
-        made = (set(os.listdir(folder)) | set(os.listdir(os.path.join(folder, "pictures")))) - \
-            files_before
-        for name in made:
+        for name in files_in(folder) - files_before:
             path = os.path.join(folder, name)
-            if not os.path.exists(path):
-                path = os.path.join(folder, "pictures", name)
             text = png_texts(path).get("Landscape")
             check(text and (expected is None or text == expected),
                   f"{command}: saved {name} with the Landscape text {text!r}, not {expected}")
