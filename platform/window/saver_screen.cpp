@@ -109,7 +109,7 @@ struct SaverScreen::Drawing {
     return PixelTarget{pixels.data(), scaler.Width(), scaler.Width(), scaler.Height(), layout};
   }
 
-  void Put(const Area &area) {
+  void Put(const Area &area) const {
     if (image == nullptr || area.Empty()) {
       return;
     }
