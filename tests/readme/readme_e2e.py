@@ -47,6 +47,7 @@ RUN = re.compile(r"(?:build/)?landform(?: |$)")
 SAYS = re.compile(r"\s*says\s+`([^`]+)`")
 LANDSCAPE_SHOWN = re.compile(r"Landscape (\d\d:\d\d:\d\d\.\d\d)")
 NAME = re.compile(r"\d\d:\d\d:\d\d\.\d\d")
+RC = re.compile(r"^rc=\d+$", re.M)
 # nanosleep and clock_nanosleep, which the C library's nanosleep calls.
 SLEEPS = {"x86_64": ("35", "230"), "aarch64": ("101", "115")}[os.uname().machine]
 
@@ -108,14 +109,16 @@ def run(program, folder, command, said):
     expected = landscape_named(command, folder)
     with Tmux("readme") as tmux:
         tmux.program = program
-        tmux.start(f"cd {folder} && PATH={folder}/bin:$PATH && {command}",
-                   env={"TERM": "xterm-256color"})
+        # The shell stays: a pane whose program ends at once may lose its
+        # last output to tmux's noticing the end first.
+        tmux.start(f"cd {folder} && PATH={folder}/bin:$PATH && {command}; echo \"rc=$?\"; "
+                   "exec sleep 600", env={"TERM": "xterm-256color"})
         saver = "--screen=none" in command and "--again" in command
         shown = None
 
         def progress():
             nonlocal shown
-            if tmux.value("pane_dead") == "1":
+            if RC.search(tmux.screen()):
                 return "ended"
             if saver:  # its first picture written, it sleeps in its pause
                 pid = processes.running(program, [tmux.pane_pid(),
@@ -131,16 +134,15 @@ def run(program, folder, command, said):
         state = wait_for(progress, 60, f"{command} to end or finish its picture", interval=0.02)
         if state == "saved":
             os.kill(tmux.program_pid(program), signal.SIGTERM)
-            wait_for(lambda: tmux.value("pane_dead") == "1", 10, f"{command} to end")
-            check(f"(signal {int(signal.SIGTERM)}," in tmux.screen(),
-                  f"{command}: not ended by SIGTERM")
+            code = int(tmux.shell_line("rc", 10, f"{command} to end"))
+            check(code == 128 + signal.SIGTERM, f"{command}: ended with {code}, not by SIGTERM")
         elif state == "finished":
             name = LANDSCAPE_SHOWN.search(shown)
             check(name, f"{command}: no landscape named under the finished picture")
             check(expected is None or name.group(1) == expected,
                   f"{command}: grew {name.group(1)}, not {expected}")
             tmux.keys("x")
-        code = tmux.exit_status(20) if state != "saved" else 0
+        code = 0 if state == "saved" else int(tmux.shell_line("rc", 20, f"{command} to end"))
 
         def screen():
             return ESCAPE.sub("", tmux.screen(history=True))
