@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 #include "screenshot.h"
@@ -33,6 +34,28 @@ bool UsableDirectory(const std::string &path, std::string &reason) {
 }
 
 std::string Quoted(const std::string &path) { return "'" + VisibleText(path) + "'"; }
+
+// The signals that end a run, held while a picture is written to a file (a
+// few milliseconds): a run ended then ends once the picture is whole, and
+// leaves no part of one. Standard output, whose reader may never read, is
+// written without.
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld() {
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+      sigaddset(&ending, signal);
+    }
+    sigprocmask(SIG_BLOCK, &ending, &before_);
+  }
+  EndingSignalsHeld(const EndingSignalsHeld &) = delete;
+  EndingSignalsHeld &operator=(const EndingSignalsHeld &) = delete;
+  ~EndingSignalsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+
+ private:
+  sigset_t before_{};
+};
 
 }  // namespace
 
@@ -80,8 +103,10 @@ std::string SavePicture(const SaveTarget &target, std::span<const std::uint8_t> 
                         std::span<const Rgb6, DacEntries> dac,
                         const std::optional<ClockReading> &landscape, std::string &error) {
   switch (target.Where) {
-    case SaveTarget::Kind::Directory:
+    case SaveTarget::Kind::Directory: {
+      const EndingSignalsHeld held;
       return SaveScreenshot(video, dac, landscape, target.Path, error);
+    }
     case SaveTarget::Kind::StandardOutput: {
       // Written through a descriptor of its own, which the writer closes.
       const int fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
@@ -94,6 +119,7 @@ std::string SavePicture(const SaveTarget &target, std::span<const std::uint8_t> 
     case SaveTarget::Kind::File:
       break;
   }
+  const EndingSignalsHeld held;
   // O_EXCL: a file that appeared since the start is not overwritten either.
   const int fd = open(target.Path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) {

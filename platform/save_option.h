@@ -30,7 +30,8 @@ struct SaveTarget {
 std::optional<SaveTarget> ReadSaveOption(std::string_view value, std::string &message);
 
 // Saves the picture of this landscape there: the path written (or "-"), or
-// empty with the reason. A file it could not finish is removed.
+// empty with the reason. A file it could not finish is removed; a signal
+// that would end the run while a file is written ends it once it is whole.
 std::string SavePicture(const SaveTarget &target, std::span<const std::uint8_t> video,
                         std::span<const Rgb6, DacEntries> dac,
                         const std::optional<ClockReading> &landscape, std::string &error);

@@ -178,6 +178,53 @@ def case_write_failures(program):
               "output: No space left on device\n", f"onto /dev/full: exit code {code}, said {err!r}")
 
 
+def case_ended_while_writing(program):
+    """SIGTERM while the picture is being written (the program held by
+    strace before its second write into the file): the run ends by SIGTERM
+    once the picture is whole, and leaves no part of one, into a file and
+    into a directory."""
+    with tempfile.TemporaryDirectory() as folder:
+        code, _, err = unattended(program, "--screen=none", "--landscape", LANDSCAPE,
+                                  "--save", "whole.png", cwd=folder)
+        check(code == 0, f"the reference picture: {code} {err!r}")
+        whole = saved(os.path.join(folder, "whole.png"))
+        os.mkdir(os.path.join(folder, "shots"))
+        for target in ("x.png", "shots/"):
+            tracer = subprocess.Popen(
+                ["strace", "-f", "-o", "/dev/null", "-e", "trace=write",
+                 "-e", "inject=write:delay_enter=500000:when=2", program, "--screen=none",
+                 "--landscape", LANDSCAPE, "--save", target], cwd=folder,
+                env=unattended_environment(), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                stderr=subprocess.PIPE, start_new_session=True)
+            try:
+                def held():
+                    """The program's PID once it is stopped before a write
+                    into a file that has its first bytes."""
+                    for pid in processes.children(tracer.pid):
+                        info = processes.stat(pid)
+                        files = [os.path.join(folder, target, name) for name in
+                                 os.listdir(os.path.join(folder, target))] \
+                            if target.endswith("/") else [os.path.join(folder, target)]
+                        if info and info.state in "tT" and any(
+                                os.path.exists(path) and os.path.getsize(path) > 0
+                                for path in files):
+                            return pid
+                    return None
+                pid = poll(held, 20, 0.002)
+                check(pid, f"--save {target}: the program was never held in its writing")
+                os.kill(pid, signal.SIGTERM)
+                code, end = processes.end_of(tracer, 20)
+                check(code == -signal.SIGTERM, f"--save {target}: ended with {code}, not SIGTERM")
+                path = os.path.join(folder, target) if not target.endswith("/") else \
+                    os.path.join(folder, target, os.listdir(os.path.join(folder, target))[0])
+                with open(path, "rb") as png:
+                    left = png.read()
+                check(left == whole, f"--save {target}: {len(left)} bytes of the picture's "
+                      f"{len(whole)} left")
+            finally:
+                processes.stop(tracer)
+
+
 def case_help_is_one_screen(program):
     """--help fits an 80 x 24 terminal and describes every option its usage
     names."""
