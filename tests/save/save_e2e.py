@@ -179,10 +179,10 @@ def case_write_failures(program):
 
 
 def case_ended_while_writing(program):
-    """SIGTERM while the picture is being written (the program held by
-    strace before its second write into the file): the run ends by SIGTERM
-    once the picture is whole, and leaves no part of one, into a file and
-    into a directory."""
+    """SIGTERM while the picture is being written (each write from the
+    second on held by strace for a while): the run ends by SIGTERM once the
+    picture is whole, and leaves no part of one, into a file and into a
+    directory."""
     with tempfile.TemporaryDirectory() as folder:
         code, _, err = unattended(program, "--screen=none", "--landscape", LANDSCAPE,
                                   "--save", "whole.png", cwd=folder)
@@ -192,7 +192,7 @@ def case_ended_while_writing(program):
         for target in ("x.png", "shots/"):
             tracer = subprocess.Popen(
                 ["strace", "-f", "-o", "/dev/null", "-e", "trace=write",
-                 "-e", "inject=write:delay_enter=500000:when=2", program, "--screen=none",
+                 "-e", "inject=write:delay_enter=200000:when=2+", program, "--screen=none",
                  "--landscape", LANDSCAPE, "--save", target], cwd=folder,
                 env=unattended_environment(), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                 stderr=subprocess.PIPE, start_new_session=True)
