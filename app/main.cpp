@@ -1,13 +1,15 @@
-// The program's entry: the platform picks and opens a screen, then the run.
+// The program's entry: the platform picks and opens a screen, then the run
+// (one landscape, or a slideshow's, one after another).
 #include <new>
 
 #include "main_sequence.h"
 #include "screens.h"
+#include "slideshow.h"
 
 int main(int argc, char **argv) {
   try {
     pc::StartPlatform(argc, argv);
-    MainSequence();
+    pc::RunLandscapes(MainSequence);
   } catch (const std::bad_alloc &) {
     pc::EndShortOfMemory();
   }

@@ -5,8 +5,10 @@
 # each: CPU for the whole run (all threads, launch to exit), frames sent to
 # the display, peak resident memory up to the finished picture, threads,
 # launch to window shown, and key to exit; the median of a few runs; and the
-# CPU the first run uses in 3 s of waiting for a key (goal 0). Then the
-# terminal screen's costs under tmux (bench/terminal_bench.sh).
+# CPU the first run uses in 3 s of waiting for a key (goal 0); and the CPU
+# each landscape of a slideshow (--again) takes at the default size, beside
+# a whole run's. Then the terminal screen's costs under tmux
+# (bench/terminal_bench.sh).
 #
 # Usage: bench/window_bench.sh [PROGRAM] [RUNS]   (default build/landform, 3)
 set -euo pipefail
@@ -109,6 +111,47 @@ def one_run(xvfb, size, extra, wait):
             "shown": shown - started, "exit": ended - pressed, "waiting": waiting}
 
 
+def slideshow_run(xvfb):
+    """A paced slideshow (--again 0.5) at the default size: the CPU its
+    second and third landscapes take, each grown and shown for its pause,
+    from the moment the window's title names one to the moment it names the
+    next."""
+    connection = xdisplay.Display(xvfb.display)
+    root = connection.screen().root
+    root.change_attributes(event_mask=X.SubstructureNotifyMask)
+    connection.sync()
+    env = {key: value for key, value in os.environ.items()
+           if not key.startswith("SDL_") and key != "WAYLAND_DISPLAY"}
+    env.update(DISPLAY=xvfb.display)
+    process = subprocess.Popen([program, "--again", "0.5", "--landscape", "12:34:56.78"], env=env,
+                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+    started = time.monotonic()
+    window = None
+    while window is None:
+        if time.monotonic() - started > 30:
+            raise SystemExit("window_bench: no window was shown")
+        while connection.pending_events():
+            event = connection.next_event()
+            if event.type == X.MapNotify:
+                window = event.window
+        time.sleep(0.0005)
+    readings = {}
+    while len(readings) < 3:
+        if time.monotonic() - started > 120:
+            raise SystemExit("window_bench: the slideshow stopped")
+        title = window.get_full_property(connection.intern_atom("_NET_WM_NAME"),
+                                         connection.intern_atom("UTF8_STRING"))
+        name = title.value.decode() if title else ""
+        for landscape in ("12:34:56.79", "12:34:56.80", "12:34:56.81"):
+            if name.endswith(landscape) and landscape not in readings:
+                readings[landscape] = processes.cpu_ns(process.pid)
+        time.sleep(0.002)
+    process.terminate()
+    process.wait()
+    connection.close()
+    return (readings["12:34:56.81"] - readings["12:34:56.79"]) / 2 / 1e9
+
+
 SIZES = {(640, 480): (800, 600), (960, 720): (1280, 1024), (3840, 2160): (3840, 2160)}
 CHOICES = (("as a user gets it", {}),
            ("software renderer", {"SDL_RENDER_DRIVER": "software",
@@ -130,6 +173,12 @@ for label, extra in CHOICES:
               f"{median('shown') * 1000:7.1f} ms {median('exit') * 1000:9.1f} ms "
               f"{results[0]['waiting'] * 1e6:9.0f} us")
         label = ""
+        if size == (960, 720) and not extra:
+            with Xvfb(*desktop) as xvfb:
+                shows = [slideshow_run(xvfb) for _ in range(runs)]
+            print(f"  {'each in a slideshow':<20} {size[0]:>5} x {size[1]:<4} "
+                  f"{statistics.median(shows) * 1000:6.0f} ms   (--again 0.5: grown and shown, "
+                  "against a whole run above)")
 PYTHON
 
 echo

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "time_scale.h"
+
 namespace pc {
 
 bool KeyBuffer::Push(KeyStroke key) {
@@ -142,6 +144,7 @@ namespace {
 
 std::unique_ptr<Machine> machine;
 Screen *attachedScreen = nullptr;
+FinalWait *finalWait = nullptr;
 volatile std::sig_atomic_t breakSignalled = 0;
 
 // The next stretch of key checks: up to the next the pace wants, or only the
@@ -163,6 +166,40 @@ void Boot(Screen &screen, std::optional<ClockReading> start, std::size_t memory)
   machine->Count.KeyWaitingCalls.Start(machine->Pace.KeyChecksLeft());
   attachedScreen = &screen;
   breakSignalled = 0;
+}
+
+void Reboot(std::optional<ClockReading> start) {
+  std::destroy_at(machine.get());
+  std::construct_at(machine.get());
+  machine->StartClock = start;
+  machine->Pace = Pacer(attachedScreen->Pace());
+}
+
+void SetFinalWait(FinalWait *wait) { finalWait = wait; }
+
+void BeginFinalWait() {
+  Machine &m = *machine;
+  if (m.FinalWaitBegun || m.BreakNoted || finalWait == nullptr) {
+    return;
+  }
+  m.FinalWaitBegun = true;
+  finalWait->Begun(std::span<const std::uint8_t>(m.Video).first(VideoBytes), m.Dac, m.Landscape);
+  if (const auto pause = finalWait->Pause()) {
+    m.PauseEnds = Pacer::Clock::now() + ScaledTime(*pause);
+  }
+}
+
+void WaitForFinalKey() {
+  const Machine &m = *machine;
+  if (!m.FinalWaitBegun || !finalWait->Pause()) {
+    attachedScreen->WaitForInput();
+    return;
+  }
+  // A key, or Ctrl-Break, that came as the pause ended is taken.
+  if (attachedScreen->WaitForInputUntil(m.PauseEnds) && m.Keys.Empty() && !m.SecondCodeOwed &&
+      breakSignalled == 0) {
+    finalWait->PauseOver();
+  }
 }
 
 void ShowFrame(bool inputTaken) {

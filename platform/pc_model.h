@@ -6,10 +6,12 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "break_signal.h"
@@ -164,6 +166,29 @@ struct TestSettings {
   MomentHook *Moments = nullptr;
 };
 
+// What a launcher adds to the run's wait for its final key: the finished
+// picture saved (--save), and a slideshow's pause after which the next
+// landscape grows (--again). It stays set from one boot to the next; the
+// program sets none, and tests their own.
+class FinalWait {
+ public:
+  FinalWait() = default;
+  FinalWait(const FinalWait &) = delete;
+  FinalWait &operator=(const FinalWait &) = delete;
+  virtual ~FinalWait() = default;
+
+  // The wait has begun, with or without a key waiting (not after
+  // Ctrl-Break): the picture stays as it is now. Once a run.
+  virtual void Begun(std::span<const std::uint8_t> video, std::span<const Rgb6, DacEntries> dac,
+                     const std::optional<ClockReading> &landscape) = 0;
+  // How long the picture stays before the next landscape, on the program's
+  // own time (time_scale.h); unset: until a key.
+  [[nodiscard]] virtual std::optional<std::chrono::nanoseconds> Pause() const = 0;
+  // The pause went by with no key: the next landscape, which does not
+  // come back here.
+  [[noreturn]] virtual void PauseOver() = 0;
+};
+
 struct Machine {
   explicit Machine(std::size_t memory = ConventionalMemory) : Memory(memory) {
     Text.fill(TextCell{' ', 0x07});
@@ -205,6 +230,10 @@ struct Machine {
   FrameChanges Changes;
   Pacer Pace;
 
+  // The wait for the final key has begun; in a slideshow, when its pause ends.
+  bool FinalWaitBegun = false;
+  Pacer::Clock::time_point PauseEnds{};
+
   Counters Count;
   TestSettings ForTests;
 
@@ -219,6 +248,17 @@ Screen &TheScreen();
 // screen at its pace, its clock starting from start (unset: the real clock).
 void Boot(Screen &screen, std::optional<ClockReading> start = std::nullopt,
           std::size_t memory = ConventionalMemory);
+// The machine started afresh on the same screen, for the next landscape of a
+// slideshow: in the same place, so that the views of its memory a screen
+// keeps from frame to frame (Frame) still show it; a Ctrl-Break signalled
+// meanwhile is kept.
+void Reboot(std::optional<ClockReading> start);
+// What the wait for the final key does besides waiting (null: nothing).
+void SetFinalWait(FinalWait *wait);
+// The run's wait for its final key: FinalWait's Begun, once; then each call
+// waits for input as the screen does, and in a slideshow ends the pause.
+void BeginFinalWait();
+void WaitForFinalKey();
 
 // Hooks a test's listener to the machine's moments (null: none).
 void SetMomentHook(MomentHook *hook);

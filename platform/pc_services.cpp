@@ -172,9 +172,10 @@ std::uint8_t ReadKeyCode() {
     code = m.SecondCode;
   } else {
     pc::AbsorbCtrlBreakSignal();
+    pc::BeginFinalWait();
     while (m.Keys.Empty()) {
       pc::ShowFrame();  // all that is drawn is shown before the run waits
-      TheScreen().WaitForInput();
+      pc::WaitForFinalKey();
       pc::AbsorbCtrlBreakSignal();
     }
     const pc::KeyStroke key = m.Keys.Pop();

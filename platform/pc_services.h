@@ -18,6 +18,8 @@ struct ClockReading {
   std::uint8_t Minutes;
   std::uint8_t Seconds;
   std::uint8_t Hundredths;
+
+  bool operator==(const ClockReading &) const = default;
 };
 
 // Screen.

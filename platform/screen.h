@@ -3,6 +3,7 @@
 // with. It knows nothing else of the machine.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 
 #include "frame.h"
@@ -26,6 +27,12 @@ class Screen {
   // Wait until input may have come (a key, a signal, or a while) and take it
   // in. The machine asks again while no keystroke is in the buffer.
   virtual void WaitForInput() = 0;
+  // As WaitForInput, but back by deadline at the latest (a slideshow's
+  // pause): true when the deadline has come.
+  virtual bool WaitForInputUntil(std::chrono::steady_clock::time_point deadline) {
+    WaitForInput();
+    return std::chrono::steady_clock::now() >= deadline;
+  }
   // The run ends with this code: give back what the screen took (window,
   // terminal modes). The picture is left as it is on the machine.
   virtual void Close(int code) { static_cast<void>(code); }

@@ -21,6 +21,11 @@ struct ScreenOptions {
 // installed, or the display is one the window cannot draw on).
 std::unique_ptr<Screen> OpenWindowScreen(const ScreenOptions &options, KeySink &keys,
                                          std::string &reason, bool &worthTelling);
+// A screensaver's screen on X11 (in the window's module): the picture in
+// the window of this id, or the root window for 0; null, with the reason,
+// when there is none to draw into.
+std::unique_ptr<Screen> OpenSaverScreen(const ScreenOptions &options, unsigned long window,
+                                        std::string &reason);
 // The terminal on standard input and output, giving its keys to keys; null,
 // with the reason, when there is none that can be used.
 std::unique_ptr<Screen> OpenTerminalScreen(const ScreenOptions &options, KeySink &keys,

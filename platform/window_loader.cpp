@@ -1,6 +1,7 @@
 // The window's code and the libraries it needs (SDL, X11, libpng) are a
-// module of their own, loaded only when a window is wanted: the terminal
-// screen, --help and --version never load them.
+// module of their own, loaded only when a window is wanted (the program's
+// own, or one a screensaver hands it): the terminal screen, --help and
+// --version never load them.
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@ namespace {
 
 constexpr const char *ModuleName = "landform-window.so";
 constexpr const char *OpenerName = "LandformOpenWindow";
+constexpr const char *SaverOpenerName = "LandformOpenSaver";
 // Address space a window needs beyond what the program has when it loads
 // the window's module: about 23 MB measured (SDL, Xlib and their libraries,
 // the display connection, a 960 x 720 surface), with some to spare. A
@@ -27,6 +29,8 @@ constexpr const char *OpenerName = "LandformOpenWindow";
 constexpr std::size_t WindowRoom = std::size_t{20} << 20;
 using Opener = Screen *(*)(const ScreenOptions *options, KeySink *keys, std::string *reason,
                            bool *worthTelling);
+using SaverOpener = Screen *(*)(const ScreenOptions *options, unsigned long window,
+                                std::string *reason);
 
 // What went wrong, put for a person: a missing SDL is the likely case.
 std::string LoadFailure(const std::string &path, const char *error, bool &worthTelling) {
@@ -38,15 +42,12 @@ std::string LoadFailure(const std::string &path, const char *error, bool &worthT
   return "cannot load the window's module " + path + " (" + detail + ")";
 }
 
-}  // namespace
-
-std::unique_ptr<Screen> OpenWindowScreen(const ScreenOptions &options, KeySink &keys,
-                                         std::string &reason, bool &worthTelling) {
-  worthTelling = false;
-  if (!EnvironmentSet("SDL_VIDEODRIVER") && !EnvironmentSet("DISPLAY") &&
-      !EnvironmentSet("WAYLAND_DISPLAY")) {
-    reason = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
-    return nullptr;
+// The window's module, loaded once and kept to the end (the screens' code
+// lives in it), or null with the reason.
+void *WindowModule(std::string &reason, bool &worthTelling) {
+  static void *module = nullptr;
+  if (module != nullptr) {
+    return module;
   }
   // Beside the program (a build or an unpacked tree), else where the
   // installation puts it.
@@ -62,18 +63,55 @@ std::unique_ptr<Screen> OpenWindowScreen(const ScreenOptions &options, KeySink &
   if (!AddressSpaceLeft(WindowRoom)) {
     EndShortOfMemory();
   }
-  void *module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (module == nullptr) {
     reason = LoadFailure(path, dlerror(), worthTelling);
+  }
+  return module;
+}
+
+// The module's entry of this name, or null with the reason.
+void *ModuleEntry(const char *name, std::string &reason, bool &worthTelling) {
+  void *module = WindowModule(reason, worthTelling);
+  if (module == nullptr) {
     return nullptr;
   }
-  // The module stays loaded to the end: the screen's code lives in it.
-  auto open = reinterpret_cast<Opener>(dlsym(module, OpenerName));
+  void *entry = dlsym(module, name);
+  if (entry == nullptr) {
+    reason = LoadFailure(ModuleName, dlerror(), worthTelling);
+  }
+  return entry;
+}
+
+}  // namespace
+
+std::unique_ptr<Screen> OpenWindowScreen(const ScreenOptions &options, KeySink &keys,
+                                         std::string &reason, bool &worthTelling) {
+  worthTelling = false;
+  if (!EnvironmentSet("SDL_VIDEODRIVER") && !EnvironmentSet("DISPLAY") &&
+      !EnvironmentSet("WAYLAND_DISPLAY")) {
+    reason = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    return nullptr;
+  }
+  auto open = reinterpret_cast<Opener>(ModuleEntry(OpenerName, reason, worthTelling));
   if (open == nullptr) {
-    reason = LoadFailure(path, dlerror(), worthTelling);
     return nullptr;
   }
   return std::unique_ptr<Screen>(open(&options, &keys, &reason, &worthTelling));
+}
+
+std::unique_ptr<Screen> OpenSaverScreen(const ScreenOptions &options, unsigned long window,
+                                        std::string &reason) {
+  if (!EnvironmentSet("DISPLAY")) {
+    reason = "no X display (DISPLAY is not set)";
+    return nullptr;
+  }
+  bool worthTelling = false;
+  auto open = reinterpret_cast<SaverOpener>(ModuleEntry(SaverOpenerName, reason, worthTelling));
+  if (open == nullptr) {
+    return nullptr;
+  }
+  return std::unique_ptr<Screen>(open(&options, window, &reason));
 }
 
 }  // namespace pc

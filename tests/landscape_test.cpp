@@ -27,11 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool operator==(const ClockReading &a, const ClockReading &b) {
-  return a.Hours == b.Hours && a.Minutes == b.Minutes && a.Seconds == b.Seconds &&
-         a.Hundredths == b.Hundredths;
-}
-
 TEST(LandscapeName, IsTheClockReadingWrittenAndReadBack) {
   struct Good {
     ClockReading Clock;

@@ -109,7 +109,7 @@ FramePace TerminalScreen::Pace() const {
 
 void TerminalScreen::Present(const Frame &frame) {
   std::string &text = consoleText_;
-  if (frame.Landscape && !landscape_) {
+  if (frame.Landscape && frame.Landscape != landscape_) {
     landscape_ = frame.Landscape;
     titleStale_ = title_;
   }
@@ -265,6 +265,7 @@ void TerminalScreen::ModeSet(std::uint8_t mode) {
     sizeStale_ = true;
     redrawAll_ = true;
     paletteStale_ = true;
+    finished_ = false;  // a slideshow's next picture grows
     status_.Clear();
   } else if (picture_) {
     Drop();

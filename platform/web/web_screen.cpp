@@ -1,5 +1,7 @@
 #include "web_screen.h"
 
+#include <emscripten.h>
+
 #include <algorithm>
 #include <array>
 #include <string>
@@ -16,6 +18,8 @@ namespace {
 constexpr PixelLayout CanvasLayout{0, 8, 16};
 constexpr std::uint32_t Opaque = 0xFF000000U;
 constexpr Area WholePicture{0, 0, VideoWidth, VideoHeight};
+// How soon a key in a slideshow's pause is seen.
+constexpr std::int64_t PauseSliceMs = 50;
 
 }  // namespace
 
@@ -24,8 +28,8 @@ FramePace WebScreen::Pace() const {
 }
 
 void WebScreen::Present(const Frame &frame) {
-  if (!named_ && frame.Landscape) {
-    named_ = true;
+  if (frame.Landscape && frame.Landscape != named_) {
+    named_ = frame.Landscape;  // a slideshow's each
     page::Landscape(LandscapeName(*frame.Landscape).c_str());
   }
   if (frame.ModeSet) {
@@ -118,6 +122,22 @@ void WebScreen::WaitForInput() {
   }
   page::WaitForInput();
   TakeInput();
+}
+
+// A slideshow's pause: the page has its time in slices, through the pacer's
+// sleep, and the keys it took meanwhile are taken after each; the machine
+// shows a frame between them, which draws a new canvas size.
+bool WebScreen::WaitForInputUntil(std::chrono::steady_clock::time_point deadline) {
+  if (TakeKeys()) {
+    return false;
+  }
+  const auto left =
+      std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  if (left.count() > 0) {
+    emscripten_sleep(static_cast<unsigned>(std::min<std::int64_t>(left.count(), PauseSliceMs)));
+  }
+  TakeInput();
+  return std::chrono::steady_clock::now() >= deadline;
 }
 
 void WebScreen::WriteStandardOutput(const char *text, std::size_t length) {

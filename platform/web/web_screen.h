@@ -3,7 +3,9 @@
 // text on the page, keys pressed on the page are BIOS keystrokes.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -22,6 +24,7 @@ class WebScreen final : public Screen {
   void Present(const Frame &frame) override;
   void TakeInput() override;
   void WaitForInput() override;
+  bool WaitForInputUntil(std::chrono::steady_clock::time_point deadline) override;
   void WriteStandardOutput(const char *text, std::size_t length) override;
   [[noreturn]] void Exit(int code) override;
 
@@ -35,7 +38,7 @@ class WebScreen final : public Screen {
   bool fast_;
   KeySink &keys_;
   bool graphics_ = false;
-  bool named_ = false;  // the page has the landscape's name
+  std::optional<ClockReading> named_;  // the landscape whose name the page has
   SharpScaler scaler_;
   std::vector<std::uint32_t> pixels_;  // the canvas, RGBA
   WindowColours colours_{};

@@ -1,5 +1,6 @@
 #include "window_screen.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -117,7 +118,7 @@ void WindowScreen::Present(const Frame &frame) {
   CheckTermination();
   video_ = frame.Video;
   dac_ = frame.Dac;
-  if (frame.Landscape && !landscape_) {
+  if (frame.Landscape && frame.Landscape != landscape_) {
     landscape_ = frame.Landscape;
     picture_.SetTitle("Landform " + LandscapeName(*landscape_));
   }
@@ -157,15 +158,26 @@ void WindowScreen::TakeInput() {
   PumpEvents();
 }
 
-void WindowScreen::WaitForInput() {
+void WindowScreen::WaitForInput() { Wait(-1); }
+
+bool WindowScreen::WaitForInputUntil(std::chrono::steady_clock::time_point deadline) {
+  const auto left =
+      std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  if (left.count() > 0) {
+    Wait(static_cast<int>(left.count()));
+  }
+  return std::chrono::steady_clock::now() >= deadline;
+}
+
+void WindowScreen::Wait(int timeoutMs) {
   CheckTermination();
   PumpEvents();
   ShowPicture();  // a redraw the window asked for
   if (keys_.HasKey() || CtrlBreakSignalled()) {
     return;
   }
-  // On X11 the wait ends only for input or a signal: no CPU at all.
-  if (SignalWakeFd() >= 0 && WaitForDisplayOrWake(picture_.Window(), SignalWakeFd())) {
+  // On X11 the wait ends only for input, a signal or its time: no CPU at all.
+  if (SignalWakeFd() >= 0 && WaitForDisplayOrWake(picture_.Window(), SignalWakeFd(), timeoutMs)) {
     ClearSignalWakes();
     PumpEvents();
     return;
@@ -173,7 +185,8 @@ void WindowScreen::WaitForInput() {
   // Elsewhere SDL's wait, which our signal handlers do not end: it wakes
   // now and then to look at their flags.
   SDL_Event event;
-  if (SDL_WaitEventTimeout(&event, WaitSliceMs) != 0) {
+  if (SDL_WaitEventTimeout(&event,
+                           timeoutMs < 0 ? WaitSliceMs : std::min(timeoutMs, WaitSliceMs)) != 0) {
     Handle(event);
     PumpEvents();
   }

@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -29,6 +30,7 @@ class WindowScreen final : public Screen {
   void Present(const Frame &frame) override;
   void TakeInput() override;
   void WaitForInput() override;
+  bool WaitForInputUntil(std::chrono::steady_clock::time_point deadline) override;
   void Close(int code) override;
   void WriteStandardOutput(const char *text, std::size_t length) override;
   [[noreturn]] void Exit(int code) override;
@@ -38,6 +40,8 @@ class WindowScreen final : public Screen {
   // Shows the newest picture if it changed or the window wants it again.
   void ShowPicture();
   void PumpEvents();
+  // The wait for input, for timeoutMs at most (-1: no limit).
+  void Wait(int timeoutMs);
   void Handle(const SDL_Event &event);
   void HandleKey(const SDL_KeyboardEvent &key);
   void RequestClose();
@@ -53,7 +57,8 @@ class WindowScreen final : public Screen {
   bool started_ = false;         // SDL's video subsystem is up
   bool closeRequested_ = false;  // the window's close button gave its Esc already
   bool carriageReturnHeld_ = false;
-  std::optional<ClockReading> landscape_;  // what the picture grows, once known
+  std::optional<ClockReading>
+      landscape_;  // what the picture grows, once known (a slideshow's newest)
   // The picture and palette of the last frame, drawn again when the window
   // asks for it.
   std::span<const std::uint8_t> video_;

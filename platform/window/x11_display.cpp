@@ -124,7 +124,7 @@ bool DisplayMayHaveGpu(SDL_Window *window) {
   return false;
 }
 
-bool WaitForDisplayOrWake(SDL_Window *window, int wakeFd) {
+bool WaitForDisplayOrWake(SDL_Window *window, int wakeFd, int timeoutMs) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE ||
@@ -138,7 +138,7 @@ bool WaitForDisplayOrWake(SDL_Window *window, int wakeFd) {
   }
   std::array<pollfd, 2> watched{pollfd{ConnectionNumber(display), POLLIN, 0},
                                 pollfd{wakeFd, POLLIN, 0}};
-  static_cast<void>(poll(watched.data(), wakeFd >= 0 ? 2 : 1, -1));
+  static_cast<void>(poll(watched.data(), wakeFd >= 0 ? 2 : 1, timeoutMs));
   return true;
 }
 

@@ -34,8 +34,9 @@ std::string DisplayColoursUnusable();
 bool DisplayMayHaveGpu(SDL_Window *window);
 
 // Blocks until the X connection of window has input or wakeFd becomes
-// readable, without waking in between. False, at once, when the window is not
-// on X11 (the caller then waits its own way).
-bool WaitForDisplayOrWake(SDL_Window *window, int wakeFd);
+// readable, without waking in between, or for timeoutMs at most (-1: no
+// limit). False, at once, when the window is not on X11 (the caller then
+// waits its own way).
+bool WaitForDisplayOrWake(SDL_Window *window, int wakeFd, int timeoutMs = -1);
 
 }  // namespace pc

@@ -61,8 +61,9 @@ def png_header_and_palette(path):
     return header, palette
 
 
-def write_png(path, width, height, rgb_rows):
-    """An 8-bit RGB PNG of these rows (each width x 3 bytes)."""
+def write_png(path, width, height, rgb_rows, texts=()):
+    """An 8-bit RGB PNG of these rows (each width x 3 bytes), with these
+    (keyword, text) pairs as tEXt chunks before the image."""
     def chunk(kind, data):
         body = kind + data
         return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
@@ -71,6 +72,8 @@ def write_png(path, width, height, rgb_rows):
     with open(path, "wb") as out:
         out.write(PNG_SIGNATURE)
         out.write(chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)))
+        for keyword, text in texts:
+            out.write(chunk(b"tEXt", keyword.encode("latin-1") + b"\0" + text.encode("latin-1")))
         out.write(chunk(b"IDAT", zlib.compress(raw, 9)))
         out.write(chunk(b"IEND", b""))
 

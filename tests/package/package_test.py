@@ -41,8 +41,9 @@ RECOMMENDED = ("libchafa0",)  # loaded only for terminals with a pixel protocol
 PROGRAM = "usr/games/landform"
 MAN_PAGE = "usr/share/man/man6/landform.6.gz"
 DESKTOP_ENTRY = "usr/share/applications/landform.desktop"
+SAVER_CONFIG = "usr/share/xscreensaver/config/landform.xml"
 ICON_SIZES = (16, 32, 48, 64, 128, 256)
-FILES = (PROGRAM, MAN_PAGE, DESKTOP_ENTRY,
+FILES = (PROGRAM, MAN_PAGE, DESKTOP_ENTRY, SAVER_CONFIG,
          "usr/lib/games/landform/landform-window.so",
          "usr/share/doc/landform/copyright", "usr/share/doc/landform/changelog.gz",
          *(f"usr/share/icons/hicolor/{size}x{size}/apps/landform.png" for size in ICON_SIZES))

@@ -1401,6 +1401,57 @@ def case_landscape_refused(program, tmux):
         refused(tmux, f"{program} --landscape", "--landscape needs a landscape's name")
 
 
+SLIDESHOW = ("12:34:56.78", "12:34:56.79", "12:34:56.80", "12:34:56.81", "12:34:56.82",
+             "12:34:56.83", "12:34:56.84", "12:34:56.85")
+
+
+def case_slideshow(program, tmux):
+    # --again 1 with a name: that landscape and the next ones in order, each
+    # finished picture the one a run of its name alone shows, its name under
+    # it and in the title for its pause; a key in a pause ends the run with
+    # the notice. A picture is judged only when the program is in that
+    # landscape's pause both before and after it is captured; one the test
+    # was too slow for is passed by.
+    def finished_as(command):
+        tmux.start(command)
+        return wait_for_finished_picture(tmux, 30)
+
+    # In 256 colours, which a busy machine's slow pty cannot make fewer.
+    references = {}
+    for name in SLIDESHOW[:4]:
+        references[name] = looks(finished_as(
+            f"{program} --terminal --fast --colour=256 --landscape {name}"))
+        tmux.keys("x")
+        check(tmux.exit_status(10) == 0, f"the run of {name} did not end with 0")
+
+    tmux.start(f"{program} --terminal --fast --colour=256 --again 1 --landscape {SLIDESHOW[0]}")
+    seen, judged = [], []
+
+    def paused():
+        shown = finished_screen(tmux)()
+        name = shown and landscape_in_status(tmux)
+        if name and name not in seen:
+            seen.append(name)
+        return shown if name and name != (judged or [None])[-1] else None
+
+    while len(judged) < 3:
+        check(len(seen) < len(references), f"judged only {judged} of {seen}")
+        shown = wait_for(paused, 30, f"a pause after {seen}", interval=0.01)
+        name = seen[-1]
+        if not finished_screen(tmux)() or landscape_in_status(tmux) != name:
+            continue  # passed by
+        check(looks(shown) == references[name],
+              f"the picture of {name} in its pause is not the one its run alone shows")
+        check(tmux.value("pane_title") == f"Landform {name}",
+              f"{name} shown under the title {tmux.value('pane_title')!r}")
+        judged.append(name)
+    check(seen == list(SLIDESHOW[:len(seen)]), f"the landscapes came as {seen}")
+    tmux.keys("x")
+    check(tmux.exit_status(10) == 0, "a key in the pause did not end the run with 0")
+    check(any("Landform" in line for line in notice_lines(tmux.screen())),
+          f"no notice at the end: {tmux.screen()!r}")
+
+
 def refused(tmux, command, said):
     """The command, typed into a shell in the pane, ends with exit code 2
     and writes one line, the message."""

@@ -3,7 +3,7 @@
 beside the native scripted run of the same clock: the picture at the wait, a
 key cut short mid-growth, Ctrl-Break, the notice, the saved PNG, resizing,
 a new landscape offline, full screen, the landscape's name in the address,
-and pages that do not run.
+a slideshow, and pages that do not run.
 
 A case is a function case_NAME(reference) below, where reference is the
 native landform_scripted_picture; CMake makes a test of each."""
@@ -35,9 +35,9 @@ def expand(value):
 class Reference:
     """What the native scripted run left: picture indices, DAC, console text."""
 
-    def __init__(self, program, end):
+    def __init__(self, program, end, clock=CLOCK):
         with tempfile.TemporaryDirectory() as directory:
-            result = subprocess.run([program, directory, *map(str, CLOCK), end],
+            result = subprocess.run([program, directory, *map(str, clock), end],
                                     capture_output=True, text=True, timeout=60)
             check(result.returncode == 0, f"{program} failed: {result.stderr}")
             self.code = int(result.stdout)
@@ -407,6 +407,33 @@ def case_landscape_in_the_address(reference):
         wrong = differences(Canvas(page), native)
         check(not wrong, f"typed into the address: {len(wrong)} pixels differ, {wrong[:3]}")
         check(page.evaluate("window.notReloaded !== undefined"), "the page was reloaded")
+
+
+def case_slideshow(reference):
+    """?again=SECONDS: the landscape ?landscape= names, then the next names in
+    order, each titled with its name and each finished picture the native
+    one of that name, shown for its pause; a key in a pause ends the run with
+    exit code 0 and the notice."""
+    names = ("12:34:56.78", "12:34:56.79", "12:34:56.80")
+    natives = [Reference(reference, "wait", (12, 34, 56, hundredths)) for hundredths in (78, 79, 80)]
+    with PageServer(PAGE) as server, Chromium() as browser:
+        page = browser.open(server.url + f"?fast&again=3&landscape={names[0]}")
+        for name, native in zip(names, natives):
+            def shown(name=name, native=native):
+                if page.evaluate("document.title") != f"Landform {name}":
+                    return None
+                return not differences(Canvas(page), native)
+            wait_for(shown, 60, f"{name}'s finished picture", interval=0.05)
+        page.key("KeyQ", "q", text="q")
+        check(ended(page) == 0, "a key in the pause did not end the run with exit code 0")
+        check(text_screen(page) == natives[-1].notice(),
+              f"the page shows {text_screen(page)!r} at the end, not the notice")
+        page.close()
+
+        page = browser.open(server.url + "?fast&again=soon")
+        page.wait_for(f"{STATE} === 'refused'", what="the refusal of ?again=soon")
+        said = page.evaluate("document.getElementById('message').textContent")
+        check("again 'soon' is no number of seconds" in said, f"?again=soon: the page says {said!r}")
 
 
 def case_pages_that_do_not_run(reference):

@@ -22,7 +22,7 @@ from harness import (STAGES, STATUS_TEXT_COLOUR, Run, colours_in, heights_growin
 from e2e import processes, time_scale
 from e2e.checks import Failure, check, poll, wait_until
 from e2e.driver import cases_in, main
-from e2e.images import image_as_ppm, png_header_and_palette
+from e2e.images import image_as_ppm, png_header_and_palette, read_ppm
 from e2e.tmux import Tmux
 from e2e.xvfb import Xvfb, reserve_display
 
@@ -1054,6 +1054,207 @@ def case_landscape_of_a_plain_run(program):
               f"{name}'s screenshot named {first.name}")
         again = Kept(program, xvfb, "--landscape", name)
         check(again.png == first.png, f"{name} grown again saved another picture")
+
+
+def case_saved_as_prtsc(program):
+    """--save writes the bytes PrtSc saves of the same landscape: in the
+    window, once the run waits for its key, and with no screen at all, no
+    display and no terminal."""
+    import tempfile  # pylint: disable=import-outside-toplevel
+
+    with Xvfb() as xvfb, tempfile.TemporaryDirectory() as folder:
+        in_window = os.path.join(folder, "window.png")
+        shown = Kept(program, xvfb, "--landscape", LANDSCAPE, "--save", in_window)
+        unattended = os.path.join(folder, "none.png")
+        env = {name: value for name, value in os.environ.items()
+               if name not in ("DISPLAY", "WAYLAND_DISPLAY", "TERM")}
+        result = subprocess.run([program, "--save", unattended, "--screen=none",
+                                 "--landscape", LANDSCAPE], env=env, stdin=subprocess.DEVNULL,
+                                capture_output=True, start_new_session=True, timeout=20,
+                                check=False)
+        check(result.returncode == 0 and not result.stdout and not result.stderr,
+              f"--screen=none ended with {result.returncode}, said {result.stderr!r}")
+        for path in (in_window, unattended):
+            with open(path, "rb") as png:
+                check(png.read() == shown.png,
+                      f"{os.path.basename(path)} differs from PrtSc's {shown.name}")
+
+
+# A slideshow: --again.
+
+SLIDESHOW = ("12:34:56.78", "12:34:56.79", "12:34:56.80", "12:34:56.81", "12:34:56.82",
+             "12:34:56.83", "12:34:56.84", "12:34:56.85")
+
+
+def unattended_picture(program, name, folder):
+    """The picture of landscape name as --save saves it with no screen."""
+    path = os.path.join(folder, f"{name.replace(':', '-')}.png")
+    env = {key: value for key, value in os.environ.items()
+           if key not in ("DISPLAY", "WAYLAND_DISPLAY", "TERM")}
+    result = subprocess.run([program, "--screen=none", "--landscape", name, "--save", path],
+                            env=env, stdin=subprocess.DEVNULL, capture_output=True,
+                            start_new_session=True, timeout=20, check=False)
+    check(result.returncode == 0, f"--save of {name} failed: {result.stderr!r}")
+    return saved_picture(path)[0]
+
+
+def in_pause(pid):
+    """The program sleeps in a slideshow's pause: its poll on the display and
+    its signal wake-up with a time limit, nothing unread on the display."""
+    arguments = processes.poll_arguments(pid)
+    info = processes.stat(pid)
+    return (arguments is not None and arguments[0] == 2 and arguments[1] > 0 and
+            info is not None and info.state == "S" and
+            all(processes.unread(pid, fd) == 0 for fd in processes.key_wait_descriptors(pid) or
+                ()))
+
+
+def case_slideshow(program):
+    """--again 1 with a name: the landscapes of that name and the next ones
+    in order, each titled with its name while it grows, each finished
+    picture the one that name grows (what --save saves of it) and shown for
+    its pause; a key in a pause ends the run with the notice. A picture is
+    judged only when the program is in that landscape's pause both before
+    and after it is captured; one the test was too slow for is passed by."""
+    import tempfile  # pylint: disable=import-outside-toplevel
+
+    with Xvfb() as xvfb, tempfile.TemporaryDirectory() as folder, \
+            Run(program, xvfb, "--fast", "--again", "1", "--landscape", SLIDESHOW[0]) as run:
+        run.find_window()
+        references = {}
+        titles, judged = [], []
+
+        def title():
+            return xvfb.tool("xdotool", "getwindowname", run.window).stdout.strip()
+
+        def paused():
+            shown = title()
+            if shown.startswith("Landform ") and shown not in titles:
+                titles.append(shown)
+            return shown if in_pause(run.pid) and shown != (judged or [None])[-1] else None
+
+        while len(judged) < 3:
+            check(len(titles) < len(SLIDESHOW), f"judged only {judged} of {titles}")
+            shown = poll(paused, 30, 0.01)
+            check(shown, f"no pause after {titles} ({run.describe()})")
+            name = shown[len("Landform "):]
+            if name not in references:
+                references[name] = unattended_picture(program, name, folder)
+            _, _, rows = run.capture()
+            if not (in_pause(run.pid) and title() == shown):
+                titles.append(f"(passed by {name})")
+                continue
+            check(picture_from_window(rows, 0, 0, 960, 720) == references[name],
+                  f"the window's picture of {name} in its pause is not {name}'s")
+            judged.append(shown)
+        names = [t[len("Landform "):] for t in titles if t.startswith("Landform ")]
+        check(names == list(SLIDESHOW[:len(names)]),
+              f"the landscapes came as {names}, not in the order of their names")
+        run.key("space")
+        ends_with_notice(run)
+
+
+# A screensaver: the picture in a window it is handed, or in the root window.
+
+def saver_paused(pid):
+    """The screensaver sleeps in its pause: its poll on the display alone,
+    with a time limit, nothing unread there."""
+    arguments = processes.poll_arguments(pid)
+    info = processes.stat(pid)
+    if arguments is None or arguments[0] != 1 or arguments[1] <= 0 or info is None or \
+            info.state != "S":
+        return False
+    call = processes.syscall(pid)
+    entries = processes._memory(pid, int(call[1], 16), 8)  # pylint: disable=protected-access
+    return entries is not None and processes.unread(pid, int.from_bytes(entries[:4], "little",
+                                                                        signed=True)) == 0
+
+
+def case_screensaver(program):
+    """--window-id ID, XSCREENSAVER_WINDOW and --root: the picture fills the
+    window at 4:3 between black bars, crisp and evenly scaled, each picture
+    pixel the one --save saves of the landscape; nothing but exposures and
+    its structure is asked of the window (no keyboard, no pointer), keys
+    typed there do nothing; SIGTERM in the pause ends the run within 0.2 s,
+    and so it does while the picture grows."""
+    import tempfile  # pylint: disable=import-outside-toplevel
+    from Xlib import X, display as xdisplay  # pylint: disable=import-outside-toplevel
+
+    with Xvfb() as xvfb, tempfile.TemporaryDirectory() as folder:
+        reference = unattended_picture(program, LANDSCAPE, folder)
+        connection = xdisplay.Display(xvfb.display)
+        screen = connection.screen()
+        window = screen.root.create_window(0, 0, 800, 500, 0, screen.root_depth,
+                                           X.InputOutput, X.CopyFromParent,
+                                           background_pixel=screen.white_pixel,
+                                           event_mask=X.ExposureMask)
+        window.map()
+        connection.sync()
+        ways = (("--window-id", ("--window-id", hex(window.id)), {}, window.id, (800, 500)),
+                ("XSCREENSAVER_WINDOW", (), {"XSCREENSAVER_WINDOW": hex(window.id)}, window.id,
+                 (800, 500)),
+                ("--root", ("-root",), {}, screen.root.id, (1280, 1024)))
+        for what, options, env, target, (width, height) in ways:
+            if target == screen.root.id:
+                window.unmap()  # the whole root in sight
+                connection.sync()
+            run = subprocess.Popen([program, "--fast", "--again", "30", "--landscape", LANDSCAPE,
+                                    *options], env={**xvfb.environment(), **env},
+                                   stdin=subprocess.DEVNULL, stderr=subprocess.PIPE)
+            try:
+                check(poll(lambda: saver_paused(run.pid) or run.poll() is not None, 30, 0.01)
+                      and run.poll() is None,
+                      f"{what}: the picture never finished ({run.poll()}, "
+                      f"{run.stderr.read() if run.poll() is not None else ''})")
+                captured = subprocess.run(["import", "-window", hex(target), "-depth", "8",
+                                           "ppm:-"], env=xvfb.environment(),
+                                          capture_output=True, timeout=20, check=True)
+                _, _, rows = read_ppm(captured.stdout)
+                picture_width = min(width, (height * 4 + 1) // 3)
+                picture_height = min(height, (picture_width * 3 + 2) // 4)
+                left, top = (width - picture_width) // 2, (height - picture_height) // 2
+                check(picture_from_window(rows, left, top, picture_width, picture_height) ==
+                      reference, f"{what}: the picture is not {LANDSCAPE}'s")
+                problem = scaled_evenly(rows, left, top, picture_width, picture_height,
+                                        reference)
+                check(problem is None, f"{what}: {problem}")
+                bars = colours_in(rows, 0, 0, left, height) if left else \
+                    colours_in(rows, 0, 0, width, top)
+                check(bars == {(0, 0, 0)}, f"{what}: the bars are {bars}, not black")
+                masks = connection.create_resource_object("window", target).get_attributes()
+                if target == window.id:
+                    check(masks.all_event_masks == X.ExposureMask | X.StructureNotifyMask,
+                          f"{what}: the window's clients ask it for {masks.all_event_masks:#x}")
+                    switches = processes.context_switches(run.pid)
+                    xvfb.tool("xdotool", "key", "--window", hex(target), "a", "Escape")
+                    check(saver_paused(run.pid) and run.poll() is None,
+                          f"{what}: keys typed in the window reached the run")
+                    check((processes.context_switches(run.pid) or 0) == switches,
+                          f"{what}: keys typed in the window woke the run")
+                moment = processes.moment(run.pid)
+                run.send_signal(signal.SIGTERM)
+                code, end = processes.end_of(run, 5)
+                check(code == -signal.SIGTERM, f"{what}: ended with {code} after SIGTERM")
+                took = processes.took(moment, end)
+                check(took < 0.2, f"{what}: SIGTERM took {took:.3f} s to end the run")
+            finally:
+                processes.stop(run)
+
+        # While the picture grows, paced.
+        window.map()
+        connection.sync()
+        run = subprocess.Popen([program, "--window-id", hex(window.id)],
+                               env=xvfb.environment(), stdin=subprocess.DEVNULL)
+        try:
+            processes.wait_until_run_for(run.pid, 0.05)
+            moment = processes.moment(run.pid)
+            run.send_signal(signal.SIGTERM)
+            code, end = processes.end_of(run, 5)
+            check(code == -signal.SIGTERM and processes.took(moment, end) < 0.2,
+                  f"SIGTERM while growing: ended with {code} in "
+                  f"{processes.took(moment, end):.3f} s")
+        finally:
+            processes.stop(run)
 
 
 if __name__ == "__main__":

@@ -40,9 +40,10 @@
     return;
   }
 
-  // Options: the program's own, without the dashes: ?fast, and
-  // ?landscape=HH:MM:SS.hh to grow that landscape again (each run).
-  const options = { fast: false, landscape: "" };
+  // Options: the program's own, without the dashes: ?fast,
+  // ?landscape=HH:MM:SS.hh to grow that landscape again (each run), and
+  // ?again=SECONDS for a slideshow.
+  const options = { fast: false, landscape: "", again: "" };
   function refuse(words) {
     say(words);
     result.textContent = "Exit code 2";
@@ -54,10 +55,12 @@
       options.fast = true;
     } else if (name === "landscape") {
       options.landscape = value;
+    } else if (name === "again") {
+      options.again = value;  // the run refuses what is no number of seconds
     } else {
       refuse(`landform: unknown option '${name}${value === "" ? "" : "=" + value}'. The page takes ` +
              "?fast (draw as fast as the machine goes) and ?landscape=HH:MM:SS.hh or #HH:MM:SS.hh " +
-             "(grow that landscape again).");
+             "(grow that landscape again), ?again=SECONDS (a slideshow).");
       return;
     }
   }
@@ -264,8 +267,8 @@
       current.module = instance;
       setState("running");
       canvas.focus();
-      const ran = instance.ccall("landform_run", null, ["number", "string"],
-                                [options.fast ? 1 : 0, landscape], { async: true });
+      const ran = instance.ccall("landform_run", null, ["number", "string", "string"],
+                                [options.fast ? 1 : 0, landscape, options.again], { async: true });
       return Promise.resolve(ran).then(() => failed(new Error("the run came back")));
     }).catch((error) => { if (current.alive || error !== Ended) failed(error); });
   }
