@@ -554,10 +554,13 @@ TEST_P(TerminalEmulatorOracle, EveryCellAfterEveryFrameIsWhatTheFrameShows) {
       } else if (kind < 95) {
         // The mode set again: the picture cleared, no message; nothing is
         // sent until the next drawing. The text of this frame went with
-        // the memory it was drawn in.
+        // the memory it was drawn in. A picture grows anew (a slideshow's
+        // next landscape), so the line under it names it again only once
+        // it is finished.
         picture_.Console.clear();
         screen_->Present(picture_.TakeModeSet());
         message.Clear();
+        finished = false;
         picture_.Fill(static_cast<int>(random() % 320), static_cast<int>(random() % 200), 1, 1,
                       colour);
         did += " clear";
