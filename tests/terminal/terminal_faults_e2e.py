@@ -333,7 +333,7 @@ QUESTIONS = (
 
 
 class AnsweringTerminal:
-    """A terminal of 160 x 50 on a pty, with a job-control shell (bash -i)
+    """A terminal (160 x 50 unless told) on a pty, with a job-control shell (bash -i)
     on it: it answers every question the program asks (device attributes,
     its name, its capabilities, the colour kept, status and cursor position
     reports) `delay` seconds after it has read the question, in order, as
@@ -341,10 +341,10 @@ class AnsweringTerminal:
     where the kernel makes Ctrl-C, Ctrl-\\ and Ctrl-Z signals (and flushes
     the tty) as it does for a real terminal's keyboard."""
 
-    def __init__(self, delay=0.0, name=NAME, capability=CAPABILITY):
+    def __init__(self, delay=0.0, name=NAME, capability=CAPABILITY, size=(160, 50)):
         self.delay, self.name, self.capability = delay, name, capability
         self.master, slave = os.openpty()
-        fcntl.ioctl(self.master, termios.TIOCSWINSZ, struct.pack("HHHH", 50, 160, 0, 0))
+        fcntl.ioctl(self.master, termios.TIOCSWINSZ, struct.pack("HHHH", size[1], size[0], 0, 0))
         env = {key: value for key, value in os.environ.items()
                if key not in ("DISPLAY", "WAYLAND_DISPLAY", "TMUX", "TMUX_PANE", "STY",
                               "COLORTERM", "ENV", "BASH_ENV")}
@@ -601,6 +601,48 @@ def case_break_keys_act_at_once(program, tmux):
                 finally:
                     terminal.close()
             print(f"{what}: {', '.join(f'{1000 * t:.0f}' for t in times)} ms")
+
+
+# However large a terminal says it is, the run costs memory as an ordinary
+# one does: the picture is no larger than one cell a pixel.
+SIZES = ((80, 24), (1000, 1000), (10000, 10000), (65535, 65535))
+MORE_MEMORY_MB = 10
+SETTINGS = re.compile(rb"[\r\n]([0-9a-f:]{40,})\r")  # stty -g
+
+
+def case_any_terminal_size(program, tmux):
+    """A terminal of 80 x 24, then ones reporting 1000, 10000 and 65535
+    cells each way: each run finishes its picture within 10 MB of the
+    80 x 24 run's peak, ends by a key with exit 0, and gives the terminal
+    back as it was."""
+    peaks = []
+    with tempfile.TemporaryDirectory(prefix="landform-size-") as directory:
+        for columns, rows in SIZES:
+            what = f"{columns} x {rows}"
+            terminal = AnsweringTerminal(size=(columns, rows))
+            try:
+                terminal.command("stty -g")
+                before = wait_for(lambda: SETTINGS.search(terminal.text()), 10,
+                                  f"{what}: the settings").group(1)
+                pid = run_in_shell(terminal, program, directory, "--fast --terminal")
+                processes.wait_until_waiting(pid, 60)
+                peak = int(processes.status_field(pid, "VmHWM"))
+                peaks.append(peak)
+                terminal.type(b"x")
+                code = terminal.line("rc", 10, f"{what}: the run to end")
+                check(code == "0", f"{what}: exit status {code}")
+                left = terminal.line("pending", 10, f"{what}: what was left")
+                check(left == "", f"{what}: {bytes.fromhex(left)!r} left for the shell")
+                terminal.command("stty -g")
+                after = wait_for(lambda: SETTINGS.search(terminal.text()[terminal.mark:]), 10,
+                                 f"{what}: the settings afterwards").group(1)
+                check(after == before, f"{what}: the terminal's settings were not given back")
+            finally:
+                terminal.close()
+            print(f"{what}: peak {peak / 1024:.1f} MB")
+            check(peak - peaks[0] <= MORE_MEMORY_MB * 1024,
+                  f"{what}: peak {peak / 1024:.1f} MB, more than {MORE_MEMORY_MB} MB over "
+                  f"the {peaks[0] / 1024:.1f} MB of 80 x 24")
 
 
 if __name__ == "__main__":
