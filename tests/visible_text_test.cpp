@@ -23,8 +23,18 @@ TEST(VisibleText, ShowsControlsEscapedAndKeepsPrintableText) {
       {"\xed\xa0\x80", "\\xed\\xa0\\x80"},  // a surrogate
   };
   for (const auto &c : cases) {
-    EXPECT_EQ(pc::VisibleText(c.From), c.Shown) << c.Shown;
+    EXPECT_EQ(pc::VisibleText(c.From, true), c.Shown) << c.Shown;
   }
+}
+
+// Where text is not shown as UTF-8, a byte from 0x80 up may be a control of
+// the terminal's (0x9B is CSI), even inside a UTF-8 character: all are escaped.
+TEST(VisibleText, EscapesEveryEightBitByteWhereTextIsNotUtf8) {
+  EXPECT_EQ(pc::VisibleText("caf\xc3\xa9 \xe2\x80\x9b"
+                            "2J",
+                            false),
+            "caf\\xc3\\xa9 \\xe2\\x80\\x9b2J");
+  EXPECT_EQ(pc::VisibleText("plain text", false), "plain text");
 }
 
 }  // namespace
