@@ -10,8 +10,6 @@ namespace {
 
 constexpr unsigned char Escape = 0x1B;
 constexpr unsigned char Bell = 0x07;
-constexpr unsigned char Cancel = 0x18;
-constexpr unsigned char Substitute = 0x1A;
 // The end of a bracketed paste, after ESC [ 200 ~ (after 0x9B 200 ~: the same
 // with 0x9B for ESC [).
 constexpr std::string_view PasteEnd = "\x1b[201~";

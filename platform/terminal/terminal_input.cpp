@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -98,12 +99,9 @@ bool RunEnding() {
   if (sigpending(&pending) != 0) {
     return false;
   }
-  for (const int number : {SIGINT, SIGQUIT, SIGTSTP, SIGTERM, SIGHUP}) {
-    if (sigismember(&pending, number) == 1) {
-      return true;
-    }
-  }
-  return false;
+  constexpr std::array<int, 5> EndingSignals{SIGINT, SIGQUIT, SIGTSTP, SIGTERM, SIGHUP};
+  return std::any_of(EndingSignals.begin(), EndingSignals.end(),
+                     [&pending](int number) { return sigismember(&pending, number) == 1; });
 }
 
 void BeginItem() {
@@ -321,8 +319,8 @@ bool HasKept() { return reader.KeyCount > 0; }
 
 std::optional<KeyStroke> TakeKept() {
   Held held;
-  if (reader.KeyCount == 0) {
-    return std::nullopt;
+  if (reader.KeyCount == 0 || RunEnding()) {
+    return std::nullopt;  // none, or the shell's now
   }
   const KeptKey first = reader.Keys[0];
   RemoveKept(1, first.Length);

@@ -73,7 +73,8 @@ Step ReadStep(int milliseconds, bool hand, KeyStroke &key);
 // Whether there is something to decide on without reading: an item open.
 [[nodiscard]] bool ItemOpen();
 
-// The keys kept: some, and the first of them taken for the run.
+// The keys kept: some, and the first of them taken for the run (none while
+// the run is ending: they are the shell's).
 [[nodiscard]] bool HasKept();
 std::optional<KeyStroke> TakeKept();
 // The keys kept, taken out as the bytes they came in (those kept whole).
