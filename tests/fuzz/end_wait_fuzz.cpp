@@ -21,9 +21,7 @@ namespace pc {
 bool Ending() { return false; }
 bool CtrlBreakSignalled() { return false; }
 int OutputWaitLeft(int limit) { return limit; }
-bool WriteWithinDeadline(int /*fd*/, const char * /*text*/, std::size_t /*length*/) {
-  return true;
-}
+bool WriteWithinDeadline(int /*fd*/, const char * /*text*/, std::size_t /*length*/) { return true; }
 }  // namespace pc
 
 namespace {
