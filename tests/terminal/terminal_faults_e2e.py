@@ -9,6 +9,7 @@ import contextlib
 import fcntl
 import os
 import re
+import select
 import signal
 import struct
 import subprocess
@@ -364,8 +365,10 @@ class AnsweringTerminal:
         self.wake = threading.Condition(self.lock)
         self.closed = False
         self.mark = 0
-        threading.Thread(target=self._read, daemon=True).start()
-        threading.Thread(target=self._answer, daemon=True).start()
+        self.threads = [threading.Thread(target=self._read, daemon=True),
+                        threading.Thread(target=self._answer, daemon=True)]
+        for thread in self.threads:
+            thread.start()
         try:
             wait_for(lambda: b"$ " in self.text(), 10, "the shell's prompt")
         except Failure:
@@ -374,7 +377,11 @@ class AnsweringTerminal:
 
     def _read(self):
         scanned = 0
-        while True:
+        # Never blocked in a read when close() comes: the descriptor's
+        # number may be the next terminal's by then.
+        while not self.closed:
+            if not select.select([self.master], [], [], 0.01)[0]:
+                continue
             try:
                 chunk = os.read(self.master, 65536)
             except OSError:
@@ -444,6 +451,8 @@ class AnsweringTerminal:
         with self.lock:
             self.closed = True
             self.wake.notify()
+        for thread in self.threads:
+            thread.join()
         with contextlib.suppress(ProcessLookupError):
             os.killpg(self.shell.pid, signal.SIGKILL)
         self.shell.wait()
