@@ -622,8 +622,8 @@ SETTINGS = re.compile(rb"[\r\n]([0-9a-f:]{40,})\r")  # stty -g
 def case_any_terminal_size(program, tmux):
     """A terminal of 80 x 24, then ones reporting 1000, 10000 and 65535
     cells each way: each run finishes its picture within 10 MB of the
-    80 x 24 run's peak, ends by a key with exit 0, and gives the terminal
-    back as it was."""
+    80 x 24 run's peak (in the sanitizer build, only finishes), ends by a
+    key with exit 0, and gives the terminal back as it was."""
     peaks = []
     with tempfile.TemporaryDirectory(prefix="landform-size-") as directory:
         for columns, rows in SIZES:
@@ -649,7 +649,9 @@ def case_any_terminal_size(program, tmux):
             finally:
                 terminal.close()
             print(f"{what}: peak {peak / 1024:.1f} MB")
-            check(peak - peaks[0] <= MORE_MEMORY_MB * 1024,
+            # The sanitizers' shadow memory and quarantine multiply every
+            # allocation: the promise is the program's own.
+            check(processes.sanitized(program) or peak - peaks[0] <= MORE_MEMORY_MB * 1024,
                   f"{what}: peak {peak / 1024:.1f} MB, more than {MORE_MEMORY_MB} MB over "
                   f"the {peaks[0] / 1024:.1f} MB of 80 x 24")
 
