@@ -8,7 +8,10 @@ TerminalKeyboard::TerminalKeyboard(int fd, KeySink &keys) : fd_(fd), keys_(keys)
   terminal_input::Attach(fd);
 }
 
-bool TerminalKeyboard::Gone() const { return terminal_input::Gone(); }
+// What the reader says, while it reads this keyboard's file.
+bool TerminalKeyboard::Ours() const { return terminal_input::Fd() == fd_; }
+
+bool TerminalKeyboard::Gone() const { return Ours() && terminal_input::Gone(); }
 
 bool TerminalKeyboard::Buffered() const {
   return (!collecting_ && terminal_input::HasKept()) || terminal_input::ItemOpen();
@@ -45,9 +48,11 @@ bool TerminalKeyboard::TakeKeystroke() {
   }
 }
 
-int TerminalKeyboard::TakeAnswers() { return terminal_input::TakeStatusAnswers(); }
+int TerminalKeyboard::TakeAnswers() { return Ours() ? terminal_input::TakeStatusAnswers() : 0; }
 
-std::string TerminalKeyboard::TakeUnread() { return terminal_input::TakeKeptText(); }
+std::string TerminalKeyboard::TakeUnread() {
+  return Ours() ? terminal_input::TakeKeptText() : std::string();
+}
 
 void TerminalKeyboard::CollectAnswers(TerminalAnswers *answers) {
   collecting_ = answers != nullptr;

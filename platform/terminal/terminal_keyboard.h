@@ -43,6 +43,9 @@ class TerminalKeyboard {
   void CollectAnswers(TerminalAnswers *answers);
 
  private:
+  // The reader of the terminal's input reads this keyboard's file.
+  [[nodiscard]] bool Ours() const;
+
   int fd_;
   KeySink &keys_;
   bool collecting_ = false;
