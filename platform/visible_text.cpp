@@ -50,7 +50,8 @@ std::size_t Utf8Length(std::string_view text, unsigned &codePoint) {
   return codePoint < least || codePoint > 0x10FFFF || surrogate ? 0 : length;
 }
 
-// The locale the environment names for characters is UTF-8's.
+// The environment names no locale for characters, or a UTF-8 one (LANG=C
+// names one without).
 bool EnvironmentShowsUtf8() {
   for (const char *name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
     const char *value = std::getenv(name);
@@ -60,7 +61,7 @@ bool EnvironmentShowsUtf8() {
              (strncasecmp(dot + 1, "utf-8", 5) == 0 || strncasecmp(dot + 1, "utf8", 4) == 0);
     }
   }
-  return false;
+  return true;
 }
 
 }  // namespace

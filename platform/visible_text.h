@@ -15,8 +15,9 @@ namespace pc {
 // (utf8 false), every byte from 0x80 up is \xNN: a terminal of 8-bit
 // characters takes 0x80-0x9F, inside a UTF-8 character too, as controls.
 std::string VisibleText(std::string_view text, bool utf8);
-// As the environment's locale shows text (LC_ALL, LC_CTYPE or LANG, the
-// first set: UTF-8 where it names UTF-8).
+// As the environment's locale shows text: LC_ALL, LC_CTYPE or LANG, the
+// first set, not UTF-8 where it names a locale without it (LANG=C); UTF-8
+// where it names none.
 std::string VisibleText(std::string_view text);
 
 }  // namespace pc

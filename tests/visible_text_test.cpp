@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -35,6 +37,35 @@ TEST(VisibleText, EscapesEveryEightBitByteWhereTextIsNotUtf8) {
                             false),
             "caf\\xc3\\xa9 \\xe2\\x80\\x9b2J");
   EXPECT_EQ(pc::VisibleText("plain text", false), "plain text");
+}
+
+// The environment decides how text is shown: escaped to ASCII where it names
+// a locale without UTF-8, as the UTF-8 it is where it names UTF-8 or none.
+TEST(VisibleText, FollowsTheLocaleTheEnvironmentNames) {
+  struct Saved {
+    const char *Name;
+    std::string Value;
+    bool Set;
+  };
+  std::vector<Saved> saved;
+  for (const char *name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char *value = std::getenv(name);
+    saved.push_back({name, value != nullptr ? value : "", value != nullptr});
+    unsetenv(name);
+  }
+  const std::string text = "caf\xc3\xa9";
+  EXPECT_EQ(pc::VisibleText(text), text);
+  setenv("LANG", "C", 1);
+  EXPECT_EQ(pc::VisibleText(text), "caf\\xc3\\xa9");
+  setenv("LC_ALL", "en_GB.utf8", 1);
+  EXPECT_EQ(pc::VisibleText(text), text);
+  for (const Saved &each : saved) {
+    if (each.Set) {
+      setenv(each.Name, each.Value.c_str(), 1);
+    } else {
+      unsetenv(each.Name);
+    }
+  }
 }
 
 }  // namespace
