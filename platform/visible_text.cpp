@@ -1,6 +1,7 @@
 #include "visible_text.h"
 
 #include <strings.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
