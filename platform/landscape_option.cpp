@@ -5,34 +5,16 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "landscape_name.h"
 #include "png_text.h"
+#include "visible_text.h"
 
 namespace pc {
 
 namespace {
 
 constexpr std::string_view Option = "--landscape";
-
-// Text as it may go to a terminal: a control character (an escape sequence,
-// say) is written as \xHH, not sent; so is every byte past ASCII of a file's
-// text, which may be a control of its own where no UTF-8 is spoken.
-std::string Printable(std::string_view text, bool asciiOnly = false) {
-  std::string shown;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F || c == '\\' || (asciiOnly && byte >= 0x80)) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-      shown += escaped;
-    } else {
-      shown.push_back(c);
-    }
-  }
-  return shown;
-}
 
 bool LooksLikeAName(std::string_view value) {
   return !value.empty() && value.find_first_not_of("0123456789:.") == std::string_view::npos;
@@ -53,7 +35,7 @@ std::optional<ClockReading> ReadLandscapeOption(std::string_view value, std::str
     if (auto clock = ParseLandscapeName(value, reason)) {
       return clock;
     }
-    message = "'" + Printable(value) + "' is no landscape: " + reason;
+    message = "'" + VisibleText(value) + "' is no landscape: " + reason;
     return std::nullopt;
   }
   if (value.empty()) {
@@ -62,21 +44,21 @@ std::optional<ClockReading> ReadLandscapeOption(std::string_view value, std::str
   }
   const std::string path(value);
   if (!LooksLikeAFile(path)) {
-    message = "'" + Printable(value) + "' is neither a landscape's name (HH:MM:SS.hh) " +
+    message = "'" + VisibleText(value) + "' is neither a landscape's name (HH:MM:SS.hh) " +
               "nor a file that is there";
     return std::nullopt;
   }
   const std::optional<std::string> text = ReadPngText(path, LandscapeTextKeyword, reason);
   if (!text) {
-    message = "cannot take the landscape from '" + Printable(value) + "': " + reason;
+    message = "cannot take the landscape from '" + VisibleText(value) + "': " + reason;
     return std::nullopt;
   }
   auto clock = ParseLandscapeName(*text, reason);
   if (!clock) {
     // Enough of the text to see what it is.
     constexpr std::size_t Shown = 40;
-    const std::string start = Printable(std::string_view(*text).substr(0, Shown), true);
-    message = "the " + std::string(LandscapeTextKeyword) + " text of '" + Printable(value) +
+    const std::string start = VisibleText(std::string_view(*text).substr(0, Shown));
+    message = "the " + std::string(LandscapeTextKeyword) + " text of '" + VisibleText(value) +
               "' is no landscape's name ('" + start + (text->size() > Shown ? "..." : "") +
               "'): " + reason;
   }

@@ -1,8 +1,10 @@
 #include "pacer.h"
 
-#include <limits>
-#include <thread>
+#include <time.h>
 
+#include <limits>
+
+#include "break_signal.h"
 #include "time_scale.h"
 
 #ifdef __EMSCRIPTEN__
@@ -26,7 +28,9 @@ constexpr auto InputInterval = std::chrono::milliseconds(1);
 constexpr std::uint32_t Never = std::numeric_limits<std::uint32_t>::max();
 
 // A web page has its time only while the run hands control back to it: there
-// the sleep does so, through the page's timer (Asyncify).
+// the sleep does so, through the page's timer (Asyncify). Elsewhere Ctrl-Break
+// signalled (by a signal, which cuts the sleep short) ends the sleep, so that
+// the run ends at once rather than at its next frame.
 void SleepUntil(Pacer::Clock::time_point when) {
 #ifdef __EMSCRIPTEN__
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(when - Pacer::Clock::now());
@@ -34,7 +38,18 @@ void SleepUntil(Pacer::Clock::time_point when) {
     emscripten_sleep(static_cast<unsigned>(left.count()));
   }
 #else
-  std::this_thread::sleep_until(when);
+  while (!CtrlBreakSignalled()) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(when - Pacer::Clock::now());
+    if (left.count() <= 0) {
+      return;
+    }
+    const timespec wait{static_cast<time_t>(left.count() / 1000000000),
+                        static_cast<long>(left.count() % 1000000000)};
+    if (nanosleep(&wait, nullptr) == 0) {
+      return;
+    }
+  }
 #endif
 }
 

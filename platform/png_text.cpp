@@ -18,6 +18,8 @@ constexpr std::array<std::uint8_t, 8> Signature{0x89, 'P', 'N', 'G', '\r', '\n',
 // chunk holds no name of ours, and is passed over unread.
 constexpr std::uint32_t LongestTextRead = 4096;
 constexpr std::uint32_t LongestChunk = 0x7FFFFFFFU;
+// IHDR's data: width, height, depth, colour type, compression, filter, interlace.
+constexpr std::uint32_t HeaderLength = 13;
 
 // The CRC-32 of ISO 3309 that every PNG chunk ends with.
 std::uint32_t Crc32(const std::uint8_t *data, std::size_t length, std::uint32_t crc = 0) {
@@ -105,6 +107,21 @@ std::optional<std::string> ReadPngText(const std::string &path, std::string_view
     return std::nullopt;
   }
   constexpr const char *Damaged = "the PNG file is damaged (it ends in the middle of a chunk)";
+  // The header comes first, whole and sound: a file whose header fails its
+  // check is no PNG to take anything from.
+  std::array<std::uint8_t, 8 + HeaderLength + 4> header{};  // length, type, data, CRC
+  if (!file.Read(header.data(), header.size())) {
+    return unreadable(Damaged);
+  }
+  if (BigEndian(header.data()) != HeaderLength ||
+      std::string_view(reinterpret_cast<const char *>(header.data() + 4), 4) != "IHDR") {
+    error = "the PNG file is damaged (it does not begin with its header)";
+    return std::nullopt;
+  }
+  if (Crc32(header.data() + 4, 4 + HeaderLength) != BigEndian(header.data() + 8 + HeaderLength)) {
+    error = "the PNG file is damaged (its header fails its check)";
+    return std::nullopt;
+  }
   for (;;) {
     std::array<std::uint8_t, 8> head{};  // length, then type
     if (!file.Read(head.data(), head.size())) {

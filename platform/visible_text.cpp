@@ -1,6 +1,10 @@
 #include "visible_text.h"
 
+#include <strings.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace pc {
 
@@ -47,9 +51,25 @@ std::size_t Utf8Length(std::string_view text, unsigned &codePoint) {
   return codePoint < least || codePoint > 0x10FFFF || surrogate ? 0 : length;
 }
 
+// The environment names no locale for characters, or a UTF-8 one (LANG=C
+// names one without).
+bool EnvironmentShowsUtf8() {
+  for (const char *name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char *value = std::getenv(name);
+    if (value != nullptr && *value != '\0') {
+      const char *dot = std::strchr(value, '.');
+      return dot != nullptr &&
+             (strncasecmp(dot + 1, "utf-8", 5) == 0 || strncasecmp(dot + 1, "utf8", 4) == 0);
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
-std::string VisibleText(std::string_view text) {
+std::string VisibleText(std::string_view text) { return VisibleText(text, EnvironmentShowsUtf8()); }
+
+std::string VisibleText(std::string_view text, bool utf8) {
   std::string out;
   out.reserve(text.size());
   while (!text.empty()) {
@@ -65,7 +85,7 @@ std::string VisibleText(std::string_view text) {
       continue;
     }
     unsigned codePoint = 0;
-    const std::size_t length = Utf8Length(text, codePoint);
+    const std::size_t length = utf8 ? Utf8Length(text, codePoint) : 0;
     if (length == 0) {
       AppendEscaped(out, "\\x%02x", byte);
       text.remove_prefix(1);

@@ -173,7 +173,12 @@ TEST_F(LandscapeFile, ThatHoldsNoNameIsRefusedWithWhy) {
   std::string badCrc = Signature + Header + Text("Landscape", "12:34:56.78") + Image + End;
   badCrc[Signature.size() + Header.size() + 12] ^= 1;  // a byte of the keyword
   const std::string whole = Signature + Header + Text("Landscape", "12:34:56.78") + Image + End;
+  std::string badHeader = whole;
+  badHeader[Signature.size() + 8 + 3] ^= 1;  // a byte of the width
   const Bad cases[] = {
+      {"a header that fails its check", badHeader, "header fails its check"},
+      {"no header first", Signature + Text("Landscape", "12:34:56.78") + Header + End,
+       "does not begin with its header"},
       {"no landscape text", Signature + Header + Text("Title", "12:34:56.78") + Image + End,
        "holds no Landscape text"},
       {"a keyword that only begins so",
@@ -182,14 +187,14 @@ TEST_F(LandscapeFile, ThatHoldsNoNameIsRefusedWithWhy) {
        "is no landscape's name ('noon')"},
       {"a name out of range", Signature + Header + Text("Landscape", "24:00:00.00") + End, "hours"},
       {"a control character in the text", Signature + Header + Text("Landscape", "\x1b[2J") + End,
-       "('\\x1B[2J')"},
+       "('\\x1b[2J')"},
       {"an 8-bit control in the text",
        Signature + Header +
            Text("Landscape",
                 "\x9b"
                 "2J") +
            End,
-       "('\\x9B2J')"},
+       "('\\x9b2J')"},
       {"a long text", Signature + Header + Text("Landscape", std::string(500, 'x')) + End,
        "('" + std::string(40, 'x') + "...')"},
       {"a text that fails its check", badCrc, "damaged"},
@@ -206,6 +211,17 @@ TEST_F(LandscapeFile, ThatHoldsNoNameIsRefusedWithWhy) {
     EXPECT_FALSE(pc::ReadLandscapeOption(Write("shot.png", bad.Contents), message).has_value());
     EXPECT_NE(message.find(bad.Said), std::string::npos) << message;
   }
+}
+
+// A name from the command line reaches the terminal escaped as every text
+// from outside is: 8-bit controls (CSI as 0x9B) included.
+TEST(LandscapeOption, ShowsTheNameGivenEscaped) {
+  std::string message;
+  EXPECT_FALSE(pc::ReadLandscapeOption("x\x9b"
+                                       "2J\x9bH\x1b[31;7mX.png",
+                                       message)
+                   .has_value());
+  EXPECT_NE(message.find("'x\\x9b2J\\x9bH\\x1b[31;7mX.png'"), std::string::npos) << message;
 }
 
 }  // namespace

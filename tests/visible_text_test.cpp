@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -23,7 +25,46 @@ TEST(VisibleText, ShowsControlsEscapedAndKeepsPrintableText) {
       {"\xed\xa0\x80", "\\xed\\xa0\\x80"},  // a surrogate
   };
   for (const auto &c : cases) {
-    EXPECT_EQ(pc::VisibleText(c.From), c.Shown) << c.Shown;
+    EXPECT_EQ(pc::VisibleText(c.From, true), c.Shown) << c.Shown;
+  }
+}
+
+// Where text is not shown as UTF-8, a byte from 0x80 up may be a control of
+// the terminal's (0x9B is CSI), even inside a UTF-8 character: all are escaped.
+TEST(VisibleText, EscapesEveryEightBitByteWhereTextIsNotUtf8) {
+  EXPECT_EQ(pc::VisibleText("caf\xc3\xa9 \xe2\x80\x9b"
+                            "2J",
+                            false),
+            "caf\\xc3\\xa9 \\xe2\\x80\\x9b2J");
+  EXPECT_EQ(pc::VisibleText("plain text", false), "plain text");
+}
+
+// The environment decides how text is shown: escaped to ASCII where it names
+// a locale without UTF-8, as the UTF-8 it is where it names UTF-8 or none.
+TEST(VisibleText, FollowsTheLocaleTheEnvironmentNames) {
+  struct Saved {
+    const char *Name;
+    std::string Value;
+    bool Set;
+  };
+  std::vector<Saved> saved;
+  for (const char *name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char *value = std::getenv(name);
+    saved.push_back({name, value != nullptr ? value : "", value != nullptr});
+    unsetenv(name);
+  }
+  const std::string text = "caf\xc3\xa9";
+  EXPECT_EQ(pc::VisibleText(text), text);
+  setenv("LANG", "C", 1);
+  EXPECT_EQ(pc::VisibleText(text), "caf\\xc3\\xa9");
+  setenv("LC_ALL", "en_GB.utf8", 1);
+  EXPECT_EQ(pc::VisibleText(text), text);
+  for (const Saved &each : saved) {
+    if (each.Set) {
+      setenv(each.Name, each.Value.c_str(), 1);
+    } else {
+      unsetenv(each.Name);
+    }
   }
 }
 

@@ -10,13 +10,25 @@ namespace {
 
 constexpr unsigned char Escape = 0x1B;
 constexpr unsigned char Bell = 0x07;
-constexpr unsigned char Cancel = 0x18;
-constexpr unsigned char Substitute = 0x1A;
-// A bracketed paste: its start and its end.
-constexpr std::string_view PasteStart = "\x1b[200~";
+// The end of a bracketed paste, after ESC [ 200 ~ (after 0x9B 200 ~: the same
+// with 0x9B for ESC [).
 constexpr std::string_view PasteEnd = "\x1b[201~";
-// An X10 mouse report: ESC [ M and three bytes.
-constexpr std::size_t MouseReportLength = 6;
+constexpr std::string_view EightBitPasteEnd =
+    "\x9b"
+    "201~";
+// An X10 mouse report: ESC [ M and three raw bytes.
+constexpr std::uint8_t MouseReportBytes = 3;
+// C1 controls, as 8-bit bytes (and, after C2, in UTF-8).
+constexpr unsigned char Dcs = 0x90;
+constexpr unsigned char Sos = 0x98;
+constexpr unsigned char Csi = 0x9B;
+constexpr unsigned char St = 0x9C;
+constexpr unsigned char Osc = 0x9D;
+constexpr unsigned char Pm = 0x9E;
+constexpr unsigned char Apc = 0x9F;
+constexpr unsigned char Ss3 = 0x8F;
+// An item this long is decided on as it stands, whatever comes after.
+constexpr std::size_t LongestItem = std::size_t{1} << 20;
 
 constexpr KeyStroke Plain(PcKey key) { return CodesOf(key).Plain; }
 constexpr KeyStroke Function(int number) { return Plain(KeyAfter(PcKey::F1, number - 1)); }
@@ -120,349 +132,407 @@ bool IsParameter(unsigned char byte) { return byte >= 0x30 && byte <= 0x3F; }
 bool IsIntermediate(unsigned char byte) { return byte >= 0x20 && byte <= 0x2F; }
 bool IsFinal(unsigned char byte) { return byte >= 0x40 && byte <= 0x7E; }
 
-// What to report while a sequence is still open: wait when more may come,
-// else it was a key of some kind.
-std::optional<KeyStroke> Unfinished(std::size_t length, std::size_t &consumed, bool moreMayCome) {
-  if (moreMayCome) {
-    consumed = 0;
-    return std::nullopt;
-  }
-  consumed = length;
-  return UnknownKey;
-}
-
-// The first place where what starts at bytes[from] is a whole or a cut-off
-// copy of text: its offset, or length when there is none.
-std::size_t Find(const unsigned char *bytes, std::size_t length, std::size_t from,
-                 std::string_view text, bool &whole) {
-  for (std::size_t i = from; i < length; ++i) {
-    std::size_t matched = 0;
-    while (matched < text.size() && i + matched < length &&
-           bytes[i + matched] == static_cast<unsigned char>(text[matched])) {
-      ++matched;
-    }
-    if (matched == text.size() || i + matched == length) {
-      whole = matched == text.size();
-      return i;
-    }
-  }
-  whole = false;
-  return length;
-}
-
-// bytes[0, 6) is the start of a bracketed paste: the whole paste, to its
-// end, is one keystroke.
-std::optional<KeyStroke> DecodePaste(const unsigned char *bytes, std::size_t length,
-                                     std::size_t &consumed, bool moreMayCome) {
-  bool whole = false;
-  const std::size_t end = Find(bytes, length, PasteStart.size(), PasteEnd, whole);
-  if (whole) {
-    consumed = end + PasteEnd.size();
-    return UnknownKey;
-  }
-  return Unfinished(length, consumed, moreMayCome);
-}
-
-// ESC and an introducer with nothing after it yet: wait when more may come,
-// else it was Alt with that key.
-std::optional<KeyStroke> LoneIntroducer(unsigned char introducer, std::size_t &consumed,
-                                        bool moreMayCome) {
-  if (moreMayCome) {
-    consumed = 0;
-    return std::nullopt;
-  }
-  consumed = 2;
-  return AltKey(introducer);
-}
-
-// bytes[0, 2) is ESC [.
-std::optional<KeyStroke> DecodeCsi(const unsigned char *bytes, std::size_t length,
-                                   std::size_t &consumed, bool moreMayCome, bool &statusReply) {
-  if (length == 2) {
-    return LoneIntroducer('[', consumed, moreMayCome);
-  }
-  // The Linux console's F1..F5: ESC [ [ A..E.
-  if (bytes[2] == '[') {
-    if (length == 3) {
-      return Unfinished(length, consumed, moreMayCome);
-    }
-    consumed = 4;
-    if (bytes[3] >= 'A' && bytes[3] <= 'E') {
-      return Function(1 + (bytes[3] - 'A'));
-    }
-    return UnknownKey;
-  }
-  // An X10 mouse report: three raw bytes after ESC [ M; no key.
-  if (bytes[2] == 'M') {
-    if (length < MouseReportLength && moreMayCome) {
-      consumed = 0;
-      return std::nullopt;
-    }
-    consumed = std::min(length, MouseReportLength);
-    return std::nullopt;
-  }
-  const bool privateParameters = bytes[2] >= 0x3C && bytes[2] <= 0x3F;  // < = > ?
-  unsigned number = 0;
-  bool numberEnded = false;
-  for (std::size_t i = 2; i < length; ++i) {
-    const unsigned char byte = bytes[i];
-    if (IsParameter(byte)) {
-      if (byte >= '0' && byte <= '9' && !numberEnded) {
-        number = number < 1000 ? number * 10 + static_cast<unsigned>(byte - '0') : number;
-      } else {
-        numberEnded = true;
-      }
-      continue;
-    }
-    if (IsIntermediate(byte)) {
-      numberEnded = true;
-      continue;
-    }
-    if (IsFinal(byte)) {
-      consumed = i + 1;
-      if (privateParameters || byte == 'M') {
-        return std::nullopt;  // the terminal's answer to a question, a mouse report: no key
-      }
-      if (byte == 'n') {
-        statusReply = true;  // the terminal's answer to a status report request
-        return std::nullopt;
-      }
-      if (byte == '~' && consumed == PasteStart.size() && number == 200) {
-        return DecodePaste(bytes, length, consumed, moreMayCome);
-      }
-      return byte == '~' ? TildeKey(number) : FinalKey(byte);
-    }
-    // A byte that cannot be in a sequence: the broken start was a key, and
-    // the byte starts the next.
-    consumed = i;
-    return UnknownKey;
-  }
-  return Unfinished(length, consumed, moreMayCome);
-}
-
-// bytes[0, 2) is ESC O.
-std::optional<KeyStroke> DecodeSs3(const unsigned char *bytes, std::size_t length,
-                                   std::size_t &consumed, bool moreMayCome) {
-  if (length == 2) {
-    return LoneIntroducer('O', consumed, moreMayCome);
-  }
-  for (std::size_t i = 2; i < length; ++i) {
-    const unsigned char byte = bytes[i];
-    if (byte >= '0' && byte <= '9') {
-      continue;  // a modifier, as some terminals send with F1..F4
-    }
-    if (IsFinal(byte)) {
-      consumed = i + 1;
-      if (byte == 'M') {
-        return Plain(PcKey::KeypadEnter);
-      }
-      return FinalKey(byte);
-    }
-    consumed = i;
-    return UnknownKey;
-  }
-  return Unfinished(length, consumed, moreMayCome);
-}
-
 bool IsStringIntroducer(unsigned char byte) {
   return byte == ']' || byte == 'P' || byte == '_' || byte == '^' || byte == 'X';
 }
 
-// bytes[0, 2) opens a control string (OSC, DCS, APC, PM, SOS): what a
-// terminal answers with, no key. It ends with ST (ESC \), BEL, or CAN or SUB
-// (which cancel it); an ESC with anything else ends it before the ESC.
-std::optional<KeyStroke> DecodeString(const unsigned char *bytes, std::size_t length,
-                                      std::size_t &consumed, bool moreMayCome) {
-  if (length == 2) {
-    return LoneIntroducer(bytes[1], consumed, moreMayCome);
-  }
-  for (std::size_t i = 2; i < length; ++i) {
-    const unsigned char byte = bytes[i];
-    if (byte == Bell || byte == Cancel || byte == Substitute) {
-      consumed = i + 1;
-      return std::nullopt;
-    }
-    if (byte == Escape) {
-      if (i + 1 == length) {
-        break;  // ST, or what follows, is still to come
-      }
-      consumed = bytes[i + 1] == '\\' ? i + 2 : i;
-      return std::nullopt;
-    }
-  }
-  if (moreMayCome) {
-    consumed = 0;
-    return std::nullopt;
-  }
-  consumed = length;
-  return std::nullopt;
-}
-
-std::optional<KeyStroke> DecodeEscape(const unsigned char *bytes, std::size_t length,
-                                      std::size_t &consumed, bool moreMayCome, bool &statusReply) {
-  if (length == 1) {
-    if (moreMayCome) {
-      consumed = 0;
-      return std::nullopt;
-    }
-    consumed = 1;
-    return ControlKey(Escape);
-  }
-  const unsigned char next = bytes[1];
-  if (next == '[') {
-    return DecodeCsi(bytes, length, consumed, moreMayCome, statusReply);
-  }
-  if (next == 'O') {
-    return DecodeSs3(bytes, length, consumed, moreMayCome);
-  }
-  if (IsStringIntroducer(next)) {
-    return DecodeString(bytes, length, consumed, moreMayCome);
-  }
-  if (next > 0x20 && next < 0x7F) {
-    consumed = 2;
-    return AltKey(next);
-  }
-  consumed = 1;  // Esc on its own; the next byte is a key of its own
-  return ControlKey(Escape);
+// The C1 controls that open a sequence or a string, as 8-bit bytes.
+bool IsC1Introducer(unsigned char byte) {
+  return byte == Csi || byte == Ss3 || byte == Dcs || byte == Osc || byte == Apc || byte == Pm ||
+         byte == Sos;
 }
 
 constexpr KeyStroke Unknown{'?', 0};
 
-std::optional<KeyStroke> DecodeUtf8(const unsigned char *bytes, std::size_t length,
-                                    std::size_t &consumed, bool moreMayCome) {
-  const unsigned char lead = bytes[0];
-  std::size_t size = 0;
-  std::uint32_t code = 0;
-  std::uint32_t smallest = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    size = 2;
-    code = lead & 0x1FU;
-    smallest = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    size = 3;
-    code = lead & 0x0FU;
-    smallest = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    size = 4;
-    code = lead & 0x07U;
-    smallest = 0x10000;
-  } else {
-    consumed = 1;
-    return Unknown;
-  }
-  for (std::size_t i = 1; i < size; ++i) {
-    if (i >= length) {
-      if (moreMayCome) {
-        consumed = 0;
-        return std::nullopt;
-      }
-      consumed = length;
-      return Unknown;
-    }
-    if ((bytes[i] & 0xC0U) != 0x80U) {
-      consumed = i;  // the byte that broke it starts the next key
-      return Unknown;
-    }
-    code = (code << 6) | (bytes[i] & 0x3FU);
-  }
-  consumed = size;
-  if (code < smallest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-    return Unknown;
-  }
-  if (code <= 0xFF) {
-    return KeyStroke{static_cast<std::uint8_t>(code), 0};
-  }
-  return Unknown;
+}  // namespace
+
+DecodedItem KeyDecoder::Done(DecodedItem item) {
+  state_ = State::Ground;
+  length_ = 0;
+  return item;
 }
 
-}  // namespace
+DecodedItem KeyDecoder::Key(KeyStroke key, bool before) {
+  DecodedItem item;
+  item.What = DecodedItem::Kind::Key;
+  item.Key = key;
+  item.Before = before;
+  return Done(item);
+}
+
+DecodedItem KeyDecoder::Answer(DecodedItem::Answer which) {
+  DecodedItem item;
+  item.What = DecodedItem::Kind::Answer;
+  item.Which = which;
+  return Done(item);
+}
+
+// A C1 control that opens something, written as ESC and a byte, as one 8-bit
+// byte or in UTF-8.
+DecodedItem KeyDecoder::Introduce(unsigned char c1, Form form) {
+  form_ = form;
+  introducerLength_ = form == Form::EightBit ? 1 : 2;
+  if (c1 == Csi) {
+    state_ = State::Csi;
+    private_ = false;
+    first_ = true;
+    numberEnded_ = false;
+    plainNumbers_ = true;
+    number_ = 0;
+    parameters_ = 1;
+  } else if (c1 == Ss3) {
+    state_ = State::Ss3;
+    first_ = true;
+  } else {
+    state_ = State::String;
+    escape_ = false;
+    stringUtf8Left_ = 0;
+    stringC2_ = false;
+  }
+  return {};
+}
+
+DecodedItem KeyDecoder::Feed(unsigned char byte) {
+  ++length_;
+  DecodedItem item;
+  switch (state_) {
+    case State::Ground:
+      item = Ground(byte);
+      break;
+    case State::Escape:
+      item = InEscape(byte);
+      break;
+    case State::Csi:
+      item = InCsi(byte);
+      break;
+    case State::LinuxKey:
+      item = Key(byte >= 'A' && byte <= 'E' ? Function(1 + (byte - 'A')) : UnknownKey);
+      break;
+    case State::X10Mouse:
+      item = --mouseLeft_ == 0 ? Answer() : DecodedItem{};
+      break;
+    case State::Ss3:
+      first_ = false;
+      if (byte >= '0' && byte <= '9') {
+        break;  // a modifier, as some terminals send with F1..F4
+      }
+      if (IsFinal(byte)) {
+        item = Key(byte == 'M' ? Plain(PcKey::KeypadEnter) : *FinalKey(byte));
+      } else {
+        item = Key(UnknownKey, true);
+      }
+      break;
+    case State::StringStart:
+      state_ = State::String;
+      escape_ = false;
+      stringUtf8Left_ = 0;
+      stringC2_ = false;
+      item = InString(byte);
+      break;
+    case State::String:
+      item = InString(byte);
+      break;
+    case State::Paste:
+      item = InPaste(byte);
+      break;
+    case State::Utf8:
+      item = InUtf8(byte);
+      break;
+  }
+  if (item.What == DecodedItem::Kind::None && state_ != State::Ground && length_ >= LongestItem) {
+    return Flush();  // endless: what it is so far decides
+  }
+  return item;
+}
+
+DecodedItem KeyDecoder::Ground(unsigned char byte) {
+  length_ = 1;
+  if (byte == Escape) {
+    state_ = State::Escape;
+    return {};
+  }
+  if (byte < 0x20 || byte == 0x7F) {
+    return Key(*ControlKey(byte));
+  }
+  if (byte < 0x7F) {
+    return Key(KeyTyping[byte]);
+  }
+  if (IsC1Introducer(byte)) {
+    return Introduce(byte, Form::EightBit);
+  }
+  if (byte == St) {
+    return Answer();  // the end of a string cut off before: the terminal's
+  }
+  // UTF-8, as DecodeKey has always read it.
+  if (byte >= 0xC2 && byte <= 0xDF) {
+    utf8Left_ = 1;
+    code_ = byte & 0x1FU;
+    smallest_ = 0x80;
+  } else if (byte >= 0xE0 && byte <= 0xEF) {
+    utf8Left_ = 2;
+    code_ = byte & 0x0FU;
+    smallest_ = 0x800;
+  } else if (byte >= 0xF0 && byte <= 0xF4) {
+    utf8Left_ = 3;
+    code_ = byte & 0x07U;
+    smallest_ = 0x10000;
+  } else {
+    return Key(Unknown);  // a stray continuation, another C1 control, no lead
+  }
+  utf8C2_ = byte == 0xC2;
+  state_ = State::Utf8;
+  return {};
+}
+
+DecodedItem KeyDecoder::InEscape(unsigned char byte) {
+  if (byte == '[') {
+    return Introduce(Csi, Form::Escape);
+  }
+  if (byte == 'O') {
+    return Introduce(Ss3, Form::Escape);
+  }
+  if (IsStringIntroducer(byte)) {
+    state_ = State::StringStart;
+    introducer_ = byte;
+    form_ = Form::Escape;
+    return {};
+  }
+  if (byte > 0x20 && byte < 0x7F) {
+    return Key(AltKey(byte));
+  }
+  return Key(*ControlKey(Escape), true);  // Esc on its own; the byte is a key of its own
+}
+
+DecodedItem KeyDecoder::InCsi(unsigned char byte) {
+  const bool first = first_;
+  first_ = false;
+  if (first && form_ == Form::Escape && byte == '[') {
+    state_ = State::LinuxKey;  // the Linux console's F1..F5: ESC [ [ A..E
+    return {};
+  }
+  if (first && byte == 'M') {
+    state_ = State::X10Mouse;  // three raw bytes after ESC [ M; no key
+    mouseLeft_ = MouseReportBytes;
+    return {};
+  }
+  if (IsParameter(byte)) {
+    if (first && byte >= 0x3C) {
+      private_ = true;  // < = > ?: the terminal's answer to a question
+    }
+    if (byte >= '0' && byte <= '9') {
+      if (!numberEnded_) {
+        number_ = number_ < 1000 ? number_ * 10 + static_cast<unsigned>(byte - '0') : number_;
+      }
+    } else {
+      numberEnded_ = true;
+      if (byte == ';') {
+        ++parameters_;
+      } else {
+        plainNumbers_ = false;
+      }
+    }
+    return {};
+  }
+  if (IsIntermediate(byte)) {
+    numberEnded_ = true;
+    plainNumbers_ = false;
+    return {};
+  }
+  if (IsFinal(byte)) {
+    if (private_ || byte == 'M') {
+      return Answer();  // an answer to a question, a mouse report
+    }
+    if (byte == 'n') {
+      return Answer(DecodedItem::Answer::Status);
+    }
+    if (byte == 'R' && PositionsOwed > 0 && plainNumbers_ && parameters_ == 2) {
+      return Answer(DecodedItem::Answer::Position);
+    }
+    if (byte == '~' && number_ == 200 && plainNumbers_ && parameters_ == 1 &&
+        length_ == introducerLength_ + 4U) {
+      state_ = State::Paste;
+      pasteEndMatched_ = 0;
+      return {};
+    }
+    return Key(byte == '~' ? *TildeKey(number_) : *FinalKey(byte));
+  }
+  // A byte that cannot be in a sequence. In an answer, it is the answer's,
+  // but ESC and another sequence's 8-bit introducer, which start the next;
+  // in a key, the broken start was a key of some kind, and the byte starts
+  // the next.
+  if (private_) {
+    if (byte == Escape || IsC1Introducer(byte)) {
+      DecodedItem item = Answer();
+      item.Before = true;
+      return item;
+    }
+    return {};
+  }
+  return Key(UnknownKey, true);
+}
+
+DecodedItem KeyDecoder::InString(unsigned char byte) {
+  if (escape_) {
+    if (byte == '\\') {
+      return Answer();  // ST
+    }
+    escape_ = byte == Escape;  // ESC and anything else: the string's own
+    stringUtf8Left_ = 0;
+    stringC2_ = false;
+    return {};
+  }
+  if (byte == Bell) {
+    return Answer();
+  }
+  if (byte == Escape) {
+    escape_ = true;
+    return {};
+  }
+  // ST as an 8-bit byte, unless it continues a UTF-8 character; and as a C1
+  // control in UTF-8.
+  const bool continuation = (byte & 0xC0U) == 0x80U && stringUtf8Left_ > 0;
+  if (byte == St && (!continuation || stringC2_)) {
+    return Answer();
+  }
+  if (continuation) {
+    --stringUtf8Left_;
+    stringC2_ = false;
+  } else {
+    stringUtf8Left_ = byte >= 0xC2 && byte <= 0xDF   ? 1
+                      : byte >= 0xE0 && byte <= 0xEF ? 2
+                      : byte >= 0xF0 && byte <= 0xF4 ? 3
+                                                     : 0;
+    stringC2_ = byte == 0xC2;
+  }
+  return {};  // CAN, SUB, controls, text: all the string's
+}
+
+DecodedItem KeyDecoder::InPaste(unsigned char byte) {
+  const std::string_view end = form_ == Form::EightBit ? EightBitPasteEnd : PasteEnd;
+  if (byte == static_cast<unsigned char>(end[pasteEndMatched_])) {
+    if (++pasteEndMatched_ == end.size()) {
+      return Key(UnknownKey);
+    }
+    return {};
+  }
+  pasteEndMatched_ = byte == static_cast<unsigned char>(end[0]) ? 1 : 0;
+  return {};
+}
+
+DecodedItem KeyDecoder::InUtf8(unsigned char byte) {
+  if ((byte & 0xC0U) != 0x80U) {
+    return Key(Unknown, true);  // the byte that broke it starts the next key
+  }
+  code_ = (code_ << 6) | (byte & 0x3FU);
+  if (--utf8Left_ > 0) {
+    return {};
+  }
+  if (utf8C2_ && code_ <= 0x9F) {
+    // A C1 control written in UTF-8.
+    const auto c1 = static_cast<unsigned char>(code_);
+    if (IsC1Introducer(c1)) {
+      return Introduce(c1, Form::Utf8);
+    }
+    return c1 == St ? Answer() : Key(Unknown);
+  }
+  if (code_ < smallest_ || code_ > 0x10FFFF || (code_ >= 0xD800 && code_ <= 0xDFFF)) {
+    return Key(Unknown);
+  }
+  if (code_ <= 0xFF) {
+    return Key(KeyStroke{static_cast<std::uint8_t>(code_), 0});
+  }
+  return Key(Unknown);
+}
+
+DecodedItem KeyDecoder::Flush() {
+  switch (state_) {
+    case State::Ground:
+      return {};
+    case State::Escape:
+      return Key(*ControlKey(Escape));
+    case State::Csi:
+      if (first_ && form_ == Form::Escape) {
+        return Key(AltKey('['));
+      }
+      return private_ ? Answer() : Key(UnknownKey);
+    case State::Ss3:
+      if (first_ && form_ == Form::Escape) {
+        return Key(AltKey('O'));
+      }
+      return Key(UnknownKey);
+    case State::StringStart:
+      return Key(AltKey(introducer_));
+    case State::X10Mouse:
+    case State::String:
+      return Answer();  // cut off: the terminal's all the same
+    case State::LinuxKey:
+    case State::Paste:
+      return Key(UnknownKey);
+    case State::Utf8:
+      return Key(Unknown);
+  }
+  return {};
+}
 
 std::optional<KeyStroke> DecodeKey(const unsigned char *bytes, std::size_t length,
                                    std::size_t &consumed, bool moreMayCome, bool *statusReply) {
   consumed = 0;
-  bool reply = false;
   if (statusReply != nullptr) {
     *statusReply = false;
   }
   if (bytes == nullptr || length == 0) {
     return std::nullopt;
   }
-  const unsigned char first = bytes[0];
-  if (first == Escape) {
-    std::optional<KeyStroke> key = DecodeEscape(bytes, length, consumed, moreMayCome, reply);
-    if (statusReply != nullptr) {
-      *statusReply = reply;
+  KeyDecoder decoder;
+  DecodedItem item;
+  for (std::size_t i = 0; i < length; ++i) {
+    item = decoder.Feed(bytes[i]);
+    if (item.What != DecodedItem::Kind::None) {
+      consumed = item.Before ? i : i + 1;
+      break;
     }
-    return key;
   }
-  if (first < 0x20 || first == 0x7F) {
-    consumed = 1;
-    return ControlKey(first);
+  if (item.What == DecodedItem::Kind::None) {
+    if (moreMayCome) {
+      return std::nullopt;
+    }
+    item = decoder.Flush();
+    consumed = length;
   }
-  if (first < 0x7F) {
-    consumed = 1;
-    return KeyTyping[first];
+  if (statusReply != nullptr) {
+    *statusReply =
+        item.What == DecodedItem::Kind::Answer && item.Which == DecodedItem::Answer::Status;
   }
-  return DecodeUtf8(bytes, length, consumed, moreMayCome);
+  if (item.What == DecodedItem::Kind::Key) {
+    return item.Key;
+  }
+  return std::nullopt;
 }
 
 SequenceTail::SequenceTail(const unsigned char *bytes, std::size_t length) {
-  if (length >= 2 && IsStringIntroducer(bytes[1])) {
-    kind_ = Kind::String;
-    escape_ = bytes[length - 1] == Escape;
-    return;
+  for (std::size_t i = 0; i < length; ++i) {
+    last_ = decoder_.Feed(bytes[i]);
   }
-  const std::string_view start(reinterpret_cast<const char *>(bytes), length);
-  if (start.substr(0, PasteStart.size()) == PasteStart) {
-    kind_ = Kind::Paste;
-    // How much of the end the kept bytes end with.
-    for (std::size_t matched = std::min(PasteEnd.size() - 1, length - PasteStart.size());
-         matched > 0; --matched) {
-      if (start.substr(length - matched) == PasteEnd.substr(0, matched)) {
-        pasteEndMatched_ = matched;
-        break;
-      }
-    }
-    return;
-  }
-  noKey_ = length >= 3 && bytes[2] >= 0x3C && bytes[2] <= 0x3F;
 }
 
 SequenceTail::Step SequenceTail::Feed(unsigned char byte) {
-  switch (kind_) {
-    case Kind::String:
-      if (byte == Bell || byte == Cancel || byte == Substitute || (escape_ && byte == '\\')) {
-        return Step::Ended;
-      }
-      if (escape_) {
-        return Step::EndedBefore;  // ESC and something else: the ESC started it
-      }
-      escape_ = byte == Escape;
-      return Step::More;
-    case Kind::Paste:
-      if (byte == static_cast<unsigned char>(PasteEnd[pasteEndMatched_])) {
-        return ++pasteEndMatched_ == PasteEnd.size() ? Step::Ended : Step::More;
-      }
-      pasteEndMatched_ = byte == Escape ? 1 : 0;
-      return Step::More;
-    case Kind::Control:
-      break;
-  }
-  if (IsParameter(byte) || IsIntermediate(byte)) {
+  last_ = decoder_.Feed(byte);
+  if (last_.What == DecodedItem::Kind::None) {
     return Step::More;
   }
-  if (IsFinal(byte)) {
-    final_ = byte;
-    return Step::Ended;
-  }
-  return Step::EndedBefore;
+  return last_.Before ? Step::EndedBefore : Step::Ended;
 }
 
 std::optional<KeyStroke> SequenceTail::Key() const {
-  if (kind_ == Kind::String || noKey_ || final_ == 'M' || final_ == 'n') {
-    return std::nullopt;
+  DecodedItem item = last_;
+  if (item.What == DecodedItem::Kind::None) {
+    KeyDecoder rest = decoder_;
+    item = rest.Flush();  // cut off: as it stands
   }
-  return UnknownKey;
+  if (item.What == DecodedItem::Kind::Key) {
+    return item.Key;
+  }
+  return std::nullopt;
 }
 
 }  // namespace pc

@@ -6,6 +6,13 @@ namespace pc {
 
 namespace {
 
+// The picture is 320 x 200 pixels: a cell more in either direction shows
+// nothing more, so a terminal of any size (up to the 65535 x 65535 one may
+// report) costs no more than one cell a pixel.
+constexpr int MostColumns = 320;
+constexpr int MostRows = 200;
+constexpr int MostCellPixels = 256;
+
 // Cell height over width, in hundredths: what the terminal says if it is
 // plausible, else 2.
 int CellAspectPercent(const TerminalSize &size) {
@@ -25,7 +32,9 @@ TerminalSize MakeTerminalSize(int columns, int rows, int widthPixels, int height
     return TerminalSize{80, 24, 0, 0};
   }
   TerminalSize size{columns, rows, 0, 0};
-  if (widthPixels > 0 && heightPixels > 0) {
+  // A cell larger than any font's is no size to draw pixels by.
+  if (widthPixels > 0 && heightPixels > 0 && widthPixels / columns <= MostCellPixels &&
+      heightPixels / rows <= MostCellPixels) {
     size.CellWidth = widthPixels / columns;
     size.CellHeight = heightPixels / rows;
   }
@@ -38,11 +47,12 @@ PictureLayout FitPicture(TerminalSize size, bool statusLine) {
   layout.Rows = size.Rows;
   const bool withStatus = statusLine && size.Rows >= 2;
   const int aspect = CellAspectPercent(size);
-  // Width / (height x aspect) = 4 / 3.
-  int height = std::max(1, size.Rows - (withStatus ? 1 : 0));
+  // Width / (height x aspect) = 4 / 3, in the box the picture may use.
+  const int columns = std::min(size.Columns, MostColumns);
+  int height = std::clamp(size.Rows - (withStatus ? 1 : 0), 1, MostRows);
   int width = height * aspect * 4 / 300;
-  if (width > size.Columns) {
-    width = size.Columns;
+  if (width > columns) {
+    width = columns;
     height = std::max(1, width * 300 / (aspect * 4));
   }
   layout.Width = std::max(1, width);

@@ -26,9 +26,10 @@ struct PictureLayout {
 // of 0 x 0, which some terminals report, stands for 80 x 24.
 TerminalSize MakeTerminalSize(int columns, int rows, int widthPixels, int heightPixels);
 
-// The largest 4:3 picture that fits, centred. Cells are taken as twice as
-// tall as wide unless the terminal gave its cell size in pixels. With
-// statusLine, a line under the picture is kept for the console's text.
+// The largest 4:3 picture that fits, centred, and no larger than one cell a
+// pixel (320 columns, 200 rows) however large the terminal. Cells are taken
+// as twice as tall as wide unless the terminal gave its cell size in pixels.
+// With statusLine, a line under the picture is kept for the console's text.
 PictureLayout FitPicture(TerminalSize size, bool statusLine);
 
 }  // namespace pc

@@ -44,13 +44,15 @@ bool Round(TerminalKeyboard &keyboard, int output, std::string_view questions,
 
 }  // namespace
 
-void AskTerminal(TerminalKeyboard &keyboard, int output, TerminalFacts &facts) {
+int AskTerminal(TerminalKeyboard &keyboard, int output, TerminalFacts &facts) {
   const Clock::time_point deadline = Clock::now() + ScaledTime(AnswerDeadline);
   keyboard.CollectAnswers(&facts.Answers);
-  if (Round(keyboard, output, FirstQuestions, deadline) && ColourQuestionsMatter(facts)) {
-    Round(keyboard, output, ColourQuestions, deadline);
+  bool answered = Round(keyboard, output, FirstQuestions, deadline);
+  if (answered && ColourQuestionsMatter(facts)) {
+    answered = Round(keyboard, output, ColourQuestions, deadline);
   }
   keyboard.CollectAnswers(nullptr);
+  return answered ? 0 : 1;
 }
 
 }  // namespace pc

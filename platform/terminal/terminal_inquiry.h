@@ -17,7 +17,8 @@ inline constexpr auto AnswerDeadline = std::chrono::milliseconds(1000);
 
 // Asks, writing to output and reading keyboard, and puts the answers into
 // facts (the second round only where ColourQuestionsMatter). The terminal is
-// raw. Allocates nothing.
-void AskTerminal(TerminalKeyboard &keyboard, int output, TerminalFacts &facts);
+// raw. Allocates nothing. The status reports still owed when it gave up (0
+// or 1: a round not answered by the deadline), which the end is to wait for.
+int AskTerminal(TerminalKeyboard &keyboard, int output, TerminalFacts &facts);
 
 }  // namespace pc

@@ -215,15 +215,23 @@ void TerminalScreen::Close(int /*code*/) {
   if (wasPicture && status_.EndsInBreakMark()) {
     output_.WriteText(BreakMark.data(), BreakMark.size());
   }
-  // The answers still owed would reach the shell as typed text, unless the
-  // terminal has stopped taking what is sent or answering (then it answers
-  // nothing): the restore takes them in, and gives the keys typed ahead
-  // back to the terminal for the shell.
+  // The answers still owed (the questions' included) would reach the shell
+  // as typed text, unless the terminal has stopped taking what is sent or
+  // answering (then it answers nothing): the restore takes them in, and
+  // gives the keys typed ahead back to the terminal for the shell.
+  TakeAnswers();
   const int wait = OutputWaitLeft(ScaledMilliseconds(AnswerWaitMilliseconds));
-  const bool answering = link_.Answering(now_()) && wait > 0;
-  const int owed = answering ? static_cast<int>(link_.Outstanding()) : 0;
+  const auto now = now_();
+  int owed = 0;
+  if (wait > 0 && link_.Answering(now)) {
+    owed += static_cast<int>(link_.Outstanding());
+  }
+  if (wait > 0 && inquiryOwed_ > 0 && now - inquiryAsked_ < ScaledTime(LinkGauge::Silence)) {
+    owed += inquiryOwed_;
+  }
   link_.Reset();
-  AwaitAnswersAtTheEnd(owed, wait, keyboard_.TakeUnread());
+  inquiryOwed_ = 0;
+  AwaitAnswersAtTheEnd(owed, wait);
   GiveBackTerminal();
 }
 
@@ -235,7 +243,9 @@ void TerminalScreen::Ask(TerminalFacts &facts) {
   if (!AnswersMatter(facts)) {
     return;
   }
-  AskTerminal(keyboard_, output_.Fd(), facts);
+  inquiryOwed_ = AskTerminal(keyboard_, output_.Fd(), facts);
+  inquiryAsked_ = now_();
+  NoteOwed();
   TerminalChoice choice = ChooseTerminalOutput(facts);
   if (choice.Kind != PictureKind::Cells && !painter_) {
     std::string why;
@@ -289,10 +299,10 @@ void TerminalScreen::TakeRequests() {
     redrawAll_ = true;
   }
   if (TakeRedrawRequest()) {
-    keyboard_.GiveBack(TakeReturnedInput());
     // Stopped and resumed: the terminal shows something else now.
     Drop();
     link_.Reset();
+    inquiryOwed_ = 0;
     NoteOwed();
     redrawAll_ = true;
     sizeStale_ = true;
@@ -303,13 +313,20 @@ void TerminalScreen::TakeRequests() {
 }
 
 void TerminalScreen::TakeAnswers() {
-  for (int answers = keyboard_.TakeAnswers(); answers > 0; --answers) {
+  int answers = keyboard_.TakeAnswers();
+  // The terminal answers in order: the questions' round first.
+  for (; answers > 0 && inquiryOwed_ > 0; --answers) {
+    --inquiryOwed_;
+  }
+  for (; answers > 0; --answers) {
     link_.Answered(now_());
   }
   NoteOwed();
 }
 
-void TerminalScreen::NoteOwed() { NoteAnswersOwed(static_cast<int>(link_.Outstanding())); }
+void TerminalScreen::NoteOwed() {
+  NoteAnswersOwed(inquiryOwed_ + static_cast<int>(link_.Outstanding()));
+}
 
 void TerminalScreen::Drop() {
   output_.Drop();

@@ -67,7 +67,8 @@ class TerminalScreen final : public Screen {
   void TakeRequests();
   void TakeAnswers();
 
-  // For a restore from a signal: the answers it is to take in first.
+  // For a restore from a signal: the answers it is to take in first, the
+  // questions' round still unanswered and the frames'.
   void NoteOwed();
 
   // Forgets the rest of the frame on its way.
@@ -108,6 +109,10 @@ class TerminalScreen final : public Screen {
   KeySink &keys_;
   TerminalKeyboard keyboard_;
   LinkGauge link_;
+  // The status reports the questions still owe (their round unanswered by
+  // its deadline), and when they were asked.
+  int inquiryOwed_ = 0;
+  Pacer::Clock::time_point inquiryAsked_{};
   std::string enterAlternate_;
   std::string leaveAlternate_;
   bool picture_ = false;

@@ -16,6 +16,7 @@
 
 #include "break_signal.h"
 #include "posix_support.h"
+#include "terminal_input.h"
 #include "terminal_output.h"
 #include "time_scale.h"
 
@@ -39,20 +40,11 @@ volatile sig_atomic_t frameOpen = 0;
 volatile sig_atomic_t givenBack = 0;
 volatile sig_atomic_t releasing = 0;      // a restore is under way
 volatile sig_atomic_t handlerEnding = 0;  // a signal handler is ending the run
-volatile sig_atomic_t answersOwed = 0;    // status requests sent and not answered yet
 volatile sig_atomic_t resizeRequested = 0;
 volatile sig_atomic_t redrawRequested = 0;
 // The continue of a stop of our own, which the stop's handler resumes from:
 // the continue's handler, run after it, has nothing more to do.
 volatile sig_atomic_t ownStopContinued = 0;
-// What the restore read while it waited for the terminal's answers that was
-// no answer (keys typed meanwhile), and that much of it given back to the
-// run by a stop that did not take effect.
-constexpr std::size_t MostInputKept = 64;
-unsigned char keptInput[MostInputKept];
-volatile sig_atomic_t keptLength = 0;
-unsigned char returnedInput[MostInputKept];
-volatile sig_atomic_t returnedLength = 0;
 
 // The sequences that enter and leave the picture's screen, made for the
 // terminal and its size (SetPictureSequences), read by the handlers.
@@ -170,87 +162,16 @@ void EndPictureOutput() {
   }
 }
 
-// Keys typed that a restore read while it waited for answers: kept, in the
-// order typed, to be put back. Async-signal-safe.
-void KeepInput(const unsigned char *bytes, std::size_t count) {
-  for (std::size_t i = 0; i < count && static_cast<std::size_t>(keptLength) < MostInputKept; ++i) {
-    keptInput[keptLength] = bytes[i];
-    keptLength = keptLength + 1;
-  }
-}
-
-// Reads the answers to status requests still owed while the keys are still
-// raw: once the terminal is given back, an answer that comes is echoed and
-// left for the shell as typed text. Byte by byte, up to the last answer
-// owed: keys typed before it are kept (KeepInput), those after it are never
-// read. Within the run's output deadline, and answerWaitMilliseconds at
-// most. Async-signal-safe.
+// Reads the answers still owed while the keys are still raw: once the
+// terminal is given back, an answer that comes is echoed and left for the
+// shell as typed text. Through the one reader of the terminal's input, which
+// keeps the keys typed meanwhile; within the run's output deadline, and
+// answerWaitMilliseconds at most. Async-signal-safe.
 void AwaitOwedAnswers() {
-  int owed = answersOwed;
   const int wait =
       answerWaitMilliseconds < 0 ? ScaledMilliseconds(HandlerMilliseconds) : answerWaitMilliseconds;
-  const std::int64_t deadline = MonotonicMilliseconds() + wait;
-  // The sequence read so far: ESC, then '[' and the rest of a control sequence.
-  unsigned char sequence[32];
-  std::size_t length = 0;
-  while (owed > 0) {
-    const std::int64_t left = deadline - MonotonicMilliseconds();
-    const int wait = OutputWaitLeft(static_cast<int>(std::max<std::int64_t>(0, left)));
-    pollfd input{inputFd, POLLIN, 0};
-    unsigned char byte = 0;
-    if (wait <= 0 || poll(&input, 1, wait) <= 0 || read(inputFd, &byte, 1) != 1) {
-      break;
-    }
-    if (byte == 0x1B || length == sizeof sequence) {
-      KeepInput(sequence, length);  // a sequence cut off by another is a key's
-      length = 0;
-    }
-    if (length == 0 && byte != 0x1B) {
-      KeepInput(&byte, 1);
-      continue;
-    }
-    sequence[length++] = byte;
-    if (length == 2 && byte != '[') {
-      KeepInput(sequence, length);
-      length = 0;
-    } else if (length > 2 && byte >= 0x40 && byte <= 0x7E) {
-      if (byte == 'n') {
-        --owed;  // a status report: ESC [ 0 n
-      } else {
-        KeepInput(sequence, length);
-      }
-      length = 0;
-    }
-  }
-  KeepInput(sequence, length);
-  answersOwed = 0;
+  terminal_input::AwaitOwedAnswers(outputFd, wait);
   answerWaitMilliseconds = -1;
-}
-
-// Puts the keys kept back into the terminal's input, where whoever reads it
-// next finds them as typed: behind them what came since, read out first so
-// that the order stays. While the keys are raw, so that each byte goes back
-// as it came. What the system does not let back (TIOCSTI refused) stays
-// kept. Async-signal-safe.
-void PutBackKeptInput() {
-  if (keptLength == 0) {
-    return;
-  }
-  int waiting = 0;
-  while (ioctl(inputFd, FIONREAD, &waiting) == 0 && waiting > 0 &&
-         static_cast<std::size_t>(keptLength) < MostInputKept) {
-    unsigned char byte = 0;
-    if (read(inputFd, &byte, 1) != 1) {
-      break;
-    }
-    KeepInput(&byte, 1);
-  }
-  sig_atomic_t put = 0;
-  while (put < keptLength && ioctl(inputFd, TIOCSTI, &keptInput[put]) == 0) {
-    ++put;
-  }
-  std::memmove(keptInput, keptInput + put, static_cast<std::size_t>(keptLength - put));
-  keptLength = keptLength - put;
 }
 
 // Everything the run changed on the terminal, undone; each part once, so
@@ -268,8 +189,10 @@ void ReleaseTerminal() {
     pastesBracketed = 0;
   }
   if (terminalTaken != 0) {
+    // The keys kept go back while the keys are raw, so that each byte goes
+    // back as it came.
     AwaitOwedAnswers();
-    PutBackKeptInput();
+    terminal_input::GiveBackKept();
     tcsetattr(inputFd, TCSANOW, &savedSettings);
     terminalTaken = 0;
   }
@@ -326,6 +249,15 @@ void FinalRelease() {
   EndBySignal(number);
 }
 
+// Ctrl-C, Ctrl-\ and Ctrl-Z flush the tty (unless NOFLSH): what was on its
+// way both ways, answers and questions alike, may be gone.
+void NoteFlush(int number) {
+  if ((number == SIGINT || number == SIGQUIT || number == SIGTSTP) &&
+      (rawSettings.c_lflag & NOFLSH) == 0) {
+    terminal_input::NoteInputFlushed();
+  }
+}
+
 void OnFatal(int number, siginfo_t *info, void * /*context*/) {
   // Our own write into a pipe nobody reads any more: the write fails, and
   // that is dealt with where it was made.
@@ -333,10 +265,12 @@ void OnFatal(int number, siginfo_t *info, void * /*context*/) {
       info->si_pid == getpid()) {
     return;
   }
+  NoteFlush(number);
   EndOnSignal(number);
 }
 
 void OnInterrupt(int number) {
+  NoteFlush(number);
   if (Ending()) {
     EndOnSignal(number);  // a second Ctrl-C: no more waiting
   }
@@ -366,21 +300,18 @@ bool StopAsTheTerminalAsked() {
 
 void InstallStop();
 
-void OnStop(int /*number*/) {
+void OnStop(int number) {
   const int savedErrno = errno;
+  NoteFlush(number);
   ReleaseTerminal();
   ownStopContinued = 1;
-  if (!StopAsTheTerminalAsked()) {
-    // Not stopped: the keys read while the answers were awaited that could
-    // not be put back are the run's.
+  if (StopAsTheTerminalAsked()) {
+    // The keys that could not be put back were the shell's.
+    terminal_input::DropKept();
+  } else {
+    // Not stopped: those still kept are the run's, to be taken first.
     ownStopContinued = 0;
-    for (sig_atomic_t i = 0;
-         i < keptLength && returnedLength < static_cast<sig_atomic_t>(MostInputKept); ++i) {
-      returnedInput[returnedLength] = keptInput[i];
-      returnedLength = returnedLength + 1;
-    }
   }
-  keptLength = 0;
   InstallStop();
   ResumeTerminal();
   errno = savedErrno;
@@ -438,6 +369,11 @@ bool TakeTerminal(int input, int output, bool shared, std::string &reason) {
 
   inputFd = input;
   outputFd = output;
+  // The one reader of the terminal's input reads this one (the keyboard made
+  // for it has it already).
+  if (terminal_input::Fd() != input) {
+    terminal_input::Attach(input);
+  }
   BlockHandled(true);
   if (tcsetattr(input, TCSANOW, &rawSettings) != 0) {
     reason = std::string("cannot set the terminal's settings: ") + std::strerror(errno);
@@ -500,12 +436,11 @@ void LeavePictureScreen() {
 
 void NoteFrameOpen(bool open) { frameOpen = open ? 1 : 0; }
 
-void NoteAnswersOwed(int count) { answersOwed = count; }
+void NoteAnswersOwed(int count) { terminal_input::NoteStatusOwed(count); }
 
-void AwaitAnswersAtTheEnd(int count, int milliseconds, const std::string &typed) {
+void AwaitAnswersAtTheEnd(int count, int milliseconds) {
   SignalsHeld held;
-  KeepInput(reinterpret_cast<const unsigned char *>(typed.data()), typed.size());
-  answersOwed = count;
+  terminal_input::NoteStatusOwed(count);
   answerWaitMilliseconds = milliseconds;
 }
 
@@ -519,14 +454,6 @@ bool TakeResizeRequest() {
   }
   resizeRequested = 0;
   return true;
-}
-
-std::string TakeReturnedInput() {
-  SignalsHeld held;
-  std::string input(reinterpret_cast<const char *>(returnedInput),
-                    static_cast<std::size_t>(returnedLength));
-  returnedLength = 0;
-  return input;
 }
 
 bool TakeRedrawRequest() {

@@ -36,18 +36,20 @@ void LeavePictureScreen();
 void NoteFrameOpen(bool open);
 // How many status requests sent are still unanswered, so that a restore from
 // a signal (an end, a stop) first takes their answers in, while the keys are
-// still raw.
+// still raw. Those the reader of the terminal's input has decoded since the
+// caller last took its answers are not counted.
 void NoteAnswersOwed(int count);
 
 // For the end of the run: the restore is to take in count answers still owed,
-// waiting milliseconds at most, and to put back for the shell, with the keys
-// typed meanwhile, typed (bytes of keys read and not taken).
-void AwaitAnswersAtTheEnd(int count, int milliseconds, const std::string &typed);
+// waiting milliseconds at most.
+void AwaitAnswersAtTheEnd(int count, int milliseconds);
 
 // Gives the terminal back: leaves the picture screen, takes in the answers
-// owed (the keys typed before them put back into the terminal's input, where
-// the system lets them), restores the settings (TCSANOW: keys typed ahead
-// stay for the shell). Later calls do nothing.
+// owed (after Ctrl-C, Ctrl-\ or Ctrl-Z, which flush the tty, up to the
+// answer of one more question) through the one reader of the terminal's
+// input (terminal_input.h), puts the keys it kept back into the terminal's
+// input, where the system lets them, and restores the settings (TCSANOW:
+// keys typed ahead stay for the shell). Later calls do nothing.
 void GiveBackTerminal();
 
 // The terminal has hung up under the run (its keyboard gives only an end or
@@ -60,10 +62,8 @@ bool TakeResizeRequest();
 // The run was stopped and resumed (the terminal was given back meanwhile):
 // everything must be drawn again.
 bool TakeRedrawRequest();
-// What a suspend that did not stop the run (no job control) read while it
-// waited for the terminal's answers and that was no answer: keys typed, to
-// be read before any that come later.
-std::string TakeReturnedInput();
+// A suspend that did not stop the run (no job control) leaves the keys it
+// read and could not put back kept in the reader, the run's to take first.
 
 // The signals whose default action ends the process, and which the restore
 // answers: ended by the same signal once the terminal is given back. SIGINT

@@ -6,22 +6,28 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "landscape_name.h"
 #include "main_sequence.h"
 #include "page_bridge.h"
 #include "pc_model.h"
 #include "slideshow.h"
+#include "visible_text.h"
 #include "web_screen.h"
 
-extern "C" EMSCRIPTEN_KEEPALIVE void landform_run(int fast, const char *landscape,
+// landscape is length bytes of UTF-8, as the page has them: a NUL among them
+// is one of them, not their end, so that a name with anything after it is
+// refused whole.
+extern "C" EMSCRIPTEN_KEEPALIVE void landform_run(int fast, const char *landscape, int length,
                                                   const char *again) {
   std::optional<ClockReading> start;
-  if (*landscape != '\0') {
+  const std::string_view name(landscape, length > 0 ? static_cast<std::size_t>(length) : 0);
+  if (!name.empty()) {
     std::string reason;
-    start = pc::ParseLandscapeName(landscape, reason);
+    start = pc::ParseLandscapeName(name, reason);
     if (!start) {
-      pc::page::Refuse(("landform: landscape '" + std::string(landscape) +
+      pc::page::Refuse(("landform: landscape '" + pc::VisibleText(name) +
                         "' is no landscape's name (HH:MM:SS.hh): " + reason)
                            .c_str());
     }
@@ -30,7 +36,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void landform_run(int fast, const char *landscap
     const auto pause = pc::ParsePause(again);
     if (!pause) {
       pc::page::Refuse(
-          ("landform: again '" + std::string(again) + "' is no number of seconds from 0 to 86400")
+          ("landform: again '" + pc::VisibleText(again) + "' is no number of seconds from 0 to 86400")
               .c_str());
     }
     static pc::Slideshow slideshow(pause);

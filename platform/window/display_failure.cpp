@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -13,33 +14,60 @@ namespace pc {
 
 namespace {
 
-// What SDL opens beyond the standard three, measured: the X connection, its
-// wake pipe and the dynamic loader's files.
-constexpr int DescriptorsNeeded = 4;
+// What a window holds open beyond the standard three, measured: SDL's two
+// connections to the X server and the wake pipe's two ends; and one more for
+// what it opens as it goes (its title's locale files, its icon, a
+// screenshot). Without that one the window opens with no title and PrtSc
+// fails, so it is counted in.
+constexpr int DescriptorsNeeded = 5;
 
 std::string Variable(const char *name) {
   const char *value = std::getenv(name);
   return value != nullptr ? value : "";
 }
 
-// True when the process cannot open the descriptors a display needs.
-bool TooFewDescriptors() {
+// How many descriptors the process can still open, up to most.
+int FreeDescriptors(int most) {
   std::array<int, DescriptorsNeeded> opened{};
   opened.fill(-1);
-  bool tooFew = false;
-  for (int &fd : opened) {
-    fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-      tooFew = errno == EMFILE || errno == ENFILE;
+  int free = 0;
+  for (int i = 0; i < most && i < DescriptorsNeeded; ++i) {
+    opened[static_cast<std::size_t>(i)] = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (opened[static_cast<std::size_t>(i)] < 0) {
       break;
     }
+    ++free;
   }
   for (const int fd : opened) {
     if (fd >= 0) {
       close(fd);
     }
   }
-  return tooFew;
+  return free;
+}
+
+// The reason a window cannot have the descriptors it needs, or empty. A soft
+// limit below the hard one is raised first, as far as the window needs.
+std::string TooFewDescriptors() {
+  int free = FreeDescriptors(DescriptorsNeeded);
+  rlimit limit{};
+  if (free < DescriptorsNeeded && getrlimit(RLIMIT_NOFILE, &limit) == 0 &&
+      limit.rlim_cur < limit.rlim_max) {
+    rlimit raised = limit;
+    raised.rlim_cur = std::min<rlim_t>(limit.rlim_max, limit.rlim_cur + DescriptorsNeeded - free);
+    if (setrlimit(RLIMIT_NOFILE, &raised) == 0) {
+      free = FreeDescriptors(DescriptorsNeeded);
+    }
+  }
+  if (free >= DescriptorsNeeded) {
+    return {};
+  }
+  std::string reason = "cannot open the display: too many open files";
+  if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+    reason += " (the limit, ulimit -n, is " + std::to_string(limit.rlim_cur) + "; a window needs " +
+              std::to_string(limit.rlim_cur - static_cast<rlim_t>(free) + DescriptorsNeeded) + ")";
+  }
+  return reason;
 }
 
 std::string Quoted(const std::string &text) { return "'" + text + "'"; }
@@ -47,6 +75,9 @@ std::string Quoted(const std::string &text) { return "'" + text + "'"; }
 }  // namespace
 
 std::string DisplayCannotOpen() {
+  if (std::string reason = TooFewDescriptors(); !reason.empty()) {
+    return reason;
+  }
   if (Variable("SDL_VIDEODRIVER") == "wayland" && Variable("XDG_RUNTIME_DIR").empty()) {
     return "the video driver 'wayland' named in SDL_VIDEODRIVER finds no Wayland display "
            "(XDG_RUNTIME_DIR, where its socket lies, is not set)";
@@ -55,12 +86,7 @@ std::string DisplayCannotOpen() {
 }
 
 std::string DisplayOpenFailure(const char *sdlError) {
-  if (TooFewDescriptors()) {
-    rlimit limit{};
-    std::string reason = "cannot open the display: too many open files";
-    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
-      reason += " (the limit, ulimit -n, is " + std::to_string(limit.rlim_cur) + ")";
-    }
+  if (std::string reason = TooFewDescriptors(); !reason.empty()) {
     return reason;
   }
   const std::string chosen = Variable("SDL_VIDEODRIVER");

@@ -8,7 +8,8 @@
 namespace pc {
 
 // Before trying: a reason not to, when the driver asked for cannot work here
-// (and its library would print its own complaint); empty otherwise.
+// (and its library would print its own complaint), or too few descriptors
+// are left for a window that works (its title, a screenshot); empty otherwise.
 std::string DisplayCannotOpen();
 
 // After SDL failed to start its video with sdlError.

@@ -138,8 +138,76 @@ const std::vector<Case> &Cases() {
       {"osc reply ended by st", "\x1b]11;rgb:0/0/0\x1b\\x", true, 16, std::nullopt},
       {"osc reply waits", "\x1b]11;rgb", true, 0, std::nullopt},
       {"osc reply cut off", "\x1b]11;rgb", false, 8, std::nullopt},
-      {"osc reply broken by a key", "\x1b]11\x1b[A", true, 4, std::nullopt},
+      {"an escape inside a string is the string's", "\x1b]11\x1b[A", true, 0, std::nullopt},
       {"dcs reply", "\x1bP1$r0m\x1b\\", true, 9, std::nullopt},
+      // Whatever a control string holds is the terminal's, to its end: ESC
+      // and another byte, CAN, SUB, a carriage return and a command.
+      {"dcs with an escape inside",
+       "\x1bP>|ab\x1b"
+       "cd\x1b\\x",
+       true, 11, std::nullopt},
+      {"dcs with a sequence inside", "\x1bP1+r524742=\x1b[31m\x1b\\x", true, 19, std::nullopt},
+      {"dcs with cancel and substitute inside",
+       "\x1bP>|a\x18"
+       "b\x1a"
+       "c\x1b\\x",
+       true, 11, std::nullopt},
+      {"dcs with a command inside", "\x1bP>|\rtouch PWNED\r\x1b\\x", true, 19, std::nullopt},
+      {"dcs ended by bel", "\x1bP>|xterm\x07x", true, 10, std::nullopt},
+      {"a string cut off waits",
+       "\x1bP>|ab\x1b"
+       "cd",
+       true, 0, std::nullopt},
+      {"a string cut off is the terminal's",
+       "\x1bP>|ab\x1b"
+       "cd",
+       false, 9, std::nullopt},
+      {"esc esc st ends a string", "\x1b_a\x1b\x1b\\x", true, 6, std::nullopt},
+      // The 8-bit forms: bytes, and C1 controls written in UTF-8.
+      {"8-bit dcs", "\x90>|XTerm(379)\x9cx", true, 14, std::nullopt},
+      {"8-bit osc ended by esc \\",
+       "\x9d"
+       "11;rgb:0/0/0\x1b\\x",
+       true, 15, std::nullopt},
+      {"8-bit apc, pm and sos",
+       "\x9f"
+       "a\x9c",
+       true, 3, std::nullopt},
+      {"8-bit pm",
+       "\x9e"
+       "a\x9c",
+       true, 3, std::nullopt},
+      {"8-bit sos",
+       "\x98"
+       "a\x9c",
+       true, 3, std::nullopt},
+      {"8-bit st after utf-8 in a string", "\x90>|caf\xc3\xa9\x9cx", true, 9, std::nullopt},
+      {"utf-8 continuation 0x9c in a string", "\x1bP>|\xe2\x80\x9c\x1b\\x", true, 9, std::nullopt},
+      {"dcs in utf-8", "\xc2\x90>|XTerm\xc2\x9cx", true, 11, std::nullopt},
+      {"8-bit csi answer", "\x9b?64;1;2c", true, 9, std::nullopt},
+      {"8-bit status report",
+       "\x9b"
+       "0n",
+       true, 3, std::nullopt},
+      {"8-bit csi key",
+       "\x9b"
+       "A",
+       true, 2, K(0, 0x48)},
+      {"8-bit ss3 key", "\x8fP", true, 2, K(0, 0x3B)},
+      {"8-bit paste",
+       "\x9b"
+       "200~ab\x9b"
+       "201~x",
+       true, 12, K(0, 0xFF)},
+      {"csi answer in utf-8", "\xc2\x9b?1;2c", true, 7, std::nullopt},
+      {"a lone st", "\x9c", true, 1, std::nullopt},
+      {"a lone 8-bit csi", "\x9b", false, 1, K(0, 0xFF)},
+      {"another c1 control", "\x85", true, 1, K('?', 0)},
+      // A private answer keeps what is no sequence byte (but ESC) as its own.
+      {"an answer with cancel inside", "\x1b[?64;1\x18;2c", true, 11, std::nullopt},
+      {"an answer with a return inside", "\x1b[?64\r;2c", true, 9, std::nullopt},
+      {"an answer broken by esc", "\x1b[?64\x1b[0n", true, 5, std::nullopt},
+      {"an answer cut off", "\x1b[?64;1", false, 7, std::nullopt},
       {"alt-] alone", "\x1b]", false, 2, K(0, 0x1B)},
       // UTF-8 characters are one keystroke.
       {"e acute", "\xc3\xa9", true, 2, K(0xE9, 0)},
@@ -186,6 +254,28 @@ TEST(KeyDecoder, TellsTheStatusReportAnswer) {
               &statusReply);
     EXPECT_EQ(consumed, bytes.size());
     EXPECT_EQ(statusReply, reply);
+  }
+}
+
+// A cursor position report is an answer only while one is owed: otherwise
+// the same bytes are Shift-F3 (or F3 with another modifier).
+TEST(KeyDecoder, TellsAPositionReportOnlyWhileOneIsOwed) {
+  const std::string report = "\x1b[12;40R";
+  for (const int owed : {0, 1}) {
+    SCOPED_TRACE(owed);
+    pc::KeyDecoder decoder;
+    decoder.PositionsOwed = owed;
+    pc::DecodedItem item;
+    for (const char byte : report) {
+      item = decoder.Feed(static_cast<unsigned char>(byte));
+    }
+    if (owed == 0) {
+      EXPECT_EQ(item.What, pc::DecodedItem::Kind::Key);
+      EXPECT_EQ(Show(item.Key), Show(K(0, 0x3D)));
+    } else {
+      EXPECT_EQ(item.What, pc::DecodedItem::Kind::Answer);
+      EXPECT_EQ(item.Which, pc::DecodedItem::Answer::Position);
+    }
   }
 }
 
@@ -265,7 +355,8 @@ TEST(SequenceTail, ReadsASequenceToItsEnd) {
       {"a long osc reply", "\x1b]52;c;" + std::string(57, 'A'), std::string(500, 'A') + "\x07x",
        501, Step::Ended, std::nullopt},
       {"ended by st", "\x1b]52;c;AAAA", "AA\x1b\\x", 4, Step::Ended, std::nullopt},
-      {"a string broken by a key", "\x1b]52;c;AAAA", "\x1bx", 2, Step::EndedBefore, std::nullopt},
+      {"a string with an escape inside", "\x1b]52;c;AAAA", "\x1bxAA\x1b\\y", 6, Step::Ended,
+       std::nullopt},
       {"a long sequence", "\x1b[" + digits, "5~x", 2, Step::Ended, K(0, 0xFF)},
       {"a long answer", "\x1b[?" + digits, "1c", 2, Step::Ended, std::nullopt},
       {"broken by a control", "\x1b[" + digits, "1\x03", 2, Step::EndedBefore, K(0, 0xFF)},

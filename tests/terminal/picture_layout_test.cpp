@@ -26,6 +26,18 @@ TEST(PictureLayout, FitsFourToThreeCentred) {
       {"implausible cells ignored", 200, 60, 2000, 600, true, {200, 60, 21, 0, 157, 59, 59}},
       {"one cell", 1, 1, 0, 0, true, {1, 1, 0, 0, 1, 1, -1}},
       {"wide and low", 300, 12, 0, 0, true, {300, 12, 135, 0, 29, 11, 11}},
+      // One cell a pixel at most, centred, whatever size the terminal says.
+      {"1000 x 1000", 1000, 1000, 0, 0, true, {1000, 1000, 340, 439, 320, 120, 559}},
+      {"65535 x 65535", 65535, 65535, 0, 0, true, {65535, 65535, 32607, 32707, 320, 120, 32827}},
+      {"very tall cells",
+       65535,
+       65535,
+       65535 * 8,
+       65535 * 24,
+       true,
+       {65535, 65535, 32607, 32727, 320, 80, 32807}},
+      {"cells of no font", 100, 100, 100 * 300, 100 * 900, true, {100, 100, 0, 31, 100, 37, 68}},
+      {"wide cells", 1000, 1000, 10000, 12000, false, {1000, 1000, 340, 400, 320, 200, -1}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.Name);

@@ -1384,7 +1384,7 @@ def case_landscape_refused(program, tmux):
             ("12:34:60.00", "the seconds of a landscape's name go from 00 to 59, not 60"),
             ("12:34:56", "a landscape's name is written HH:MM:SS.hh"),
             ("noon", "'noon' is neither a landscape's name (HH:MM:SS.hh) nor a file"),
-            ("$(printf 'a\\033[31mred')", "'a\\x1B[31mred' is neither a landscape's name"),
+            ("$(printf 'a\\033[31mred')", "'a\\x1b[31mred' is neither a landscape's name"),
             (os.path.join(directory, "gone.png"), "cannot open it: No such file or directory"),
             (directory, "it is a directory, not a PNG file"),
             (made("notes.png", b"some notes\n"), "it is not a PNG file"),

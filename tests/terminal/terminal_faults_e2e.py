@@ -5,8 +5,11 @@ closed under the run, a suspend that cannot stop it, and a terminal whose
 writes are interrupted for ever. A case is a function case_NAME(program,
 tmux) below; CMake makes a test of each."""
 
+import contextlib
 import fcntl
 import os
+import re
+import select
 import signal
 import struct
 import subprocess
@@ -14,6 +17,7 @@ import sys
 import tempfile
 import termios
 import threading
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
@@ -290,6 +294,366 @@ def case_suspend_without_job_control(program, tmux):
         check(code == 0, f"exit status {code}")
     finally:
         terminal.close()
+
+
+# Reads what is waiting in the terminal's input without waiting for more, as
+# the shell would read it next, and shows it as pending[HEX].
+PENDING = """
+import os, sys, termios, tty
+saved = termios.tcgetattr(0)
+tty.setraw(0, termios.TCSANOW)  # TCSAFLUSH would throw it away
+os.set_blocking(0, False)
+data = b""
+try:
+    while True:
+        chunk = os.read(0, 65536)
+        if not chunk:
+            break
+        data += chunk
+except BlockingIOError:
+    pass
+finally:
+    os.set_blocking(0, True)
+    termios.tcsetattr(0, termios.TCSANOW, saved)
+sys.stdout.write("pending[" + data.hex() + "]\\r\\n")
+"""
+
+# What the answering terminal says to each question (the name and the
+# capability as given, to try crafted ones).
+NAME = b"\x1bP>|XTerm(379)\x1b\\"
+CAPABILITY = b"\x1bP1+r524742=382F382F38\x1b\\"
+QUESTIONS = (
+    (b"\x1b[c", lambda t: b"\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c"),
+    (b"\x1b[>0q", lambda t: t.name),
+    (b"\x1bP+q524742\x1b\\", lambda t: t.capability),
+    (b"\x1bP+q5463\x1b\\", lambda t: b"\x1bP0+r5463\x1b\\"),
+    (b"\x1bP$qm\x1b\\", lambda t: b"\x1bP1$r0;38:2::1:2:3m\x1b\\"),
+    (b"\x1b[5n", lambda t: b"\x1b[0n"),
+    (b"\x1b[6n", lambda t: b"\x1b[24;80R"),
+)
+
+
+class AnsweringTerminal:
+    """A terminal (160 x 50 unless told) on a pty, with a job-control shell (bash -i)
+    on it: it answers every question the program asks (device attributes,
+    its name, its capabilities, the colour kept, status and cursor position
+    reports) `delay` seconds after it has read the question, in order, as
+    over a long link, and types what a case gives it into the pty master,
+    where the kernel makes Ctrl-C, Ctrl-\\ and Ctrl-Z signals (and flushes
+    the tty) as it does for a real terminal's keyboard."""
+
+    def __init__(self, delay=0.0, name=NAME, capability=CAPABILITY, size=(160, 50)):
+        self.delay, self.name, self.capability = delay, name, capability
+        self.master, slave = os.openpty()
+        fcntl.ioctl(self.master, termios.TIOCSWINSZ, struct.pack("HHHH", size[1], size[0], 0, 0))
+        env = {key: value for key, value in os.environ.items()
+               if key not in ("DISPLAY", "WAYLAND_DISPLAY", "TMUX", "TMUX_PANE", "STY",
+                              "COLORTERM", "ENV", "BASH_ENV")}
+        env.update(TERM="xterm-256color", LANG="C.UTF-8", PS1="$ ")
+
+        def controlling_terminal():
+            os.setsid()
+            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+        self.shell = subprocess.Popen(["bash", "--norc", "--noprofile", "-i"], stdin=slave,
+                                      stdout=slave, stderr=slave, env=env,
+                                      preexec_fn=controlling_terminal)
+        os.close(slave)
+        self.lock = threading.Lock()
+        self.output = b""
+        self.asked = {}  # how often each question has been read
+        self.answers = []  # (when due, bytes), in order
+        self.wake = threading.Condition(self.lock)
+        self.closed = False
+        self.mark = 0
+        self.threads = [threading.Thread(target=self._read, daemon=True),
+                        threading.Thread(target=self._answer, daemon=True)]
+        for thread in self.threads:
+            thread.start()
+        try:
+            wait_for(lambda: b"$ " in self.text(), 10, "the shell's prompt")
+        except Failure:
+            self.close()
+            raise Failure(f"no prompt from the shell: {self.text()!r}") from None
+
+    def _read(self):
+        scanned = 0
+        # Never blocked in a read when close() comes: the descriptor's
+        # number may be the next terminal's by then.
+        while not self.closed:
+            if not select.select([self.master], [], [], 0.01)[0]:
+                continue
+            try:
+                chunk = os.read(self.master, 65536)
+            except OSError:
+                return
+            if not chunk:
+                return
+            with self.lock:
+                self.output += chunk
+                # Every question read so far, in the order it came.
+                found = []
+                for question, answer in QUESTIONS:
+                    at = self.output.find(question, max(0, scanned - len(question)))
+                    while at >= 0:
+                        if at + len(question) > scanned:
+                            found.append((at, question, answer))
+                        at = self.output.find(question, at + 1)
+                scanned = len(self.output)
+                for _, question, answer in sorted(found):
+                    self.asked[question] = self.asked.get(question, 0) + 1
+                    self.answers.append((time.monotonic() + self.delay, answer(self)))
+                self.wake.notify()
+
+    def _answer(self):
+        with self.lock:
+            while not self.closed:
+                if not self.answers:
+                    self.wake.wait()
+                    continue
+                due, answer = self.answers[0]
+                left = due - time.monotonic()
+                if left > 0:
+                    self.wake.wait(left)
+                    continue
+                self.answers.pop(0)
+                with contextlib.suppress(OSError):
+                    os.write(self.master, answer)
+
+    def text(self):
+        with self.lock:
+            return self.output
+
+    def times_asked(self, question):
+        with self.lock:
+            return self.asked.get(question, 0)
+
+    def type(self, data):
+        os.write(self.master, data)
+
+    def line(self, name, timeout, what):
+        """The value of the first NAME=VALUE or NAME[VALUE] line since the
+        last command typed."""
+        pattern = re.compile(rb"(?:^|\n)" + re.escape(name.encode()) + rb"(?:=(\d+)|\[(.*?)\])\r")
+
+        def found():
+            match = pattern.search(self.text()[self.mark:])
+            if match is None:
+                return None
+            return (match.group(1) or match.group(2) or b"").decode()
+        return wait_for(found, timeout, what, interval=0.005)
+
+    def command(self, text):
+        with self.lock:
+            self.mark = len(self.output)
+        self.type(text.encode() + b"\r")
+
+    def close(self):
+        with self.lock:
+            self.closed = True
+            self.wake.notify()
+        for thread in self.threads:
+            thread.join()
+        with contextlib.suppress(ProcessLookupError):
+            os.killpg(self.shell.pid, signal.SIGKILL)
+        self.shell.wait()
+        os.close(self.master)
+
+
+def run_in_shell(terminal, program, directory, options="--terminal"):
+    """The program started from the terminal's shell, then its status and
+    what is left in the terminal's input; its PID once it runs."""
+    pending = os.path.join(directory, "pending.py")
+    with open(pending, "w") as file:
+        file.write(PENDING)
+    pid_file = os.path.join(directory, "pid")
+    with contextlib.suppress(FileNotFoundError):
+        os.unlink(pid_file)
+    terminal.command(f"sh -c 'echo $$ > {pid_file}; exec {program} {options}'; "
+                     f"printf '\\nrc=%s\\n' \"$?\"; /usr/bin/python3 {pending}")
+
+    def started():
+        try:
+            with open(pid_file) as file:
+                pid = int(file.read())
+        except (FileNotFoundError, ValueError):
+            return None
+        return pid if processes.runs(pid, program) else None
+    return wait_for(started, 10, "the program to start", interval=0.002)
+
+
+# Typed after the key that ends the run: what the shell must find, all of it.
+KEPT = b"echo KEPT"
+# How each way of breaking off a run ends it, as the shell reports it.
+BREAKS = (("Ctrl-C", b"\x03", "255"), ("Ctrl-\\", b"\x1c", str(128 + signal.SIGQUIT)),
+          ("Ctrl-Z", b"\x1a", str(128 + signal.SIGTSTP)),
+          ("SIGTERM", signal.SIGTERM, str(128 + signal.SIGTERM)),
+          ("SIGHUP", signal.SIGHUP, str(128 + signal.SIGHUP)))
+
+
+def break_off(terminal, pid, how):
+    if isinstance(how, bytes):
+        terminal.type(how + KEPT)
+    else:
+        terminal.type(KEPT)
+        os.kill(pid, how)
+
+
+def check_left(terminal, what, status):
+    code = terminal.line("rc", 10, f"{what}: the run to end")
+    check(code == status, f"{what}: exit status {code}, expected {status}")
+    left = bytes.fromhex(terminal.line("pending", 10, f"{what}: what was left"))
+    check(left == KEPT, f"{what}: the shell would read {left!r}, not {KEPT!r}")
+
+
+def case_late_answers_never_reach_the_shell(program, tmux):
+    """A run broken off while the answers to its questions are on their way
+    (a terminal 300 ms away), in each round of them, by Ctrl-C, Ctrl-\\ and
+    Ctrl-Z typed as keys and by SIGTERM and SIGHUP: the shell finds what
+    was typed after and nothing of the answers."""
+    with tempfile.TemporaryDirectory(prefix="landform-late-") as directory:
+        for what, how, status in BREAKS:
+            for question, round_name in ((b"\x1b[>0q", "first"), (b"\x1bP$qm\x1b\\", "second")):
+                stage = f"{what}, {round_name} round"
+                terminal = AnsweringTerminal(delay=0.3)
+                try:
+                    pid = run_in_shell(terminal, program, directory)
+                    wait_for(lambda: terminal.times_asked(question) > 0, 10,
+                             f"{stage}: the question", interval=0.002)
+                    break_off(terminal, pid, how)
+                    check_left(terminal, stage, status)
+                finally:
+                    terminal.close()
+
+
+# Answers a terminal might send, with a command, escapes or 8-bit controls
+# inside: none of it may act.
+CRAFTED = (
+    ("a name with a command", b"\x1bP>|\rtouch PWNED\r\x1b\\", CAPABILITY),
+    ("a name with an escape inside", b"\x1bP>|ab\x1bcd\x1b\\", CAPABILITY),
+    ("a name in 8-bit controls", b"\x90>|XTerm(379)\x9c", CAPABILITY),
+    ("a capability with a sequence inside", NAME, b"\x1bP1+r524742=\x1b[31m\rtouch PWNED\r\x1b\\"),
+)
+
+
+def case_crafted_answers_run_nothing(program, tmux):
+    """Crafted answers to the questions, on their way (300 ms) when SIGTERM
+    ends the run, or read in a run that a key then cuts short: nothing
+    runs, and the shell finds only what was typed."""
+    with tempfile.TemporaryDirectory(prefix="landform-crafted-") as directory:
+        for what, name, capability in CRAFTED:
+            for ending in ("SIGTERM", "a key"):
+                stage = f"{what}, {ending}"
+                terminal = AnsweringTerminal(delay=0.3, name=name, capability=capability)
+                try:
+                    terminal.command(f"cd {directory}")
+                    pid = run_in_shell(terminal, program, directory)
+                    wait_for(lambda: terminal.times_asked(b"\x1b[>0q") > 0, 10,
+                             f"{stage}: the question", interval=0.002)
+                    if ending == "SIGTERM":
+                        break_off(terminal, pid, signal.SIGTERM)
+                        check_left(terminal, stage, str(128 + signal.SIGTERM))
+                    else:
+                        # Both rounds asked and a frame sent: the run is on.
+                        wait_for(lambda: terminal.times_asked(b"\x1b[5n") >= 3, 10,
+                                 f"{stage}: the first frame", interval=0.002)
+                        terminal.type(b"x" + KEPT)
+                        check_left(terminal, stage, "0")
+                finally:
+                    terminal.close()
+                check(not os.path.exists(os.path.join(directory, "PWNED")),
+                      f"{stage}: a command in the answer ran")
+
+
+def end_or_stop(pid, timeout):
+    """The Moment the program ended or stopped, found by looking at it every
+    millisecond; the time it waited for a CPU is the last it showed."""
+    last = [processes.moment(pid)]
+
+    def done():
+        info = processes.stat(pid)
+        if info is None or info.state in "TtZX":
+            return last[0]._replace(at=time.monotonic())
+        last[0] = processes.moment(pid)
+        return None
+    return wait_for(done, timeout, "the program to end or stop", interval=0.001)
+
+
+# The promise: the keys that break a run off act this soon, whatever the tty
+# throws away when it makes them a signal.
+BREAK_KEY_LIMIT = 0.1
+
+
+def case_break_keys_act_at_once(program, tmux):
+    """Ctrl-C, Ctrl-\\ and Ctrl-Z typed as keys while the picture grows, ten
+    times each, on a terminal that answers at once: each ends (or stops) the
+    run within a tenth of a second of the program's own time, although the
+    tty flushes the answers owed, and the keys typed after it reach the
+    shell."""
+    with tempfile.TemporaryDirectory(prefix="landform-break-") as directory:
+        for what, key, status in BREAKS[:3]:
+            times = []
+            for run in range(10):
+                stage = f"{what}, run {run + 1}"
+                terminal = AnsweringTerminal()
+                try:
+                    pid = run_in_shell(terminal, program, directory)
+                    wait_for(lambda: terminal.times_asked(b"\x1b[5n") >= 4, 10,
+                             f"{stage}: the picture to grow", interval=0.002)
+                    start = processes.moment(pid)
+                    terminal.type(key + KEPT)
+                    taken = processes.took(start, end_or_stop(pid, 10))
+                    times.append(taken)
+                    check_left(terminal, stage, status)
+                    check(taken < BREAK_KEY_LIMIT,
+                          f"{stage}: took {1000 * taken:.0f} ms, expected < "
+                          f"{1000 * BREAK_KEY_LIMIT:.0f} ms")
+                finally:
+                    terminal.close()
+            print(f"{what}: {', '.join(f'{1000 * t:.0f}' for t in times)} ms")
+
+
+# However large a terminal says it is, the run costs memory as an ordinary
+# one does: the picture is no larger than one cell a pixel.
+SIZES = ((80, 24), (1000, 1000), (10000, 10000), (65535, 65535))
+MORE_MEMORY_MB = 10
+SETTINGS = re.compile(rb"[\r\n]([0-9a-f:]{40,})\r")  # stty -g
+
+
+def case_any_terminal_size(program, tmux):
+    """A terminal of 80 x 24, then ones reporting 1000, 10000 and 65535
+    cells each way: each run finishes its picture within 10 MB of the
+    80 x 24 run's peak (in the sanitizer build, only finishes), ends by a
+    key with exit 0, and gives the terminal back as it was."""
+    peaks = []
+    with tempfile.TemporaryDirectory(prefix="landform-size-") as directory:
+        for columns, rows in SIZES:
+            what = f"{columns} x {rows}"
+            terminal = AnsweringTerminal(size=(columns, rows))
+            try:
+                terminal.command("stty -g")
+                before = wait_for(lambda: SETTINGS.search(terminal.text()), 10,
+                                  f"{what}: the settings").group(1)
+                pid = run_in_shell(terminal, program, directory, "--fast --terminal")
+                processes.wait_until_waiting(pid, 60)
+                peak = int(processes.status_field(pid, "VmHWM"))
+                peaks.append(peak)
+                terminal.type(b"x")
+                code = terminal.line("rc", 10, f"{what}: the run to end")
+                check(code == "0", f"{what}: exit status {code}")
+                left = terminal.line("pending", 10, f"{what}: what was left")
+                check(left == "", f"{what}: {bytes.fromhex(left)!r} left for the shell")
+                terminal.command("stty -g")
+                after = wait_for(lambda: SETTINGS.search(terminal.text()[terminal.mark:]), 10,
+                                 f"{what}: the settings afterwards").group(1)
+                check(after == before, f"{what}: the terminal's settings were not given back")
+            finally:
+                terminal.close()
+            print(f"{what}: peak {peak / 1024:.1f} MB")
+            # The sanitizers' shadow memory and quarantine multiply every
+            # allocation: the promise is the program's own.
+            check(processes.sanitized(program) or peak - peaks[0] <= MORE_MEMORY_MB * 1024,
+                  f"{what}: peak {peak / 1024:.1f} MB, more than {MORE_MEMORY_MB} MB over "
+                  f"the {peaks[0] / 1024:.1f} MB of 80 x 24")
 
 
 if __name__ == "__main__":

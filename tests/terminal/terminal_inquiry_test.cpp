@@ -170,4 +170,25 @@ TEST(TerminalInquiry, KeysTypedWhileAskedStayTypedAhead) {
   EXPECT_EQ(keyboard.TakeUnread(), "a\x1b[Ab");
 }
 
+// However many keys are typed while the terminal is asked, all are kept, as
+// typed; a paste among them is one key, the run's when it comes first, as at
+// any other time.
+TEST(TerminalInquiry, APasteWhileAskedIsTheRunsOneKeyAndNothingTypedIsDropped) {
+  const std::string typed = "echo " + std::string(100, 'k') + "\r";
+  FakeTerminal terminal(
+      {"\x1b[200~" + std::string(3000, 'p') + "\x1b[201~\x1b[?64;1;2c" + typed + "\x1b[0n"});
+  RecordedKeys keys;
+  pc::TerminalKeyboard keyboard(terminal.Keyboard(), keys);
+  pc::TerminalFacts facts;
+  facts.Environment.Term = "xterm";
+  pc::AskTerminal(keyboard, terminal.Output(), facts);
+  EXPECT_TRUE(facts.Answers.Attributes);
+  EXPECT_TRUE(keys.Keys.empty());
+  ASSERT_TRUE(keyboard.TakeKeystroke());
+  ASSERT_EQ(keys.Keys.size(), 1U);
+  EXPECT_EQ(keys.Keys[0].Character, 0);
+  EXPECT_EQ(keys.Keys[0].Scan, 0xFF) << "the paste is the run's key";
+  EXPECT_EQ(keyboard.TakeUnread(), typed);
+}
+
 }  // namespace

@@ -78,7 +78,9 @@ class Xterm:
                      "XTERM_VERSION"):
             env.pop(name, None)
         env["LANG"] = "C.UTF-8"
-        command = f'"$0" "$@"; echo $? > {self.status}'
+        # The shell outlives Ctrl-C and Ctrl-\\ (which the tty sends to it
+        # too) to tell how the program ended; the program has them as usual.
+        command = f'trap : INT QUIT; "$0" "$@"; echo $? > {self.status}'
         self.process = subprocess.Popen(
             ["xterm", *xterm_options, "-geometry", "160x50", "-l", "-lf", self.log,
              "-e", "sh", "-c", command, program, *options],
@@ -193,6 +195,56 @@ def case_xterm_sixels(program):
         check(not colour_codes(sent), f"coloured cells were sent: {sorted(colour_codes(sent))}")
     finally:
         xterm.close()
+
+
+def program_end(pid, timeout):
+    """The Moment the program ended, found by looking at it every
+    millisecond; the time it waited for a CPU is the last it showed."""
+    last = [processes.moment(pid)]
+
+    def ended():
+        info = processes.stat(pid)
+        if info is None or info.state in "ZX":
+            return last[0]._replace(at=time.monotonic())
+        last[0] = processes.moment(pid)
+        return None
+    return wait_for(ended, timeout, "the program to end", interval=0.001)
+
+
+# Ctrl-C and Ctrl-\\ typed as keys end the run this soon, though xterm's tty
+# flushes the answers owed when it makes them a signal.
+BREAK_KEY_LIMIT = 0.1
+
+
+def case_break_keys_in_xterm(program):
+    """Ctrl-C and Ctrl-\\ typed in a real xterm (xdotool) while the picture
+    grows, ten times each: the run ends within a tenth of a second of the
+    program's own time after xdotool has sent the key, with Ctrl-Break's
+    status or by SIGQUIT."""
+    for what, key, status in (("Ctrl-C", "ctrl+c", "255"),
+                              ("Ctrl-\\", "ctrl+backslash", str(128 + 3))):
+        times = []
+        for run in range(10):
+            stage = f"{what}, run {run + 1}"
+            xterm = Xterm(program, ["--terminal"])
+            try:
+                pid = xterm.program
+                # Past the questions, with frames on their way.
+                wait_for(lambda: b"Generating altitudes" in xterm.sent(), 20,
+                         f"{stage}: the picture to grow", interval=0.005)
+                xterm.xvfb.tool("xdotool", "windowfocus", "--sync", xterm.window)
+                xterm.xvfb.tool("xdotool", "key", key)
+                start = processes.moment(pid)
+                taken = processes.took(start, program_end(pid, 10))
+                times.append(taken)
+                code = xterm.exit_status(10)
+                check(code == status, f"{stage}: exit status {code}, expected {status}")
+                check(taken < BREAK_KEY_LIMIT,
+                      f"{stage}: ended {1000 * taken:.0f} ms after the key, expected < "
+                      f"{1000 * BREAK_KEY_LIMIT:.0f} ms")
+            finally:
+                xterm.close()
+        print(f"{what}: {', '.join(f'{1000 * t:.0f}' for t in times)} ms")
 
 
 def case_no_color_variable(program):

@@ -446,6 +446,8 @@ def case_pages_that_do_not_run(reference):
                 ("", "delete window.WebAssembly;", "unsupported", "needs WebAssembly"),
                 ("?slow", None, "refused", "unknown option 'slow'"),
                 ("?landscape=24:00:00.00", None, "refused", "no landscape's name"),
+                ("?landscape=12:34:56.78%00junk", None, "refused", "no landscape's name"),
+                ("?landscape=%00junk", None, "refused", "no landscape's name"),
                 ("#12:60:00.00", None, "refused", "no landscape's name"),
                 ("?landscape=12:34:56.78#01:02:03.04", None, "refused", "names two landscapes")):
             page = browser.open(server.url + query, script=script)

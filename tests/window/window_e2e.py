@@ -415,7 +415,13 @@ def case_display_refused_reason(program):
                  (), "the video driver 'x11' named in SDL_VIDEODRIVER cannot open the X display"),
                 ("ulimit -n 6", {"DISPLAY": xvfb.display},
                  ((resource.RLIMIT_NOFILE, 6),),
-                 "cannot open the display: too many open files (the limit, ulimit -n, is 6)")):
+                 "cannot open the display: too many open files (the limit, ulimit -n, is 6; "
+                 "a window needs 8)"),
+                # Room for the window, but none for its title or a screenshot.
+                ("ulimit -n 7", {"DISPLAY": xvfb.display},
+                 ((resource.RLIMIT_NOFILE, 7),),
+                 "cannot open the display: too many open files (the limit, ulimit -n, is 7; "
+                 "a window needs 8)")):
             if limits and processes.sanitized(program):
                 continue  # the sanitizers' runtime fails first, short of descriptors itself
             with Run(program, None, "--window", env={**base, **extra}, limits=limits) as run:

@@ -267,8 +267,11 @@
       current.module = instance;
       setState("running");
       canvas.focus();
-      const ran = instance.ccall("landform_run", null, ["number", "string", "string"],
-                                [options.fast ? 1 : 0, landscape, options.again], { async: true });
+      // The name's length in UTF-8 goes too: a NUL in it is no end of it.
+      const ran = instance.ccall("landform_run", null, ["number", "string", "number", "string"],
+                                [options.fast ? 1 : 0, landscape,
+                                 new TextEncoder().encode(landscape).length, options.again],
+                                { async: true });
       return Promise.resolve(ran).then(() => failed(new Error("the run came back")));
     }).catch((error) => { if (current.alive || error !== Ended) failed(error); });
   }
