@@ -35,9 +35,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE void landform_run(int fast, const char *landscap
   if (again != nullptr && *again != '\0') {
     const auto pause = pc::ParsePause(again);
     if (!pause) {
-      pc::page::Refuse(
-          ("landform: again '" + pc::VisibleText(again) + "' is no number of seconds from 0 to 86400")
-              .c_str());
+      pc::page::Refuse(("landform: again '" + pc::VisibleText(again) +
+                        "' is no number of seconds from 0 to 86400")
+                           .c_str());
     }
     static pc::Slideshow slideshow(pause);
     pc::SetFinalWait(&slideshow);
