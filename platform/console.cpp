@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "font8x8.h"
+#include "glyph_cell.h"
 #include "pc_model.h"
 
 namespace pc {
@@ -13,20 +14,19 @@ namespace {
 constexpr int RowBytes = CellSize * VideoWidth;  // one text row of mode 13h
 
 void DrawGlyph(Machine &m, char character) {
-  // The BIOS addresses the cell linearly, as the hardware would: a column
-  // past the 40th runs on into the next pixel rows.
   const Glyph &glyph = GlyphFor(static_cast<unsigned char>(character));
-  const int base = m.CursorRow * RowBytes + m.CursorColumn * CellSize;
+  // Taken once: to the compiler, any video byte written could be the cursor.
+  const int column = m.CursorColumn;
+  const int row = m.CursorRow;
   for (int line = 0; line < CellSize; ++line) {
     // A cell's line never crosses the end of a pixel row: 320 is a multiple of 8.
-    const int start = base + line * VideoWidth;
+    const int start = GlyphPixelOffset(column, row, line, 0);
     if (start >= VideoBytes) {
       break;
     }
     for (int bit = 0; bit < CellSize; ++bit) {
-      const bool set = ((glyph[static_cast<std::size_t>(line)] >> (7 - bit)) & 1U) != 0;
       m.Video[static_cast<std::size_t>(start) + static_cast<std::size_t>(bit)] =
-          set ? m.Attribute : 0;
+          GlyphLights(glyph, line, bit) ? m.Attribute : 0;
     }
     m.Changes.NoteRun(start / VideoWidth, start % VideoWidth, CellSize);
   }

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "font8x8.h"
+#include "glyph_cell.h"
 #include "pc_model.h"
 #include "scripted_screen.h"
 
@@ -52,10 +53,10 @@ inline ::testing::AssertionResult CellShows(int column, int row, char character,
   const pc::Glyph &glyph = pc::GlyphFor(static_cast<unsigned char>(character));
   for (int line = 0; line < pc::CellSize; ++line) {
     for (int bit = 0; bit < pc::CellSize; ++bit) {
-      const bool set = ((glyph[static_cast<std::size_t>(line)] >> (7 - bit)) & 1U) != 0;
-      const int sx = column * pc::CellSize + bit;
-      const int sy = row * pc::CellSize + line;
-      const std::uint8_t expected = set ? colour : 0;
+      const int offset = pc::GlyphPixelOffset(column, row, line, bit);
+      const int sx = offset % pc::VideoWidth;
+      const int sy = offset / pc::VideoWidth;
+      const std::uint8_t expected = pc::GlyphLights(glyph, line, bit) ? colour : 0;
       if (Pixel(sx, sy) != expected) {
         return ::testing::AssertionFailure()
                << "cell " << column << "," << row << " for '" << character << "': pixel " << sx

@@ -1,6 +1,7 @@
 #include "graphics_text.h"
 
 #include "font8x8.h"
+#include "glyph_cell.h"
 
 namespace pc {
 
@@ -33,16 +34,13 @@ std::string GraphicsText::Shown(std::span<const std::uint8_t> video) const {
   for (std::size_t i = 0; i < shown.size(); ++i) {
     const Placed &at = placed_[i];
     const Glyph &glyph = GlyphFor(static_cast<unsigned char>(shown[i]));
-    // Addressed as the console draws: a cell past the 40th column runs on
-    // into the next pixel rows.
-    const int base = at.Row * CellSize * VideoWidth + at.Column * CellSize;
     int lit = 0;
     int kept = 0;
     for (int line = 0; line < CellSize; ++line) {
       for (int bit = 0; bit < CellSize; ++bit) {
-        const int offset = base + line * VideoWidth + bit;
-        if (((glyph[static_cast<std::size_t>(line)] >> (7 - bit)) & 1U) == 0 || offset < 0 ||
-            offset >= VideoBytes) {
+        // Addressed as the console draws.
+        const int offset = GlyphPixelOffset(at.Column, at.Row, line, bit);
+        if (!GlyphLights(glyph, line, bit) || offset < 0 || offset >= VideoBytes) {
           continue;
         }
         ++lit;

@@ -1,5 +1,7 @@
 // The two grids of the landscape, stored column by column: the height of
-// every point and the shade it is drawn with. Coordinates are 1-based.
+// every point and the shade it is drawn with. Coordinates are 1-based. The
+// generation pass writes the heights, the shading pass the shades, and both
+// draw points: so the grids lie below terrain/ and render/ alike.
 #pragma once
 
 #include <cstdint>
