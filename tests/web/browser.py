@@ -22,7 +22,8 @@ sys.path.insert(0, os.path.join(HERE, ".."))
 from e2e.checks import Failure, poll  # noqa: E402
 
 SERVE_WEB = os.path.join(HERE, "..", "..", "tools", "serve-web")
-PAGE = os.path.join(HERE, "..", "..", "build", "web", "page")
+# LANDFORM_WEB_PAGE: another build of the page to test (an older one, to see a test fail).
+PAGE = os.environ.get("LANDFORM_WEB_PAGE") or os.path.join(HERE, "..", "..", "build", "web", "page")
 
 
 class BrowserFailure(Failure):
@@ -162,6 +163,14 @@ class Page:
         if not poll(lambda: self.evaluate(guarded), timeout, interval=0.01):
             raise BrowserFailure(f"waited {timeout} s for {what or expression}")
         return time.monotonic() - started
+
+    def wait_for_value(self, expression, timeout=60, what=None):
+        """Polls expression until it is truthy; that value, read once."""
+        guarded = f"(() => {{ try {{ return ({expression}) || null; }} catch (e) {{ return null; }} }})()"
+        value = poll(lambda: self.evaluate(guarded), timeout, interval=0.01)
+        if not value:
+            raise BrowserFailure(f"waited {timeout} s for {what or expression}")
+        return value
 
     def state(self):
         return self.evaluate("document.documentElement.dataset.state")

@@ -35,9 +35,9 @@ def expand(value):
 class Reference:
     """What the native scripted run left: picture indices, DAC, console text."""
 
-    def __init__(self, program, end):
+    def __init__(self, program, end, clock=CLOCK):
         with tempfile.TemporaryDirectory() as directory:
-            result = subprocess.run([program, directory, *map(str, CLOCK), end],
+            result = subprocess.run([program, directory, *map(str, clock), end],
                                     capture_output=True, text=True, timeout=60)
             check(result.returncode == 0, f"{program} failed: {result.stderr}")
             self.code = int(result.stdout)
@@ -206,9 +206,10 @@ def case_saved_png(reference):
 def waiting_still(page):
     """After something that is no key: the run, which a new size wakes to draw
     it at once, back in its wait for a key, not gone on to its end. A key
-    would have woken it at once and never let it wait again."""
-    page.wait_for(f"{STATE} !== 'running'", what="the run back in its wait")
-    return page.state() == "waiting"
+    would have woken it at once and never let it wait again. The state is
+    read once: a resize may wake the run again between two readings."""
+    state = page.wait_for_value(f"{STATE} !== 'running' && {STATE}", what="the run back in its wait")
+    return state == "waiting"
 
 
 def check_png(data, native):
@@ -352,6 +353,97 @@ def case_new_landscape_offline(reference):
         check(not wrong, f"the new run's picture differs in {len(wrong)} pixels")
         page.click(300, 300)
         check(ended(page) == 0, "a tap on the picture did not end the wait")
+
+
+# Counts the page's turns during a run (its draws, or its yields when fast)
+# and at turn AT (0: while the module loads) does ACTION in a task of its
+# own, as a click or a typed address would come; then tells the old run's
+# draws (into the old instance's memory) from the new run's, and whether the
+# page ever failed.
+ABANDON_HOOK = """(() => {
+  const t = window.landformTest = { turns: 0, acted: false, oldDraws: 0, newDraws: 0,
+                                    failed: false, memory: null, oldMemory: null };
+  const act = () => {
+    t.acted = true;
+    t.oldMemory = t.memory;
+    new MutationObserver(() => {
+      if (document.documentElement.dataset.state === 'failed') t.failed = true;
+    }).observe(document.documentElement, { attributes: true });
+    ACTION;
+  };
+  const turn = (kind) => {
+    if (kind === 'COUNT' && !t.acted && ++t.turns === AT) setTimeout(act, 0);
+  };
+  const put = CanvasRenderingContext2D.prototype.putImageData;
+  CanvasRenderingContext2D.prototype.putImageData = function (image, ...rest) {
+    t.memory = image.data.buffer;
+    if (t.acted) {
+      if (image.data.buffer === t.oldMemory) ++t.oldDraws; else ++t.newDraws;
+    }
+    turn('draws');
+    return put.call(this, image, ...rest);
+  };
+  const post = MessagePort.prototype.postMessage;
+  MessagePort.prototype.postMessage = function (...rest) { turn('yields'); return post.apply(this, rest); };
+  if (AT === 0) document.addEventListener('DOMContentLoaded', () => setTimeout(act, 0));
+})();"""
+NAME_TYPED = (1, 2, 3, 4)  # a landscape other than the clock's
+
+
+def abandon_at_moments(reference, query, count, chosen=("new", "name")):
+    """New landscape, or a name typed into the address, at ten moments of the
+    growth (the page's turns, spread from the module's loading to the wait):
+    the page never shows a failure, the old run draws nothing more, the new
+    one grows its landscape, fast to the native picture."""
+    clocks = {"new": CLOCK, "name": NAME_TYPED}
+    natives = {action: Reference(reference, "wait", clocks[action]) for action in chosen}
+    actions = {"new": "document.getElementById('new').click()",
+               "name": "location.hash = '#01:02:03.04'"}
+    with PageServer(PAGE) as server, Chromium() as browser:
+        counter = ABANDON_HOOK.replace("AT", "-1").replace("ACTION", "0").replace("COUNT", count)
+        page = browser.open(server.url + query, clock_ms=CLOCK_MS, script=counter)
+        waiting(page)
+        turns = page.evaluate("window.landformTest.turns")
+        page.close()
+        check(turns >= 5, f"only {turns} turns of the page in a whole run")
+        moments = sorted({round(k * (turns - 1) / 9) for k in range(10)})
+        for at in moments:
+            for action, native in natives.items():
+                hook = ABANDON_HOOK.replace("AT", str(at)).replace("ACTION", actions[action])
+                page = browser.open(server.url + query, clock_ms=CLOCK_MS,
+                                    script=hook.replace("COUNT", count))
+                what = f"{action} at turn {at} of {turns}"
+                if query == "?fast":
+                    page.wait_for(f"window.landformTest.newDraws > 0 && {STATE} === 'waiting'",
+                                  what=f"{what}: the new run's wait")
+                else:
+                    page.wait_for("window.landformTest.newDraws >= 3", what=f"{what}: the new run's growth")
+                seen = page.evaluate("[window.landformTest.failed, window.landformTest.oldDraws, "
+                                     f"{STATE}, document.getElementById('message').hidden, "
+                                     "document.getElementById('message').textContent]")
+                check(not seen[0] and seen[2] in ("running", "waiting") and seen[3],
+                      f"{what}: the page showed {seen[2]}, {seen[4]!r}")
+                check(seen[1] == 0, f"{what}: the old run drew {seen[1]} times more")
+                if query == "?fast":
+                    wrong = differences(Canvas(page), native)
+                    check(not wrong, f"{what}: {len(wrong)} pixels differ from the native run")
+                page.close()
+
+
+def case_abandoned_paced_for_new(reference):
+    """A paced run left for a new landscape at ten moments (abandon_at_moments)."""
+    abandon_at_moments(reference, "", "draws", ("new",))
+
+
+def case_abandoned_paced_for_a_name(reference):
+    """A paced run left for a name typed into the address at ten moments."""
+    abandon_at_moments(reference, "", "draws", ("name",))
+
+
+def case_abandoned_fast(reference):
+    """A fast run left for another at its moments: it gives the page a turn
+    at each of its few frames (abandon_at_moments)."""
+    abandon_at_moments(reference, "?fast", "yields")
 
 
 def case_full_screen(reference):
