@@ -209,16 +209,19 @@ class Page:
     def shown_canvas(self):
         """(width, height, RGBA bytes) of the canvas as the page shows it, in
         device pixels: a screenshot of its box, which a browser's own
-        scaling of the canvas would show."""
+        scaling of the canvas would show. The hint over the picture is hidden."""
         box = self.evaluate("""(() => {
+            const hint = document.getElementById('hint'); if (hint) hint.style.visibility = 'hidden';  // over the picture
             const r = document.getElementById('screen').getBoundingClientRect();
             return [r.x, r.y, r.width, r.height, window.devicePixelRatio];
         })()""")
         x, y, width, height, ratio = box
         data = self.call("Page.captureScreenshot", format="png", captureBeyondViewport=False)["data"]
         full_width, full_height, rgba = decode_png(base64.b64decode(data))
-        left, top = round(x * ratio), round(y * ratio)
-        right, bottom = min(full_width, round((x + width) * ratio)), min(full_height, round((y + height) * ratio))
+        def snapped(value):  # as the browser rounds a box's edge to device pixels
+            return int(value * ratio + 0.5)
+        left, top = snapped(x), snapped(y)
+        right, bottom = min(full_width, snapped(x + width)), min(full_height, snapped(y + height))
         rows = [rgba[(row * full_width + left) * 4:(row * full_width + right) * 4]
                 for row in range(top, bottom)]
         return right - left, bottom - top, b"".join(rows)

@@ -195,12 +195,31 @@ def case_saved_png(reference):
         check(page.evaluate("document.title") == "Landform 12:34:56.78",
               f"the page's title is {page.evaluate('document.title')!r}")
         path = os.path.join(downloads, name)
-        wait_for(lambda: os.path.getsize(path) >= 1600 * 1200, 60,  # written whole, then renamed
-                 "the PNG written whole")
-        with open(path, "rb") as png:
-            data = png.read()
+        data = wait_for(lambda: whole_png(path), 60, "the PNG written whole")
         check(waiting_still(page), "saving the picture counted as a key")
     check_png(data, native)
+    # What the window's PrtSc writes: the same rows deflated at zlib's
+    # default level, as libpng does.
+    window = 8 + 25 + 12 + 768 + 12 + len(b"Landscape\x0012:34:56.78") + 12 + \
+        len(zlib.compress(png_rows(native), 6)) + 12
+    check(len(data) <= 1.5 * window,
+          f"the PNG is {len(data)} bytes, the window's {window}: more than 1.5 times")
+
+
+def whole_png(path):
+    """The file's bytes once it ends in IEND, else None."""
+    with open(path, "rb") as png:
+        data = png.read()
+    return data if data.endswith(b"IEND\xaeB`\x82") else None
+
+
+def png_rows(native):
+    """The picture's PNG rows: filter 0, each pixel 5 wide and 6 high."""
+    rows = []
+    for y in range(HEIGHT):
+        source = native.video[y * WIDTH:(y + 1) * WIDTH]
+        rows += [b"\x00" + bytes(v for v in source for _ in range(5))] * 6
+    return b"".join(rows)
 
 
 def waiting_still(page):
@@ -230,11 +249,10 @@ def check_png(data, native):
     check(kinds.index(b"tEXt") < kinds.index(b"IDAT"), "the name comes after the image data")
     raw = zlib.decompress(chunks[b"IDAT"])
     check(len(raw) == 1200 * 1601, f"{len(raw)} bytes of image data")
+    expected = png_rows(native)
     for y in range(1200):
-        row = raw[y * 1601:(y + 1) * 1601]
-        source = native.video[(y // 6) * WIDTH:(y // 6 + 1) * WIDTH]
-        expected = b"\x00" + bytes(v for v in source for _ in range(5))
-        check(row == expected, f"row {y} of the PNG is not the picture's")
+        check(raw[y * 1601:(y + 1) * 1601] == expected[y * 1601:(y + 1) * 1601],
+              f"row {y} of the PNG is not the picture's")
 
 
 def chunk_starts(data):
@@ -257,11 +275,7 @@ def case_resizing(reference):
                                      (333, 290, 1), (640, 500, 2)):
             page.resize(width, height, ratio)
             # Drawn at the new size: what the page shows, read from a screenshot.
-            page.wait_for(f"innerWidth === {width} && innerHeight === {height} && "
-                          "document.documentElement.dataset.drawn === "
-                          "`${document.getElementById('stage').clientWidth}x"
-                          "${document.getElementById('stage').clientHeight}`",
-                          what=f"the picture drawn at {width} x {height}")
+            drawn_at(page, width, height)
             canvas = Canvas(page, shown=True)
             check(canvas.width == width * ratio,
                   f"{width} x {height} at {ratio} pixels a point: the canvas shows {canvas.width} wide")
@@ -277,6 +291,54 @@ def case_resizing(reference):
                       f"{width} x {height}: {len(wrong)} pixel centres are wrong, {wrong[:3]}")
             check_crisp(canvas, native, width, height)
         check(waiting_still(page), "resizing counted as a key")
+
+
+# The canvas drawn for the page's present size and ratio, its box in whole
+# device pixels.
+DRAWN_NOW = """(() => {
+  const stage = document.getElementById('stage'), canvas = document.getElementById('screen');
+  const box = canvas.getBoundingClientRect();
+  return document.documentElement.dataset.drawn ===
+      `${stage.clientWidth}x${stage.clientHeight}@${devicePixelRatio}` &&
+    Math.abs(box.width * devicePixelRatio - canvas.width) < 0.01 &&
+    Math.abs(box.height * devicePixelRatio - canvas.height) < 0.01;
+})()"""
+
+
+def drawn_at(page, width, height, ratio=None):
+    size = f"innerWidth === {width} && innerHeight === {height}"
+    if ratio is not None:
+        size += f" && devicePixelRatio === {ratio}"
+    page.wait_for(f"{size} && {DRAWN_NOW}", what=f"the picture drawn at {width} x {height}")
+
+
+def case_crisp_at_every_ratio(reference):
+    """At every device pixel ratio, and after a change of ratio alone, the
+    canvas has a pixel for each device pixel of its box: the page as shown
+    is the canvas as drawn, pixel for pixel (none resampled by the browser),
+    every row and column of the picture as thick as its neighbours."""
+    native = Reference(reference, "wait")
+    with PageServer(PAGE) as server, Chromium() as browser:
+        page = browser.open(server.url + "?fast", clock_ms=CLOCK_MS)
+        waiting(page)
+        for width, height, ratio in ((1000, 800, 1), (1366, 768, 1.25), (1280, 800, 1.5),
+                                     (360, 640, 2), (412, 915, 2.625), (1000, 700, 2.75),
+                                     (1000, 700, 3), (1000, 700, 1.5), (640, 500, 2)):
+            page.resize(width, height, ratio)
+            drawn_at(page, width, height, ratio)
+            shown = page.shown_canvas()
+            drawn = page.canvas_rgba()
+            check(shown[:2] == drawn[:2], f"{width} x {height} at {ratio}: the canvas is "
+                  f"{drawn[0]} x {drawn[1]}, shown in {shown[0]} x {shown[1]} device pixels")
+            resampled = sum(shown[2][i:i + 3] != drawn[2][i:i + 3] for i in range(0, len(drawn[2]), 4))
+            check(resampled == 0, f"{width} x {height} at {ratio}: {resampled} pixels resampled "
+                  f"of {drawn[0] * drawn[1]}")
+            canvas = Canvas(page, shown=True)
+            if canvas.picture_width >= 2 * WIDTH:
+                wrong = differences(canvas, native)
+                check(not wrong, f"{width} x {height} at {ratio}: {len(wrong)} pixel centres wrong")
+            check_crisp(canvas, native, width, height)
+        check(waiting_still(page), "a new size counted as a key")
 
 
 def bounding_box(canvas):
@@ -471,8 +533,10 @@ def case_landscape_by_name(reference):
 
 def case_landscape_in_the_address(reference):
     """#HH:MM:SS.hh grows that landscape; a run the clock chose puts its name
-    into the address (replaced: no reload, no new history entry), and so does
-    each new landscape; a name typed into the address grows that one."""
+    into the address (in place of the address it came with, no reload); each
+    new landscape is a new history entry, which Back leaves for the one
+    before; a name typed into the address grows that one; under
+    ?landscape=, New landscape grows a new one."""
     native = Reference(reference, "wait")
     hash_is = "location.hash === '#{}' && " + STATE + " === 'waiting'"
     with PageServer(PAGE) as server, Chromium() as browser:
@@ -491,25 +555,45 @@ def case_landscape_in_the_address(reference):
                       "document.getElementById('new').click()")
         page.wait_for(hash_is.format("12:34:57.88"), what="the new landscape's name in the address")
         check(page.evaluate("location.search") == "?fast", "the options left the address")
-        check(page.evaluate("window.notReloaded === history.length"),
-              "the page was reloaded or the history grew")
-        page.evaluate("location.hash = '#12:34:56.78'")
+        check(page.evaluate("window.notReloaded + 1 === history.length"),
+              "the page was reloaded or the new landscape is no new history entry")
+        page.evaluate("history.back()")
         page.wait_for(hash_is.format("12:34:56.78") + " && document.title === 'Landform 12:34:56.78'",
-                      what="the landscape named in the address")
+                      what="Back to the landscape before")
         wrong = differences(Canvas(page), native)
+        check(not wrong, f"after Back: {len(wrong)} pixels differ, {wrong[:3]}")
+        page.evaluate("location.hash = '#01:02:03.04'")
+        page.wait_for(hash_is.format("01:02:03.04") + " && document.title === 'Landform 01:02:03.04'",
+                      what="the landscape named in the address")
+        wrong = differences(Canvas(page), Reference(reference, "wait", NAME_TYPED))
         check(not wrong, f"typed into the address: {len(wrong)} pixels differ, {wrong[:3]}")
         check(page.evaluate("window.notReloaded !== undefined"), "the page was reloaded")
+        page.close()
+
+        page = browser.open(server.url + "?landscape=12:34:56.78&fast", clock_ms=CLOCK_MS + 1100)
+        waiting(page)
+        page.evaluate("document.getElementById('new').click()")
+        page.wait_for(hash_is.format("12:34:57.88") + " && location.search === '?fast'",
+                      what="a new landscape under ?landscape=")
+        page.evaluate("history.back()")
+        page.wait_for(f"document.title === 'Landform 12:34:56.78' && {STATE} === 'waiting' && "
+                      "location.search === '?landscape=12:34:56.78&fast'",
+                      what="Back to ?landscape=")
 
 
 def case_pages_that_do_not_run(reference):
-    """Without WebAssembly, with an option it does not know, a landscape
+    """Without WebAssembly, with an option of its own misspelt, a landscape
     that has no name (as an option or in the address) or two names, the page
     says so plainly and starts no run."""
     del reference
     with PageServer(PAGE) as server, Chromium() as browser:
         for query, script, state, words in (
                 ("", "delete window.WebAssembly;", "unsupported", "needs WebAssembly"),
-                ("?slow", None, "refused", "unknown option 'slow'"),
+                ("?fsat", None, "refused", "unknown option 'fsat' (did you mean 'fast'?)"),
+                ("?--fast", None, "refused", "unknown option '--fast'"),
+                ("?Landscape=12:34:56.78", None, "refused", "unknown option 'Landscape=12:34:56.78'"),
+                ("?lanscape=12:34:56.78", None, "refused", "did you mean 'landscape'?"),
+                ("?fast=1", None, "refused", "option 'fast' takes no value"),
                 ("?landscape=24:00:00.00", None, "refused", "no landscape's name"),
                 ("#12:60:00.00", None, "refused", "no landscape's name"),
                 ("?landscape=12:34:56.78#01:02:03.04", None, "refused", "names two landscapes")):

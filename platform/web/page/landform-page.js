@@ -37,8 +37,15 @@
   };
   function setState(state) {
     root.dataset.state = state;
-    hint.textContent = hints[state] || "";
     breakButton.disabled = state !== "running" && state !== "waiting";
+    const words = hints[state] || "";
+    if (hint.textContent !== words) {
+      hint.textContent = words;
+      hint.hidden = words === "";
+      hint.classList.remove("shown");
+      void hint.offsetWidth;  // the fading starts again
+      hint.classList.add("shown");
+    }
   }
 
   function say(words) {
@@ -156,11 +163,14 @@
   const Shift = 1, Control = 2, Alt = 4, CapsLock = 8, NumLock = 16;
   let keys = [];
   let wake = null;  // resolves the run's wait for input
+  let woken = false;  // a wake that came while the run was not waiting, for its next wait
   function wakeRun() {
     if (wake !== null) {
       const resolve = wake;
       wake = null;
       resolve();
+    } else {
+      woken = true;
     }
   }
 
@@ -223,24 +233,22 @@
     this.video = video;
     this.dac = dac;
   };
-  // The canvas has one pixel for each device pixel of its box: the box's
-  // own size in device pixels where the browser reports it (the size it
-  // snaps the box to), else the CSS size times the ratio, rounded.
+  // The canvas has one pixel for each device pixel of its box, and its box
+  // lies on whole device pixels: it starts at the stage's corner, and its
+  // CSS size is a whole number of CSS pixels (a box of fractional CSS size
+  // is scaled again by Chromium, though it spans whole device pixels), so
+  // that the browser never scales the picture again.
   Run.prototype.canvasSize = function () {
     this.check();
-    let width, height;
-    if (devicePixels !== null && devicePixels.ratio === window.devicePixelRatio) {
-      ({ width, height } = devicePixels);
-    } else {
-      const ratio = window.devicePixelRatio || 1;
-      width = Math.round(stage.clientWidth * ratio);
-      height = Math.round(stage.clientHeight * ratio);
-    }
+    let { width, height } = canvasPixels();
     width = Math.max(1, Math.min(0x7FFF, width));
     height = Math.max(1, Math.min(0xFFFF, height));
     if (canvas.width !== width || canvas.height !== height) {
+      const ratio = window.devicePixelRatio || 1;
       canvas.width = width;
       canvas.height = height;
+      canvas.style.width = `${width / ratio}px`;
+      canvas.style.height = `${height / ratio}px`;
     }
     return (width << 16) | height;
   };
@@ -251,6 +259,7 @@
                                 width, height);
     context.putImageData(image, 0, 0, left, top, right - left, bottom - top);
     root.dataset.drawn = `${stage.clientWidth}x${stage.clientHeight}@${window.devicePixelRatio}`;
+    checkSizeSoon();
     if (!this.pictureShown) {
       this.pictureShown = true;
       saveButton.disabled = false;
@@ -269,13 +278,16 @@
   };
   Run.prototype.waitForInput = function () {
     this.check();
-    if (keys.length > 0) return Promise.resolve();
+    if (keys.length > 0 || woken) {
+      woken = false;
+      return Promise.resolve();
+    }
     setState("waiting");
     if (times.waiting === null) times.waiting = performance.now();
     return new Promise((resolve) => {
       wake = () => {
         if (this.alive) {
-          setState("running");
+          if (keys.length > 0) setState("running");  // a new size is drawn within the wait
           resolve();
         }
       };
@@ -324,6 +336,7 @@
     if (run !== null) run.alive = false;  // an abandoned run stops at its next call
     keys = [];
     wake = null;
+    woken = false;
     const current = new Run(landscape, landscape === "" ? named : "");
     run = current;
     // What the run ends in is for the page to show only while it is the page's run.
@@ -359,30 +372,50 @@
     }).catch(ofCurrent);
   }
 
-  // The canvas box's size in device pixels, as the browser last reported it.
-  let devicePixels = null;
-  const sizes = new ResizeObserver((entries) => {
-    for (const entry of entries) {
-      const box = entry.devicePixelContentBoxSize && entry.devicePixelContentBoxSize[0];
-      if (box) {
-        devicePixels = { width: box.inlineSize, height: box.blockSize, ratio: window.devicePixelRatio };
-      }
-    }
+  // The canvas's size in device pixels for the stage's box: as large as
+  // fits, in a whole number of steps, a step being the fewest device pixels
+  // that make a whole number of CSS pixels (2 at a ratio of 2, 5 at 1.25,
+  // 21 at 2.625).
+  function canvasPixels() {
+    const ratio = window.devicePixelRatio || 1;
+    let step = 1;
+    while (step < 64 && Math.abs(step / ratio - Math.round(step / ratio)) > 1e-6) ++step;
+    if (step === 64) step = 1;  // no such step: whole device pixels, whatever the CSS size
+    const box = stage.getBoundingClientRect();
+    const fit = (length) => Math.max(step, Math.floor(length * ratio / step + 1e-6) * step);
+    return { width: fit(box.width), height: fit(box.height) };
+  }
+  const sizes = new ResizeObserver(() => {
     placeNotice();
     wakeRun();  // a new size is drawn at once, even while the run waits
   });
-  try {
-    sizes.observe(canvas, { box: "device-pixel-content-box" });
-  } catch (error) {
-    sizes.observe(canvas);  // a browser without the device-pixel box: the CSS one, rounded
+  sizes.observe(stage);
+  // A size may change without a new box for the observer (a ratio's
+  // change comes after its size's, in some browsers): at the next frame after
+  // a drawing the canvas is checked against its box and drawn again if they
+  // differ.
+  let sizeCheck = 0;
+  function checkSizeSoon() {
+    if (sizeCheck !== 0) return;
+    sizeCheck = requestAnimationFrame(() => {
+      sizeCheck = 0;
+      const { width, height } = canvasPixels();
+      if (canvas.width !== width || canvas.height !== height) wakeRun();
+    });
   }
   // A new ratio of device pixels to CSS pixels (a zoom, a move to another
   // screen) may leave the CSS box as it is: the run draws again all the same.
+  // Some browsers (Chromium, when the ratio is emulated) tell a media query
+  // of a new ratio only with a new size: the ratio is also looked at twice
+  // a second.
+  let ratioWatched = 0;
   function watchRatio() {
-    const ratio = window.matchMedia(`(resolution: ${window.devicePixelRatio}dppx)`);
+    ratioWatched = window.devicePixelRatio;
+    const ratio = window.matchMedia(`(resolution: ${ratioWatched}dppx)`);
     ratio.addEventListener("change", () => { watchRatio(); wakeRun(); }, { once: true });
   }
   watchRatio();
+  setInterval(() => { if (window.devicePixelRatio !== ratioWatched) { watchRatio(); wakeRun(); } }, 500);
 
   // The notice after the picture: beside it where the stage is wider than
   // the picture by room enough, else under it, over the picture's lower part
