@@ -8,6 +8,7 @@ and pages that do not run.
 A case is a function case_NAME(reference) below, where reference is the
 native landform_scripted_picture; CMake makes a test of each."""
 
+import json
 import os
 import struct
 import subprocess
@@ -508,14 +509,199 @@ def case_abandoned_fast(reference):
     abandon_at_moments(reference, "?fast", "yields")
 
 
-def case_full_screen(reference):
-    """Alt+Enter and the button toggle full screen; neither is a key."""
+# The browser's own keys: (code, key, Ctrl, Shift, Alt, Meta).
+BROWSER_KEYS = [("Tab", "Tab", 0, 0, 0, 0), ("Tab", "Tab", 0, 1, 0, 0),
+                *((code, key, 1, 0, 0, 0) for code, key in (
+                    ("KeyL", "l"), ("KeyR", "r"), ("KeyT", "t"), ("KeyW", "w"), ("KeyF", "f"),
+                    ("KeyD", "d"), ("Equal", "="), ("Minus", "-"), ("Digit0", "0"),
+                    ("NumpadAdd", "+"), ("NumpadSubtract", "-"))),
+                ("KeyR", "r", 0, 0, 0, 1), ("KeyL", "l", 0, 0, 0, 1), ("Equal", "=", 1, 1, 0, 0),
+                ("ArrowLeft", "ArrowLeft", 0, 0, 1, 0), ("ArrowRight", "ArrowRight", 0, 0, 1, 0),
+                ("F5", "F5", 0, 0, 0, 0), ("F11", "F11", 0, 0, 0, 0), ("F12", "F12", 0, 0, 0, 0)]
+
+
+def case_browser_keys_stay_the_browsers(reference):
+    """The browser's own keys (Tab, Ctrl with L R T W F D + - 0, Cmd, Alt with
+    arrows, F5, F11, F12) are neither taken nor kept from the browser; Tab
+    moves the focus to the buttons, and a key aimed at a button is the
+    button's; keys on the picture, Alt and Ctrl ones too, are the run's."""
     del reference
+    with PageServer(PAGE) as server, Chromium() as browser:
+        page = browser.open(server.url + "?fast", clock_ms=CLOCK_MS)
+        waiting(page)
+        # Pressed on the picture as the browser hands them to the page; none
+        # of them may reach the browser's own action here (a reload, a tab).
+        taken = page.evaluate("""((keys) => keys.filter(([code, key, ctrl, shift, alt, meta]) => {
+            const event = new KeyboardEvent('keydown', { code, key, ctrlKey: !!ctrl, shiftKey: !!shift,
+                altKey: !!alt, metaKey: !!meta, bubbles: true, cancelable: true });
+            document.getElementById('screen').dispatchEvent(event);
+            return event.defaultPrevented;
+        }).map(([code, key, ctrl, shift, alt, meta]) => `${ctrl ? 'Ctrl+' : ''}${shift ? 'Shift+' : ''}` +
+                                                       `${alt ? 'Alt+' : ''}${meta ? 'Cmd+' : ''}${code}`))""" +
+                              f"({json.dumps(BROWSER_KEYS)})")
+        check(not taken, f"the page kept from the browser: {taken}")
+        check(page.state() == "waiting", f"a browser key reached the run: {page.state()}")
+        # Real keys: Tab leaves the picture for the first button, Shift+Tab
+        # comes back; Enter and Space on a button are the button's.
+        page.key("Tab", "Tab", virtual=9)
+        check(page.evaluate("document.activeElement.id") == "new",
+              f"Tab went to {page.evaluate('document.activeElement.id')!r}")
+        page.key("Tab", "Tab", modifiers=8, virtual=9)
+        check(page.evaluate("document.activeElement.id") == "screen", "Shift+Tab did not come back")
+        page.evaluate("document.getElementById('share').focus();"
+                      "Object.defineProperty(navigator, 'share', { value: undefined });"
+                      "navigator.clipboard.writeText = () => Promise.resolve()")
+        page.key("Enter", "Enter", text="\r", virtual=13)
+        page.key("Space", " ", text=" ", virtual=32)
+        page.wait_for("document.getElementById('result').textContent === 'Address copied'",
+                      what="Share by Enter on its button")
+        check(page.state() == "waiting", f"a key on a button reached the run: {page.state()}")
+        page.evaluate("document.getElementById('screen').focus()")
+        page.key("KeyT", "t", modifiers=1, virtual=84)  # Alt+T: a PC key
+        check(ended(page) == 0, "Alt+T on the picture did not end the wait")
+
+
+def case_parameters_not_ours(reference):
+    """Parameters a link picks up on its way (utm_*, fbclid, anything not
+    like ours) are left alone: the run is the plain one."""
+    native = Reference(reference, "wait")
+    with PageServer(PAGE) as server, Chromium() as browser:
+        page = browser.open(server.url + "?utm_source=x&fast&fbclid=y&utm_medium=social&ref=z",
+                            clock_ms=CLOCK_MS)
+        waiting(page)
+        wrong = differences(Canvas(page), native)
+        check(not wrong, f"{len(wrong)} picture pixels differ from the native run")
+
+
+def tap(page, x, y):
+    """A finger's tap at (x, y), CSS pixels."""
+    page.call("Input.dispatchTouchEvent", type="touchStart", touchPoints=[{"x": x, "y": y}])
+    page.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+
+
+def centre_of(page, element):
+    return page.evaluate(f"(() => {{ const r = document.getElementById('{element}')"
+                         ".getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2,"
+                         " r.bottom <= innerHeight && r.right <= innerWidth]; })()")
+
+
+def case_touch_screen(reference):
+    """On a phone, upright and on its side: a tap on the picture is a key,
+    and the Break off control, in view, breaks off as Ctrl-Break does."""
+    broken = Reference(reference, "break")
+    with PageServer(PAGE) as server, Chromium() as browser:
+        page = browser.open("about:blank")
+        page.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+        for width, height in ((390, 844), (844, 390)):
+            page.call("Emulation.setDeviceMetricsOverride", width=width, height=height,
+                      deviceScaleFactor=3, mobile=True)
+            page.call("Page.navigate", url=server.url)
+            first_pixel(page)
+            x, y, _ = centre_of(page, "screen")
+            tap(page, x, y)
+            check(ended(page) == 0, f"{width} x {height}: a tap did not end the growth")
+            check(text_screen(page) is not None, f"{width} x {height}: no notice after the tap")
+            page.evaluate("window.landformTimes.firstPixel = null;"
+                          "document.getElementById('new').click()")
+            first_pixel(page)
+            x, y, seen = centre_of(page, "break")
+            check(seen, f"{width} x {height}: Break off is out of view")
+            tap(page, x, y)
+            check(ended(page) == 255, f"{width} x {height}: Break off did not break off")
+            canvas = Canvas(page)
+            mark = [(x, y) for y in range(184, 192) for x in range(248, 264)
+                    if canvas.centre(x, y) != broken.rgb(x, y)]
+            check(not mark, f"{width} x {height}: the ^C differs from the native one at {mark[:5]}")
+
+
+def case_hints_notice_and_share(reference):
+    """A sign while the module loads; the hint while the landscape grows and
+    at the wait; the landscape's name on the page; after the end the picture
+    stays, the notice beside or under it, and New landscape has the focus;
+    Share gives the address with the name, by the system's sharing or else
+    the clipboard."""
+    native = Reference(reference, "wait")
+    seen_loading = ("document.addEventListener('DOMContentLoaded', () => { window.loadingShown ="
+                    " getComputedStyle(document.getElementById('loading')).display !== 'none'; });")
+    with PageServer(PAGE) as server, Chromium() as browser:
+        for width, height in ((1000, 800), (1400, 600)):  # under the picture, beside it
+            page = browser.open(server.url, clock_ms=CLOCK_MS, script=seen_loading)
+            page.resize(width, height)
+            first_pixel(page)
+            check(page.evaluate("window.loadingShown === true"), "no sign of loading")
+            hint = "document.getElementById('hint').textContent"
+            check("press any key or tap the picture" in page.evaluate(hint),
+                  f"while growing the hint is {page.evaluate(hint)!r}")
+            page.close()
+            page = browser.open(server.url + "?fast", clock_ms=CLOCK_MS)
+            page.resize(width, height)
+            waiting(page)
+            check("press any key or tap the picture" in page.evaluate(hint),
+                  f"at the wait the hint is {page.evaluate(hint)!r}")
+            check(page.evaluate("document.getElementById('name').textContent") ==
+                  "Landscape 12:34:56.78", "the landscape's name is not on the page")
+            page.key("KeyQ", "q", text="q")
+            check(ended(page) == 0, "the run did not end")
+            check(text_screen(page) == native.notice(), f"the notice is {text_screen(page)!r}")
+            check(page.evaluate("document.activeElement.id") == "new",
+                  f"after the end {page.evaluate('document.activeElement.id')!r} has the focus")
+            check(not page.evaluate("document.getElementById('screen').hidden"), "the picture went")
+            overlap = page.evaluate("""(() => {
+                const t = document.getElementById('text').getBoundingClientRect();
+                const s = document.getElementById('stage').getBoundingClientRect();
+                const w = Math.min(s.width, s.height * 4 / 3), h = Math.min(s.height, s.width * 3 / 4);
+                const left = (s.width - w) / 2, top = (s.height - h) / 2;
+                const x = Math.max(0, Math.min(t.right, left + w) - Math.max(t.left, left));
+                const y = Math.max(0, Math.min(t.bottom, top + h) - Math.max(t.top, top));
+                return x * y / (w * h);
+            })()""")
+            check(overlap <= 0.5, f"{width} x {height}: the notice hides {overlap:.0%} of the picture")
+            wrong = differences(Canvas(page), native, skip=STATUS)
+            check(len(wrong) < 64000 * (overlap + 0.01), f"{len(wrong)} pixels of the picture went")
+            page.close()
+
+        page = browser.open(server.url + "?fast", clock_ms=CLOCK_MS,
+                            script="navigator.share = (data) => { window.shared = data;"
+                                   " return Promise.resolve(); };")
+        waiting(page)
+        page.evaluate("document.getElementById('share').click()")
+        shared = page.wait_for_value("window.shared", what="the page's sharing")
+        check(shared["url"] == server.url + "?fast#12:34:56.78" and "12:34:56.78" in shared["title"],
+              f"shared {shared}")
+        page.evaluate("Object.defineProperty(navigator, 'share', { value: undefined });"
+                      "navigator.clipboard.writeText = (text) => { window.copied = text;"
+                      " return Promise.resolve(); }; document.getElementById('share').click()")
+        copied = page.wait_for_value("window.copied", what="the address copied")
+        check(copied == server.url + "?fast#12:34:56.78", f"copied {copied!r}")
+        check(page.evaluate("document.getElementById('result').textContent") == "Address copied",
+              "no word that the address was copied")
+        check(waiting_still(page), "Share counted as a key")
+
+
+def case_full_screen(reference):
+    """Alt+Enter and the button toggle full screen; neither is a key. In full
+    screen the controls come over the picture when the pointer moves, New
+    landscape works from there, and Escape leaves it."""
+    del reference
+    bar_shown = "getComputedStyle(document.getElementById('bar')).visibility === 'visible'"
     with PageServer(PAGE) as server, Chromium() as browser:
         page = browser.open(server.url + "?fast", clock_ms=CLOCK_MS)
         waiting(page)
         page.key("Enter", "Enter", modifiers=1, text="\r", virtual=13)
         page.wait_for("document.fullscreenElement !== null", what="full screen after Alt+Enter")
+        page.call("Input.dispatchMouseEvent", type="mouseMoved", x=200, y=200)
+        page.wait_for(bar_shown, what="the controls over the picture")
+        x, y, seen = centre_of(page, "new")
+        check(seen, "New landscape is out of view in full screen")
+        page.evaluate("window.landformTimes.waiting = null")
+        page.click(x, y)
+        page.wait_for(f"window.landformTimes.waiting !== null && {STATE} === 'waiting'",
+                      what="a new landscape from full screen")
+        check(page.evaluate("document.fullscreenElement !== null"), "New landscape left full screen")
+        page.key("Escape", "Escape", virtual=27)
+        page.wait_for("document.fullscreenElement === null", what="Escape to leave full screen")
+        page.evaluate("document.getElementById('fullscreen').click()")
+        page.wait_for("document.fullscreenElement !== null", what="full screen by its button")
         page.key("Enter", "Enter", modifiers=1, text="\r", virtual=13)
         page.wait_for("document.fullscreenElement === null", what="the end of full screen")
         check(waiting_still(page), "Alt+Enter counted as a key")
