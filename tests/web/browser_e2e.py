@@ -8,11 +8,13 @@ and pages that do not run.
 A case is a function case_NAME(reference) below, where reference is the
 native landform_scripted_picture; CMake makes a test of each."""
 
+import gzip
 import json
 import os
 import struct
 import subprocess
 import tempfile
+import urllib.request
 import zlib
 
 from browser import PAGE, Chromium, PageServer
@@ -676,6 +678,42 @@ def case_hints_notice_and_share(reference):
         check(page.evaluate("document.getElementById('result').textContent") == "Address copied",
               "no word that the address was copied")
         check(waiting_still(page), "Share counted as a key")
+
+
+def case_installable_and_offline(reference):
+    """Chromium finds the page installable (a manifest, the program's icons,
+    a service worker); after one visit, the page loads and runs with the
+    server gone, under its options too; the server gzips what it is asked
+    to and has every copy checked again."""
+    native = Reference(reference, "wait")
+    with Chromium() as browser:
+        with PageServer(PAGE) as server:
+            page = browser.open(server.url + "?fast", clock_ms=CLOCK_MS)
+            waiting(page)
+            page.wait_for("navigator.serviceWorker.controller !== null",
+                          what="the page's service worker in charge")
+            errors = page.call("Page.getInstallabilityErrors")["installabilityErrors"]
+            check(not errors, f"not installable: {errors}")
+            manifest = page.call("Page.getAppManifest")
+            check(not manifest.get("errors"), f"the manifest: {manifest.get('errors')}")
+            request = urllib.request.Request(server.url + "landform.wasm",
+                                             headers={"Accept-Encoding": "gzip"})
+            with urllib.request.urlopen(request, timeout=30) as answer:
+                check(answer.headers.get("Content-Encoding") == "gzip", "landform.wasm not gzipped")
+                check(answer.headers.get("Cache-Control") == "no-cache" and answer.headers.get("ETag"),
+                      f"cache headers {dict(answer.headers)}")
+                with open(os.path.join(PAGE, "landform.wasm"), "rb") as wasm:
+                    check(gzip.decompress(answer.read()) == wasm.read(), "the gzipped wasm differs")
+        for address in (None, server.url + "?landscape=12:34:56.78&fast"):
+            page.evaluate("window.oldDocument = true")
+            if address is None:
+                page.call("Page.reload")
+            else:
+                page.call("Page.navigate", url=address)
+            page.wait_for("window.oldDocument === undefined", what="the page loaded again")
+            waiting(page, f"the wait at {address or 'a reload'} with the server gone")
+            wrong = differences(Canvas(page), native)
+            check(not wrong, f"offline: {len(wrong)} pixels differ from the native run")
 
 
 def case_full_screen(reference):

@@ -582,6 +582,11 @@
 
   const landscape = landscapeOfAddress();
   if (landscape !== null) start(landscape, "replace");
+
+  // A copy of the page for the next visit without a network (landform-sw.js).
+  if ("serviceWorker" in navigator && window.isSecureContext) {
+    navigator.serviceWorker.register("landform-sw.js").catch(() => {});
+  }
 })();
 
 // The picture as a PNG: 8-bit paletted with the DAC's exact colours, each
