@@ -411,8 +411,8 @@ def case_new_landscape_offline(reference):
         with PageServer(PAGE) as server:
             page = browser.open(server.url + "?fast", clock_ms=CLOCK_MS)
             waiting(page)
-        page.evaluate("document.getElementById('new').click()")
-        page.wait_for(f"{STATE} !== 'waiting'", what="the new run to start")
+        page.evaluate("window.landformTimes.waiting = null; document.getElementById('new').click()")
+        page.wait_for("window.landformTimes.waiting !== null", what="the new run to start and wait")
         waiting(page, "the new run's wait, with the server gone")
         wrong = differences(Canvas(page), native)
         check(not wrong, f"the new run's picture differs in {len(wrong)} pixels")
@@ -424,7 +424,7 @@ def case_new_landscape_offline(reference):
 # and at turn AT (0: while the module loads) does ACTION in a task of its
 # own, as a click or a typed address would come; then tells the old run's
 # draws (into the old instance's memory) from the new run's, and whether the
-# page ever failed.
+# page ever failed. A run that reaches its wait first is left there.
 ABANDON_HOOK = """(() => {
   const t = window.landformTest = { turns: 0, acted: false, oldDraws: 0, newDraws: 0,
                                     failed: false, memory: null, oldMemory: null };
@@ -450,7 +450,14 @@ ABANDON_HOOK = """(() => {
   };
   const post = MessagePort.prototype.postMessage;
   MessagePort.prototype.postMessage = function (...rest) { turn('yields'); return post.apply(this, rest); };
-  if (AT === 0) document.addEventListener('DOMContentLoaded', () => setTimeout(act, 0));
+  document.addEventListener('DOMContentLoaded', () => {
+    if (AT === 0) setTimeout(act, 0);
+    // A run with fewer turns than the one counted (a fast run's frames
+    // follow the clock) is left at its wait.
+    new MutationObserver(() => {
+      if (AT >= 0 && !t.acted && document.documentElement.dataset.state === 'waiting') setTimeout(act, 0);
+    }).observe(document.documentElement, { attributes: true });
+  });
 })();"""
 NAME_TYPED = (1, 2, 3, 4)  # a landscape other than the clock's
 
