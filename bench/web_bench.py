@@ -76,12 +76,13 @@ def engine_times(seeds=300):
     return times
 
 
-def second_fast_run(directory):
-    """Milliseconds from New landscape to the wait, in a tab that has run once."""
+def second_fast_run(directory, again=5):
+    """Milliseconds from New landscape to the wait, in a tab that has run once:
+    the median of `again` runs one after another."""
     with PageServer(directory) as server, Chromium() as browser:
         page = browser.open(server.url + "?fast")
         page.wait_for("document.documentElement.dataset.state === 'waiting'", timeout=120)
-        return page.evaluate("""new Promise((resolve) => {
+        return statistics.median(page.evaluate("""new Promise((resolve) => {
             const started = performance.now();
             window.landformTimes.waiting = null;
             document.getElementById('new').click();
@@ -89,7 +90,7 @@ def second_fast_run(directory):
               if (window.landformTimes.waiting !== null) resolve(window.landformTimes.waiting - started);
               else setTimeout(look, 0);
             })();
-        })""")
+        })""") for _ in range(again))
 
 
 def summary(values):
