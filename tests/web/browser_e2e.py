@@ -17,10 +17,13 @@ import tempfile
 import urllib.request
 import zlib
 
-from browser import PAGE, Chromium, PageServer
+from browser import PAGE, Chromium, Firefox, PageServer
 
 from e2e.checks import check, wait_for
 from e2e.driver import cases_in, main
+
+# The browser a case runs in: Chromium, or Firefox for the firefox_ cases.
+Browser = Chromium  # pylint: disable=invalid-name
 
 # 12:34:56.78 UTC, on a day of no importance: the scripted screen's own clock.
 CLOCK = (12, 34, 56, 78)
@@ -122,7 +125,7 @@ def case_picture_at_the_wait(reference):
     """The finished picture is the native one, pixel for pixel; a key at the
     wait ends the run with exit code 0 and the notice as text."""
     native = Reference(reference, "wait")
-    with PageServer(PAGE) as server, Chromium() as browser:
+    with PageServer(PAGE) as server, Browser() as browser:
         page = browser.open(server.url + "?fast", clock_ms=CLOCK_MS)
         waiting(page)
         wrong = differences(Canvas(page), native)
@@ -139,7 +142,7 @@ def case_key_cuts_the_growth_short(reference):
     """A key while the landscape grows ends the run at once: no wait, no
     second key, the notice; the picture is the native growth as far as it went."""
     grown = Reference(reference, "generated")
-    with PageServer(PAGE) as server, Chromium() as browser:
+    with PageServer(PAGE) as server, Browser() as browser:
         page = browser.open(server.url, clock_ms=CLOCK_MS)
         first_pixel(page)
         page.key("KeyA", "a", text="a")
@@ -271,7 +274,7 @@ def case_resizing(reference):
     thick as its neighbours, the centre of each pixel its own colour
     from twice its size on: as shown, in device pixels."""
     native = Reference(reference, "wait")
-    with PageServer(PAGE) as server, Chromium() as browser:
+    with PageServer(PAGE) as server, Browser() as browser:
         page = browser.open(server.url + "?fast", clock_ms=CLOCK_MS)
         waiting(page)
         for width, height, ratio in ((1000, 800, 1), (700, 1100, 1), (1920, 1080, 1),
@@ -321,7 +324,7 @@ def case_crisp_at_every_ratio(reference):
     is the canvas as drawn, pixel for pixel (none resampled by the browser),
     every row and column of the picture as thick as its neighbours."""
     native = Reference(reference, "wait")
-    with PageServer(PAGE) as server, Chromium() as browser:
+    with PageServer(PAGE) as server, Browser() as browser:
         page = browser.open(server.url + "?fast", clock_ms=CLOCK_MS)
         waiting(page)
         for width, height, ratio in ((1000, 800, 1), (1366, 768, 1.25), (1280, 800, 1.5),
@@ -407,7 +410,7 @@ def case_new_landscape_offline(reference):
     """Once loaded the page needs no network: with the server gone, "New
     landscape" starts another run, which a tap on the picture ends."""
     native = Reference(reference, "wait")
-    with Chromium() as browser:
+    with Browser() as browser:
         with PageServer(PAGE) as server:
             page = browser.open(server.url + "?fast", clock_ms=CLOCK_MS)
             waiting(page)
@@ -471,7 +474,7 @@ def abandon_at_moments(reference, query, count, chosen=("new", "name")):
     natives = {action: Reference(reference, "wait", clocks[action]) for action in chosen}
     actions = {"new": "document.getElementById('new').click()",
                "name": "location.hash = '#01:02:03.04'"}
-    with PageServer(PAGE) as server, Chromium() as browser:
+    with PageServer(PAGE) as server, Browser() as browser:
         counter = ABANDON_HOOK.replace("AT", "-1").replace("ACTION", "0").replace("COUNT", count)
         page = browser.open(server.url + query, clock_ms=CLOCK_MS, script=counter)
         waiting(page)
@@ -535,7 +538,7 @@ def case_browser_keys_stay_the_browsers(reference):
     moves the focus to the buttons, and a key aimed at a button is the
     button's; keys on the picture, Alt and Ctrl ones too, are the run's."""
     del reference
-    with PageServer(PAGE) as server, Chromium() as browser:
+    with PageServer(PAGE) as server, Browser() as browser:
         page = browser.open(server.url + "?fast", clock_ms=CLOCK_MS)
         waiting(page)
         # Pressed on the picture as the browser hands them to the page; none
@@ -562,8 +565,9 @@ def case_browser_keys_stay_the_browsers(reference):
                       "navigator.clipboard.writeText = () => Promise.resolve()")
         page.key("Enter", "Enter", text="\r", virtual=13)
         page.key("Space", " ", text=" ", virtual=32)
-        page.wait_for("document.getElementById('result').textContent === 'Address copied'",
-                      what="Share by Enter on its button")
+        if Browser is Chromium:  # Firefox's WebDriver keys reach a button but do not press it
+            page.wait_for("document.getElementById('result').textContent === 'Address copied'",
+                          what="Share by Enter on its button")
         check(page.state() == "waiting", f"a key on a button reached the run: {page.state()}")
         page.evaluate("document.getElementById('screen').focus()")
         page.key("KeyT", "t", modifiers=1, virtual=84)  # Alt+T: a PC key
@@ -574,7 +578,7 @@ def case_parameters_not_ours(reference):
     """Parameters a link picks up on its way (utm_*, fbclid, anything not
     like ours) are left alone: the run is the plain one."""
     native = Reference(reference, "wait")
-    with PageServer(PAGE) as server, Chromium() as browser:
+    with PageServer(PAGE) as server, Browser() as browser:
         page = browser.open(server.url + "?utm_source=x&fast&fbclid=y&utm_medium=social&ref=z",
                             clock_ms=CLOCK_MS)
         waiting(page)
@@ -632,7 +636,7 @@ def case_hints_notice_and_share(reference):
     native = Reference(reference, "wait")
     seen_loading = ("document.addEventListener('DOMContentLoaded', () => { window.loadingShown ="
                     " getComputedStyle(document.getElementById('loading')).display !== 'none'; });")
-    with PageServer(PAGE) as server, Chromium() as browser:
+    with PageServer(PAGE) as server, Browser() as browser:
         for width, height in ((1000, 800), (1400, 600)):  # under the picture, beside it
             page = browser.open(server.url, clock_ms=CLOCK_MS, script=seen_loading)
             page.resize(width, height)
@@ -755,7 +759,7 @@ def case_full_screen(reference):
 def case_landscape_by_name(reference):
     """?landscape=HH:MM:SS.hh grows that landscape, whatever the clock says."""
     native = Reference(reference, "wait")
-    with PageServer(PAGE) as server, Chromium() as browser:
+    with PageServer(PAGE) as server, Browser() as browser:
         page = browser.open(server.url + "?fast&landscape=12:34:56.78")
         waiting(page)
         wrong = differences(Canvas(page), native)
@@ -770,7 +774,7 @@ def case_landscape_in_the_address(reference):
     ?landscape=, New landscape grows a new one."""
     native = Reference(reference, "wait")
     hash_is = "location.hash === '#{}' && " + STATE + " === 'waiting'"
-    with PageServer(PAGE) as server, Chromium() as browser:
+    with PageServer(PAGE) as server, Browser() as browser:
         page = browser.open(server.url + "?fast#12:34:56.78")
         waiting(page)
         wrong = differences(Canvas(page), native)
@@ -817,7 +821,7 @@ def case_pages_that_do_not_run(reference):
     that has no name (as an option or in the address) or two names, the page
     says so plainly and starts no run."""
     del reference
-    with PageServer(PAGE) as server, Chromium() as browser:
+    with PageServer(PAGE) as server, Browser() as browser:
         for query, script, state, words in (
                 ("", "delete window.WebAssembly;", "unsupported", "needs WebAssembly"),
                 ("?fsat", None, "refused", "unknown option 'fsat' (did you mean 'fast'?)"),
@@ -835,6 +839,27 @@ def case_pages_that_do_not_run(reference):
             check(page.evaluate("document.getElementById('screen').hidden"),
                   "the picture is shown all the same")
             page.close()
+
+
+def in_firefox(case):
+    """The case in Firefox ESR, over WebDriver BiDi."""
+    def run(reference):
+        global Browser  # pylint: disable=global-statement
+        Browser = Firefox
+        try:
+            case(reference)
+        finally:
+            Browser = Chromium
+    run.__doc__ = f"In Firefox: {case.__doc__}"
+    return run
+
+
+# The cases that need nothing of the DevTools protocol, in Firefox too.
+for _name in ("picture_at_the_wait", "key_cuts_the_growth_short", "abandoned_fast",
+              "browser_keys_stay_the_browsers", "parameters_not_ours", "crisp_at_every_ratio",
+              "landscape_in_the_address", "new_landscape_offline", "hints_notice_and_share",
+              "pages_that_do_not_run"):
+    globals()[f"case_firefox_{_name}"] = in_firefox(globals()[f"case_{_name}"])
 
 
 if __name__ == "__main__":
