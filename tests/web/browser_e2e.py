@@ -431,6 +431,8 @@ def case_new_landscape_offline(reference):
 ABANDON_HOOK = """(() => {
   const t = window.landformTest = { turns: 0, acted: false, oldDraws: 0, newDraws: 0,
                                     failed: false, memory: null, oldMemory: null };
+  let scheduled = false;
+  const soon = () => { if (!scheduled) { scheduled = true; setTimeout(act, 0); } };
   const act = () => {
     t.acted = true;
     t.oldMemory = t.memory;
@@ -440,7 +442,7 @@ ABANDON_HOOK = """(() => {
     ACTION;
   };
   const turn = (kind) => {
-    if (kind === 'COUNT' && !t.acted && ++t.turns === AT) setTimeout(act, 0);
+    if (kind === 'COUNT' && !t.acted && ++t.turns === AT) soon();
   };
   const put = CanvasRenderingContext2D.prototype.putImageData;
   CanvasRenderingContext2D.prototype.putImageData = function (image, ...rest) {
@@ -454,11 +456,11 @@ ABANDON_HOOK = """(() => {
   const post = MessagePort.prototype.postMessage;
   MessagePort.prototype.postMessage = function (...rest) { turn('yields'); return post.apply(this, rest); };
   document.addEventListener('DOMContentLoaded', () => {
-    if (AT === 0) setTimeout(act, 0);
+    if (AT === 0) soon();
     // A run with fewer turns than the one counted (a fast run's frames
     // follow the clock) is left at its wait.
     new MutationObserver(() => {
-      if (AT >= 0 && !t.acted && document.documentElement.dataset.state === 'waiting') setTimeout(act, 0);
+      if (AT >= 0 && document.documentElement.dataset.state === 'waiting') soon();
     }).observe(document.documentElement, { attributes: true });
   });
 })();"""
@@ -839,6 +841,12 @@ def case_pages_that_do_not_run(reference):
             check(page.evaluate("document.getElementById('screen').hidden"),
                   "the picture is shown all the same")
             page.close()
+        # A long name is refused within the page's width, wrapped.
+        page = browser.open(server.url + "#" + "1234567890" * 500)
+        page.wait_for(f"{STATE} === 'refused'", what="the long name refused")
+        check(page.evaluate("(() => { const m = document.getElementById('message');"
+                            " return m.scrollWidth <= m.clientWidth; })()"),
+              "the message runs off the page")
 
 
 def in_firefox(case):
