@@ -30,8 +30,7 @@
   const times = { firstPixel: null, waiting: null, ended: null };
   window.landformTimes = times;
 
-  const hints = {
-    loading: "Loading…",
+  const hints = {  // while loading, the stage's own sign says so
     running: "Growing: press any key or tap the picture to stop it there",
     waiting: "Finished: press any key or tap the picture",
   };
@@ -75,9 +74,9 @@
   // way) are left alone; one that looks like ours is refused, so that a
   // misspelling is never silently a run without the option. Looking like
   // ours: one of our names in another case or with dashes before it, or
-  // within one edit (a letter added, dropped, changed, or two swapped) of a name of up to
-  // eight letters, two of a longer one.
-  const Options = { fast: "a flag", landscape: "a value" };
+  // within one edit (a letter added, dropped or changed, or two swapped) of
+  // a name of up to eight letters, two of a longer one.
+  const Ours = ["fast", "landscape"];
   const Usage = "The page takes ?fast (draw as fast as the machine goes) and " +
     "?landscape=HH:MM:SS.hh or #HH:MM:SS.hh (grow that landscape again).";
   function editDistance(a, b) {  // two letters swapped count as one edit
@@ -95,7 +94,7 @@
   }
   function lookingLike(name) {
     const bare = name.replace(/^-+/, "").toLowerCase();
-    return Object.keys(Options).find((known) =>
+    return Ours.find((known) =>
       editDistance(bare, known) <= (known.length > 8 ? 2 : 1)) || null;
   }
   const options = { fast: false };
