@@ -27,28 +27,18 @@ std::uint32_t Blend(std::uint32_t a, std::uint32_t b, std::uint32_t weight) {
   return even | (odd << 8U);
 }
 
-// Blend, two pixels at a time: each 16-bit lane holds at most
-// 255 x 256 + 128, so that lanes never carry into one another and each pixel
-// is exactly Blend's.
+// Blend over whole lines, byte by byte: the same rounding in each byte as
+// Blend's, in a loop that compilers make into vector code (16 bytes, four
+// pixels, at a time with SSE2 or WebAssembly SIMD).
 void BlendLines(const std::uint32_t *upper, const std::uint32_t *lower, std::uint32_t weight,
                 std::uint32_t *out, std::size_t count) {
-  constexpr std::uint64_t Lanes = 0x00FF00FF00FF00FFULL;
-  constexpr std::uint64_t Half = 0x0080008000800080ULL;
-  const std::uint64_t keep = 256U - weight;
-  std::size_t i = 0;
-  for (; i + 2 <= count; i += 2) {
-    std::uint64_t a = 0;
-    std::uint64_t b = 0;
-    std::memcpy(&a, upper + i, sizeof a);
-    std::memcpy(&b, lower + i, sizeof b);
-    const std::uint64_t even = (((a & Lanes) * keep + (b & Lanes) * weight + Half) >> 8U) & Lanes;
-    const std::uint64_t odd =
-        ((((a >> 8U) & Lanes) * keep + ((b >> 8U) & Lanes) * weight + Half) >> 8U) & Lanes;
-    const std::uint64_t both = even | (odd << 8U);
-    std::memcpy(out + i, &both, sizeof both);
-  }
-  for (; i < count; ++i) {
-    out[i] = Blend(upper[i], lower[i], weight);
+  const auto *a = reinterpret_cast<const std::uint8_t *>(upper);
+  const auto *b = reinterpret_cast<const std::uint8_t *>(lower);
+  auto *blended = reinterpret_cast<std::uint8_t *>(out);
+  const auto keep = static_cast<std::uint16_t>(256U - weight);
+  const auto other = static_cast<std::uint16_t>(weight);
+  for (std::size_t i = 0; i < count * 4; ++i) {
+    blended[i] = static_cast<std::uint8_t>((a[i] * keep + b[i] * other + 128U) >> 8U);
   }
 }
 
@@ -189,8 +179,8 @@ void SharpScaler::Draw(const std::uint8_t *video, const WindowColours &colours, 
   }
   const auto count = static_cast<std::size_t>(right - left);
   // Picture rows scaled across, the last two used: a picture row is scaled
-  // once for all the window rows it reaches, and a row between two is the
-  // blend of two lines, two pixels at a time.
+  // once for all the window rows it reaches, which copy it, and a row
+  // between two picture rows is the blend of two such lines.
   struct Line {
     int Source = -1;
     std::vector<std::uint32_t> Pixels;
@@ -204,21 +194,13 @@ void SharpScaler::Draw(const std::uint8_t *video, const WindowColours &colours, 
       line.Source = source;
     }
   };
-  const Tap *drawnRow = nullptr;  // the row of taps the last window row was drawn from
   for (int y = top; y < bottom; ++y) {
     const Tap &row = rows_[static_cast<std::size_t>(y - picture_.Top)];
     std::uint32_t *out = target.Pixels + static_cast<std::ptrdiff_t>(y) * target.Pitch + left;
-    // Rows of the nearest-neighbour step that land whole on the window are
-    // alike: draw the first, copy it for the others.
-    if (drawnRow != nullptr && row.Weight == 0 && drawnRow->Weight == 0 &&
-        drawnRow->First == row.First) {
-      std::copy(out - target.Pitch, out - target.Pitch + count, out);
-      continue;
-    }
-    drawnRow = &row;
     if (row.Weight == 0) {
-      DrawAcross(video + static_cast<std::ptrdiff_t>(row.First) * SourceWidth, colours, left, right,
-                 out);
+      Line &line = lines[1].Source == row.First ? lines[1] : lines[0];
+      across(row.First, line);
+      std::copy(line.Pixels.begin(), line.Pixels.end(), out);
       continue;
     }
     if (lines[1].Source == row.First || lines[0].Source == row.Second) {
