@@ -6,8 +6,15 @@ landscape pixel and to the finished landscape (the wait for a key), with
 window under Xvfb (from exec; the finish is the moment its CPU time stopped
 growing before it slept in poll for good).
 
-Usage: bench/web_bench.py PROGRAM [RUNS]   (after cmake --workflow --preset web)
+Then the engine alone, the web build's digest under node beside the
+native one over the same seeds, in pairs; and a second ?fast run in the same
+tab (New landscape, from the click to the wait), of this page and, with
+--against DIRECTORY, of another build of the page beside it.
+
+Usage: bench/web_bench.py PROGRAM [RUNS] [--against DIRECTORY]
+       (after cmake --workflow --preset web; PROGRAM is the native landform)
 """
+import subprocess
 import gzip
 import os
 import statistics
@@ -53,15 +60,56 @@ def native_finish(program, options):
             time.sleep(0.002)
 
 
+DIGESTS = os.path.join(HERE, "..", "build")
+
+
+def engine_times(seeds=300):
+    """Seconds of the native and the web digest of the same seeds."""
+    native = [os.path.join(DIGESTS, "release", "bench", "landform_engine_digest"), "4321", str(seeds)]
+    web = ["node", "--no-experimental-fetch",
+           os.path.join(DIGESTS, "web", "bench", "landform_engine_digest.js"), "4321", str(seeds)]
+    times = []
+    for command in (native, web):
+        started = time.monotonic()
+        subprocess.run(command, check=True, stdout=subprocess.DEVNULL)
+        times.append(time.monotonic() - started)
+    return times
+
+
+def second_fast_run(directory, again=5):
+    """Milliseconds from New landscape to the wait, in a tab that has run once:
+    the median of `again` runs one after another."""
+    with PageServer(directory) as server, Chromium() as browser:
+        page = browser.open(server.url + "?fast")
+        page.wait_for("document.documentElement.dataset.state === 'waiting'", timeout=120)
+        return statistics.median(page.evaluate("""new Promise((resolve) => {
+            const started = performance.now();
+            window.landformTimes.waiting = null;
+            document.getElementById('new').click();
+            (function look() {
+              if (window.landformTimes.waiting !== null) resolve(window.landformTimes.waiting - started);
+              else setTimeout(look, 0);
+            })();
+        })""") for _ in range(again))
+
+
 def summary(values):
     return f"median {statistics.median(values):7.1f} ms (from {min(values):.1f} to {max(values):.1f})"
 
 
 def main():
-    if len(sys.argv) not in (2, 3):
+    arguments = sys.argv[1:]
+    against = None
+    if "--against" in arguments:
+        at = arguments.index("--against")
+        if at + 1 >= len(arguments):
+            sys.exit(__doc__)
+        against = os.path.abspath(arguments[at + 1])
+        del arguments[at:at + 2]
+    if len(arguments) not in (1, 2):
         sys.exit(__doc__)
-    program = os.path.abspath(sys.argv[1])
-    runs = int(sys.argv[2]) if len(sys.argv) == 3 else 5
+    program = os.path.abspath(arguments[0])
+    runs = int(arguments[1]) if len(arguments) == 2 else 5
     sizes()
     for query, options in (("?fast", ("--fast",)), ("", ())):
         times = [page_times(query) for _ in range(runs if query else 1)]
@@ -70,6 +118,20 @@ def main():
         print(f"page {label:6} first pixel  {summary([t[0] for t in times])}")
         print(f"page {label:6} finished     {summary([t[1] for t in times])}")
         print(f"native {label:4} finished     {summary(native)}")
+    engine = [engine_times() for _ in range(runs)]
+    native = statistics.median(t[0] for t in engine) * 1000
+    web = statistics.median(t[1] for t in engine) * 1000
+    print(f"engine, 300 seeds: native {native:.0f} ms, web (node) {web:.0f} ms: {web / native:.2f} x")
+    pages = [(PAGE, "this page")] + ([(against, "against")] if against else [])
+    seconds = {label: [] for _, label in pages}
+    for _ in range(runs):
+        for directory, label in pages:
+            seconds[label].append(second_fast_run(directory))
+    for _, label in pages:
+        print(f"second ?fast run in a tab, {label:9}  {summary(seconds[label])}")
+    if against:
+        ratio = statistics.median(seconds["this page"]) / statistics.median(seconds["against"])
+        print(f"second ?fast run: this page / against = {ratio:.2f}")
 
 
 if __name__ == "__main__":

@@ -33,6 +33,10 @@ void WebScreen::Present(const Frame &frame) {
     page::Landscape(LandscapeName(*frame.Landscape).c_str());
   }
   if (frame.ModeSet) {
+    // The picture owed goes before the text screen, which leaves it standing.
+    if (graphics_) {
+      ShowOwedPicture();
+    }
     graphics_ = frame.Mode == GraphicsMode;
     page::ShowMode(graphics_);
     all_ = true;
@@ -51,10 +55,23 @@ void WebScreen::Present(const Frame &frame) {
     all_ = true;
   }
   pending_.Include(frame.Changed);
-  ShowPicture(frame.Video, frame.Dac);
-  // Paced, the pacer's sleeps give the page its time; fast, every frame does.
-  if (fast_) {
-    page::Yield();
+  video_ = frame.Video;
+  dac_ = frame.Dac;
+  // Paced, every frame is drawn and the pacer's sleeps give the page its
+  // time. Fast, the frames come faster than a display shows them: each gives
+  // the page its turn, and only the last before a wait or the end is drawn.
+  if (!fast_) {
+    ShowPicture(video_, dac_);
+    return;
+  }
+  owed_ = true;
+  page::Yield();
+}
+
+void WebScreen::ShowOwedPicture() {
+  if (owed_) {
+    owed_ = false;
+    ShowPicture(video_, dac_);
   }
 }
 
@@ -117,6 +134,7 @@ bool WebScreen::TakeKeys() {
 
 // The machine shows a frame before each wait: a new canvas size is drawn then.
 void WebScreen::WaitForInput() {
+  ShowOwedPicture();
   if (TakeKeys()) {
     return;
   }
@@ -144,6 +162,11 @@ void WebScreen::WriteStandardOutput(const char *text, std::size_t length) {
   page::WriteText(text, length);
 }
 
-void WebScreen::Exit(int code) { page::End(code); }
+void WebScreen::Exit(int code) {
+  if (graphics_) {
+    ShowOwedPicture();
+  }
+  page::End(code);
+}
 
 }  // namespace pc

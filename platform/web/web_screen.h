@@ -34,6 +34,8 @@ class WebScreen final : public Screen {
   // Draws what changed since the last picture, at the canvas's size: the
   // frame's picture in its palette.
   void ShowPicture(std::span<const std::uint8_t> video, std::span<const Rgb6> dac);
+  // Draws the last frame presented, if it was not drawn (fast).
+  void ShowOwedPicture();
 
   bool fast_;
   KeySink &keys_;
@@ -44,6 +46,11 @@ class WebScreen final : public Screen {
   WindowColours colours_{};
   Area pending_;      // picture pixels to draw again
   bool all_ = false;  // the whole canvas is to be drawn again
+  // The last frame's picture (the machine's memory, which outlives it), and
+  // whether it is still to be drawn.
+  std::span<const std::uint8_t> video_;
+  std::span<const Rgb6> dac_;
+  bool owed_ = false;
 };
 
 }  // namespace pc

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <limits>
+#include <utility>
 
 namespace pc {
 
@@ -23,6 +25,21 @@ std::uint32_t Blend(std::uint32_t a, std::uint32_t b, std::uint32_t weight) {
   const std::uint32_t odd =
       ((((a >> 8U) & Lanes) * keep + ((b >> 8U) & Lanes) * weight + Half) >> 8U) & Lanes;
   return even | (odd << 8U);
+}
+
+// Blend over whole lines, byte by byte: the same rounding in each byte as
+// Blend's, in a loop that compilers make into vector code (16 bytes, four
+// pixels, at a time with SSE2 or WebAssembly SIMD).
+void BlendLines(const std::uint32_t *upper, const std::uint32_t *lower, std::uint32_t weight,
+                std::uint32_t *out, std::size_t count) {
+  const auto *a = reinterpret_cast<const std::uint8_t *>(upper);
+  const auto *b = reinterpret_cast<const std::uint8_t *>(lower);
+  auto *blended = reinterpret_cast<std::uint8_t *>(out);
+  const auto keep = static_cast<std::uint16_t>(256U - weight);
+  const auto other = static_cast<std::uint16_t>(weight);
+  for (std::size_t i = 0; i < count * 4; ++i) {
+    blended[i] = static_cast<std::uint8_t>((a[i] * keep + b[i] * other + 128U) >> 8U);
+  }
 }
 
 std::uint32_t Arrange(std::uint32_t rgb, const PixelLayout &layout) {
@@ -128,6 +145,29 @@ Area SharpScaler::Reached(const Area &source) const {
   return reached;
 }
 
+void SharpScaler::DrawAcross(const std::uint8_t *source, const WindowColours &colours, int left,
+                             int right, std::uint32_t *out) const {
+  int x = left;
+  while (x < right) {
+    const Tap &column = columns_[static_cast<std::size_t>(x - picture_.Left)];
+    if (column.Weight == 0) {
+      // A run of window pixels showing one picture pixel.
+      const int end =
+          std::min(right, picture_.Left + columnEnd_[static_cast<std::size_t>(column.First)]);
+      int stop = x + 1;
+      while (stop < end && columns_[static_cast<std::size_t>(stop - picture_.Left)].Weight == 0) {
+        ++stop;
+      }
+      std::fill(out + (x - left), out + (stop - left), colours[source[column.First]]);
+      x = stop;
+      continue;
+    }
+    out[x - left] =
+        Blend(colours[source[column.First]], colours[source[column.Second]], column.Weight);
+    ++x;
+  }
+}
+
 void SharpScaler::Draw(const std::uint8_t *video, const WindowColours &colours, const Area &area,
                        const PixelTarget &target) const {
   const int left = std::max({area.Left, picture_.Left, 0});
@@ -137,49 +177,38 @@ void SharpScaler::Draw(const std::uint8_t *video, const WindowColours &colours, 
   if (left >= right || top >= bottom) {
     return;
   }
-  const Tap *drawnRow = nullptr;  // the row of taps the last window row was drawn from
+  const auto count = static_cast<std::size_t>(right - left);
+  // Picture rows scaled across, the last two used: a picture row is scaled
+  // once for all the window rows it reaches, which copy it, and a row
+  // between two picture rows is the blend of two such lines.
+  struct Line {
+    int Source = -1;
+    std::vector<std::uint32_t> Pixels;
+  };
+  std::array<Line, 2> lines{};
+  const auto across = [&](int source, Line &line) {
+    if (line.Source != source) {
+      line.Pixels.resize(count);
+      DrawAcross(video + static_cast<std::ptrdiff_t>(source) * SourceWidth, colours, left, right,
+                 line.Pixels.data());
+      line.Source = source;
+    }
+  };
   for (int y = top; y < bottom; ++y) {
     const Tap &row = rows_[static_cast<std::size_t>(y - picture_.Top)];
-    std::uint32_t *out = target.Pixels + static_cast<std::ptrdiff_t>(y) * target.Pitch;
-    // Rows of the nearest-neighbour step that land whole on the window are
-    // alike: draw the first, copy it for the others.
-    if (drawnRow != nullptr && row.Weight == 0 && drawnRow->Weight == 0 &&
-        drawnRow->First == row.First) {
-      std::copy(out - target.Pitch + left, out - target.Pitch + right, out + left);
+    std::uint32_t *out = target.Pixels + static_cast<std::ptrdiff_t>(y) * target.Pitch + left;
+    if (row.Weight == 0) {
+      Line &line = lines[1].Source == row.First ? lines[1] : lines[0];
+      across(row.First, line);
+      std::copy(line.Pixels.begin(), line.Pixels.end(), out);
       continue;
     }
-    drawnRow = &row;
-    const std::uint8_t *upper = video + static_cast<std::ptrdiff_t>(row.First) * SourceWidth;
-    const std::uint8_t *lower = video + static_cast<std::ptrdiff_t>(row.Second) * SourceWidth;
-    int x = left;
-    while (x < right) {
-      const Tap &column = columns_[static_cast<std::size_t>(x - picture_.Left)];
-      if (column.Weight == 0 && row.Weight == 0) {
-        // A run of window pixels showing one picture pixel.
-        const int end =
-            std::min(right, picture_.Left + columnEnd_[static_cast<std::size_t>(column.First)]);
-        int stop = x + 1;
-        while (stop < end && columns_[static_cast<std::size_t>(stop - picture_.Left)].Weight == 0) {
-          ++stop;
-        }
-        std::fill(out + x, out + stop, colours[upper[column.First]]);
-        x = stop;
-        continue;
-      }
-      std::uint32_t colour = colours[upper[column.First]];
-      if (column.Weight != 0) {
-        colour = Blend(colour, colours[upper[column.Second]], column.Weight);
-      }
-      if (row.Weight != 0) {
-        std::uint32_t below = colours[lower[column.First]];
-        if (column.Weight != 0) {
-          below = Blend(below, colours[lower[column.Second]], column.Weight);
-        }
-        colour = Blend(colour, below, row.Weight);
-      }
-      out[x] = colour;
-      ++x;
+    if (lines[1].Source == row.First || lines[0].Source == row.Second) {
+      std::swap(lines[0], lines[1]);
     }
+    across(row.First, lines[0]);
+    across(row.Second, lines[1]);
+    BlendLines(lines[0].Pixels.data(), lines[1].Pixels.data(), row.Weight, out, count);
   }
 }
 

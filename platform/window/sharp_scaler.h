@@ -67,6 +67,10 @@ class SharpScaler {
     std::int16_t Second;
     std::uint16_t Weight;
   };
+  // Window pixels [left, right) of one window row that shows only the
+  // picture row at source, into out (from left on).
+  void DrawAcross(const std::uint8_t *source, const WindowColours &colours, int left, int right,
+                  std::uint32_t *out) const;
   static void MakeTaps(int sourceSize, int multiple, int targetSize, std::vector<Tap> &taps,
                        std::vector<std::int32_t> &firstReached,
                        std::vector<std::int32_t> &lastReached);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -179,6 +180,99 @@ TEST(SharpScaler, AChangeIsRedrawnWhereItReaches) {
         }
       }
       before = whole;
+    }
+  }
+}
+
+// The scaling worked out pixel by pixel in 256ths, as the window has always
+// drawn it: the picture must stay the same to the bit, however the scaler
+// gets there.
+struct ReferenceTap {
+  int First;
+  int Second;
+  std::uint32_t Weight;
+};
+
+ReferenceTap TapAt(int t, int source, int multiple, int target) {
+  const long inner = static_cast<long>(source) * multiple;
+  const long position = (2L * t + 1) * inner - target;
+  long index = 0;
+  long weight = 0;
+  if (position > 0) {
+    index = position / (2L * target);
+    weight = ((position % (2L * target)) * 256 + target) / (2L * target);
+    if (weight == 256) {
+      ++index;
+      weight = 0;
+    }
+  }
+  index = std::min(index, inner - 1);
+  const long next = std::min(index + 1, inner - 1);
+  ReferenceTap tap{static_cast<int>(index / multiple), static_cast<int>(next / multiple),
+                   static_cast<std::uint32_t>(weight)};
+  if (tap.First == tap.Second || tap.Weight == 0) {
+    tap.Second = tap.First;
+    tap.Weight = 0;
+  }
+  return tap;
+}
+
+std::uint32_t ReferenceBlend(std::uint32_t a, std::uint32_t b, std::uint32_t weight) {
+  std::uint32_t blended = 0;
+  for (const unsigned shift : {0U, 8U, 16U, 24U}) {
+    const std::uint32_t one = (a >> shift) & 0xFFU;
+    const std::uint32_t two = (b >> shift) & 0xFFU;
+    blended |= ((one * (256U - weight) + two * weight + 128U) >> 8U) << shift;
+  }
+  return blended;
+}
+
+TEST(SharpScaler, DrawsEachPixelAsTheBlendInTwoHundredFiftySixths) {
+  const Picture picture;
+  const pc::WindowColours colours = pc::InLayout(picture.Palette(), {});
+  std::mt19937 random(11);
+  for (const auto &[width, height] : {std::pair{1000, 750},
+                                      std::pair{1280, 865},
+                                      {1071, 2205},
+                                      {401, 333},
+                                      {1705, 910},
+                                      {333, 290},
+                                      {2750, 1815},
+                                      {640, 401}}) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    SharpScaler scaler;
+    scaler.Resize(width, height);
+    const Area &box = scaler.Picture();
+    const int k = scaler.Multiple();
+    Window whole(width, height);
+    DrawAll(scaler, picture, whole);
+    // Also a few areas of their own, each drawn on a window that is all else.
+    std::vector<Area> areas{box};
+    for (int i = 0; i < 6; ++i) {
+      const int left = static_cast<int>(random() % width);
+      const int top = static_cast<int>(random() % height);
+      areas.push_back(Area{left, top, left + 1 + static_cast<int>(random() % (width - left)),
+                           top + 1 + static_cast<int>(random() % (height - top))});
+    }
+    for (const Area &area : areas) {
+      Window window(width, height);
+      scaler.Draw(picture.Video(), colours, area, window.Target());
+      int wrong = 0;
+      for (int y = std::max(area.Top, box.Top); y < std::min(area.Bottom, box.Bottom); ++y) {
+        const ReferenceTap row = TapAt(y - box.Top, 200, k, box.Bottom - box.Top);
+        for (int x = std::max(area.Left, box.Left); x < std::min(area.Right, box.Right); ++x) {
+          const ReferenceTap column = TapAt(x - box.Left, 320, k, box.Right - box.Left);
+          const auto at = [&](int sx, int sy) { return colours[picture.Video()[sy * 320 + sx]]; };
+          const std::uint32_t upper = ReferenceBlend(at(column.First, row.First),
+                                                     at(column.Second, row.First), column.Weight);
+          const std::uint32_t lower = ReferenceBlend(at(column.First, row.Second),
+                                                     at(column.Second, row.Second), column.Weight);
+          const std::uint32_t expected = ReferenceBlend(upper, lower, row.Weight);
+          wrong += window.At(x, y) != expected || whole.At(x, y) != expected;
+        }
+      }
+      EXPECT_EQ(wrong, 0) << "area " << area.Left << ", " << area.Top << " to " << area.Right
+                          << ", " << area.Bottom;
     }
   }
 }
