@@ -146,6 +146,7 @@ void WebScreen::WaitForInput() {
 // sleep, and the keys it took meanwhile are taken after each; the machine
 // shows a frame between them, which draws a new canvas size.
 bool WebScreen::WaitForInputUntil(std::chrono::steady_clock::time_point deadline) {
+  ShowOwedPicture();  // a fast run's finished picture, shown for its pause
   if (TakeKeys()) {
     return false;
   }
