@@ -130,22 +130,25 @@ Area SharpScaler::Reached(const Area &source) const {
 
 void SharpScaler::Draw(const std::uint8_t *video, const WindowColours &colours, const Area &area,
                        const PixelTarget &target) const {
-  const int left = std::max({area.Left, picture_.Left, 0});
-  const int right = std::min({area.Right, picture_.Right, target.Width});
-  const int top = std::max({area.Top, picture_.Top, 0});
-  const int bottom = std::min({area.Bottom, picture_.Bottom, target.Height});
+  const int left = std::max({area.Left, picture_.Left, target.Left});
+  const int right = std::min({area.Right, picture_.Right, target.Left + target.Width});
+  const int top = std::max({area.Top, picture_.Top, target.Top});
+  const int bottom = std::min({area.Bottom, picture_.Bottom, target.Top + target.Height});
   if (left >= right || top >= bottom) {
     return;
   }
   const Tap *drawnRow = nullptr;  // the row of taps the last window row was drawn from
   for (int y = top; y < bottom; ++y) {
     const Tap &row = rows_[static_cast<std::size_t>(y - picture_.Top)];
-    std::uint32_t *out = target.Pixels + static_cast<std::ptrdiff_t>(y) * target.Pitch;
+    // out(x): where window pixel x of this row goes.
+    std::uint32_t *const row0 =
+        target.Pixels + static_cast<std::ptrdiff_t>(y - target.Top) * target.Pitch;
+    const auto out = [&](int x) { return row0 + (x - target.Left); };
     // Rows of the nearest-neighbour step that land whole on the window are
     // alike: draw the first, copy it for the others.
     if (drawnRow != nullptr && row.Weight == 0 && drawnRow->Weight == 0 &&
         drawnRow->First == row.First) {
-      std::copy(out - target.Pitch + left, out - target.Pitch + right, out + left);
+      std::copy(out(left) - target.Pitch, out(right) - target.Pitch, out(left));
       continue;
     }
     drawnRow = &row;
@@ -162,7 +165,7 @@ void SharpScaler::Draw(const std::uint8_t *video, const WindowColours &colours, 
         while (stop < end && columns_[static_cast<std::size_t>(stop - picture_.Left)].Weight == 0) {
           ++stop;
         }
-        std::fill(out + x, out + stop, colours[upper[column.First]]);
+        std::fill(out(x), out(stop), colours[upper[column.First]]);
         x = stop;
         continue;
       }
@@ -177,7 +180,7 @@ void SharpScaler::Draw(const std::uint8_t *video, const WindowColours &colours, 
         }
         colour = Blend(colour, below, row.Weight);
       }
-      out[x] = colour;
+      *out(x) = colour;
       ++x;
     }
   }
