@@ -7,7 +7,9 @@
 # - a paced run: bytes, frames and CPU, and the bytes of one full redraw of
 #   the finished picture (the run stopped and continued, as after Ctrl-Z and
 #   fg), in 256 colours (TERM=xterm-256color) and in 24-bit colour
-#   (COLORTERM=truecolor);
+#   (COLORTERM=truecolor), and in each pixel protocol beside them (sixels,
+#   kitty's and iTerm2's images, named by the environment as mlterm, kitty
+#   and iTerm2 name themselves; the pty's cells 8 x 16 pixels);
 # - --fast: from the launch to the finished picture;
 # - a link of 20 KB/s and one of 5 KB/s: when the growth has all reached the
 #   terminal, against the same run on a fast link, and how soon a key's result
@@ -45,6 +47,10 @@ import time
 program = sys.argv[1]
 REQUEST, ANSWER = b"\x1b[5n", b"\x1b[0n"
 BEGIN_FRAME = b"\x1b[?2026h"
+CELL = (8, 16)  # pixels, as the pty says
+# The pixel protocols, as the terminals that have them name themselves.
+IMAGE_MODES = (("sixels", {"TERM": "mlterm"}), ("kitty", {"TERM": "xterm-kitty"}),
+               ("iTerm2", {"LC_TERMINAL": "iTerm2"}))
 
 
 def run(env=None, fast=False, rate=0, key_at=None, redraw=False, columns=160, rows=50):
@@ -59,7 +65,8 @@ def run(env=None, fast=False, rate=0, key_at=None, redraw=False, columns=160, ro
     pid, fd = pty.fork()
     if pid == 0:
         os.execve(program, arguments, environment)
-    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+    fcntl.ioctl(fd, termios.TIOCSWINSZ,
+                struct.pack("HHHH", rows, columns, columns * CELL[0], rows * CELL[1]))
     stream, tail, budget, tick = bytearray(), b"", 0.0, launched
     last = launched
     phase = "run"  # run, redraw, key
@@ -132,7 +139,8 @@ def run_linked(rate, key_at=None, env=None, columns=160, rows=50):
     pid, fd = pty.fork()
     if pid == 0:
         os.execve(program, [program, "--terminal"], environment)
-    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+    fcntl.ioctl(fd, termios.TIOCSWINSZ,
+                struct.pack("HHHH", rows, columns, columns * CELL[0], rows * CELL[1]))
     link = subprocess.Popen(["pv", "-qL", str(rate)], stdin=subprocess.PIPE,
                             stdout=subprocess.PIPE, bufsize=0)
     into, out = link.stdin.fileno(), link.stdout.fileno()
@@ -219,6 +227,15 @@ for depth, env in (("256 colours", {}), ("24-bit colour", {"COLORTERM": "truecol
     line(f"paced, {depth}: frames", f"{median([r['frames'] for r in runs])}")
     cpu = [run(env=env)["cpu"] for _ in range(3)]
     line(f"paced, {depth}: CPU of a whole run", f"{median(cpu):.3f} s")
+
+# The pixel protocols, beside the cells above.
+for mode, env in IMAGE_MODES:
+    runs = [run(env=env) for _ in range(3)]
+    sizes = [r["run bytes"] for r in runs]
+    line(f"paced, {mode}: bytes of the run",
+         f"{median(sizes) / 1000:.0f} KB ({each(sizes, 0.001)})")
+    line(f"paced, {mode}: frames, CPU",
+         f"{median([r['frames'] for r in runs])}, {median([r['cpu'] for r in runs]):.3f} s")
 
 fast = [run(fast=True) for _ in range(5)]
 pictures = [r["picture"] for r in fast]
