@@ -23,11 +23,14 @@ using pc::Area;
 using pc::PictureKind;
 using pc::SixelEncoder;
 
+// The nearest whole percent of each intensity, and back as a terminal
+// makes it (the replay's own reading of the registers).
 std::uint32_t ThroughPercents(std::uint32_t colour) {
   std::uint32_t out = 0;
   for (const unsigned shift : {16U, 8U, 0U}) {
-    const int percent = SixelEncoder::Percent(static_cast<int>((colour >> shift) & 0xFFU));
-    out |= static_cast<std::uint32_t>(SixelEncoder::Intensity(percent)) << shift;
+    const auto value = (colour >> shift) & 0xFFU;
+    const auto percent = (value * 200 + 255) / 510;
+    out |= ((percent * 255 + 50) / 100) << shift;
   }
   return out;
 }

@@ -216,6 +216,9 @@ class ImageReplay {
         x = 0;
         y += 6;
         ++at;
+        // A line further down only where the image goes on: else the
+        // terminal's cursor goes below it, and at the bottom it scrolls.
+        EXPECT_LT(y, declaredHeight) << "a sixel line below the image";
       } else if (c == '!' || (c >= '?' && c <= '~')) {
         int count = 1;
         if (c == '!') {
