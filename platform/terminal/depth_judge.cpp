@@ -6,7 +6,7 @@ DepthJudge::Verdict DepthJudge::Judge(const LinkGauge &link, LinkGauge::Clock::t
   if (verdict_ != Verdict::Undecided) {
     return verdict_;
   }
-  if (link.Behind(bytesPerSecond_, now)) {
+  if (link.Behind(DirectBytesPerSecond, now)) {
     verdict_ = Verdict::Indexed;
   } else if (now - since_ >= DecisionTime) {
     verdict_ = Verdict::Direct;

@@ -17,11 +17,6 @@ class DepthJudge {
     Indexed,  // the link is behind: 256 colours
   };
 
-  // A judge of whether the link carries bytesPerSecond (the picture in
-  // 24-bit colour unless said otherwise).
-  explicit DepthJudge(double bytesPerSecond = DirectBytesPerSecond)
-      : bytesPerSecond_(bytesPerSecond) {}
-
   // The picture at a new size: its first seconds are watched afresh.
   void Restart(LinkGauge::Clock::time_point now) { since_ = now; }
   // After each frame sent; once decided, the verdict stays.
@@ -34,7 +29,6 @@ class DepthJudge {
   static constexpr auto DecisionTime = std::chrono::seconds(3);
 
  private:
-  double bytesPerSecond_;
   LinkGauge::Clock::time_point since_{};
   Verdict verdict_ = Verdict::Undecided;
 };

@@ -16,6 +16,7 @@ constexpr int LargestCell = 128;
 // Kitty's ids start again after this many images, all deleted.
 constexpr int MostIds = 1 << 30;
 constexpr double LeastBytesPerCell = 16;
+constexpr double LeastCellsMeasured = 32;
 
 void AppendMove(std::string &out, int column, int row) {
   out += "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
@@ -82,6 +83,14 @@ void ImagePainter::Changed(std::span<const RowSpan> rows) {
   }
 }
 
+double ImagePainter::PendingBytes() const {
+  long cells = 0;
+  for (const auto &[first, end] : pending_) {
+    cells += std::max(0, end - first);
+  }
+  return static_cast<double>(cells) * bytesPerCell_;
+}
+
 void ImagePainter::ChangedAll() {
   pending_.assign(static_cast<std::size_t>(std::max(0, layout_.Height)), {0, layout_.Width});
   pendingRows_ = static_cast<int>(pending_.size());
@@ -134,10 +143,13 @@ bool ImagePainter::Compose(std::string &out, std::span<const std::uint8_t> video
     const double sent = static_cast<double>(out.size() - before);
     const double area = static_cast<double>(band.Right - band.Left) * (band.Bottom - band.Top);
     // Up at once, down slowly: a band over the room costs the link more
-    // than one under it saves.
-    // Never below what a cell of a landscape costs: a black picture's cells
-    // cost next to nothing.
-    bytesPerCell_ = std::max({LeastBytesPerCell, sent / area, (3 * bytesPerCell_ + sent / area) / 4});
+    // than one under it saves. Never below what a cell of a landscape
+    // costs (a black picture's cost next to nothing), and not from bands
+    // of a few cells, whose cost is mostly the image's own (its colours).
+    if (area >= LeastCellsMeasured) {
+      bytesPerCell_ =
+          std::max({LeastBytesPerCell, sent / area, (3 * bytesPerCell_ + sent / area) / 4});
+    }
     row = band.Bottom - 1;  // the last row may have cells left
     if (out.size() - start >= budget) {
       return true;  // the frame is full

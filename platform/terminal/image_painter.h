@@ -40,6 +40,8 @@ class ImagePainter {
   void Changed(std::span<const RowSpan> rows);
   void ChangedAll();
   [[nodiscard]] bool Pending() const { return pendingRows_ > 0; }
+  // What the cells still to send are likely to cost.
+  [[nodiscard]] double PendingBytes() const;
 
   // Appends images of the changed cells at their places, band after band of
   // cell rows from the top, while out has grown by less than budget bytes

@@ -63,6 +63,10 @@ constexpr Area WholePicture{0, 0, VideoWidth, VideoHeight};
 // key's result behind it).
 constexpr std::size_t ImageStartBytes = 4096;
 constexpr auto ImageRateTime = std::chrono::milliseconds(250);
+// How far behind the picture the images may be before cells show it, and
+// for how long.
+constexpr double ImageBehindSeconds = 2.0;
+constexpr auto ImageBehindTime = std::chrono::milliseconds(2500);
 
 void AppendMove(std::string &out, int column, int row) {
   out += "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
@@ -373,7 +377,7 @@ void TerminalScreen::ReadSize() {
     composer_.Resize(layout_.Width, layout_.Height);
     redrawAll_ = true;
     if (!cells_) {
-      imageJudge_.Restart(now_());
+      imagesBehindSince_.reset();
       if (!painter_->Resize(layout_, size_.CellWidth, size_.CellHeight)) {
         FallBackToCells();  // an image that large would cost more than it shows
       }
@@ -442,10 +446,13 @@ void TerminalScreen::PresentFrame(bool settle) {
     if (dirty_ == WholePicture) {
       painter_->ChangedAll();  // drawn afresh, or a new palette
     }
-    // A frame held to the allowance alone is not the link's doing.
+    // Full only when cells are left for the next frame by the link's
+    // budget: a frame held to the allowance alone is not the link's doing,
+    // and a terminal that takes each frame's images before the next keeps
+    // up with the picture, whatever the rate its answers show.
     const std::size_t budget = Budget();
-    filled = painter_->Compose(frame_, video_, composer_.Colours(), budget) &&
-             link_.Budget() <= budget;
+    painter_->Compose(frame_, video_, composer_.Colours(), budget);
+    filled = painter_->Pending() && link_.Budget() <= budget;
   }
   status_.Compose(
       frame_, writer_, layout_, video_,
@@ -463,7 +470,7 @@ void TerminalScreen::PresentFrame(bool settle) {
   output_.Send(frame_);
   link_.FrameSent(output_.Handed(), bytes, probed, now, filled);
   NoteOwed();
-  SettleDepth(now);
+  SettleDepth(now, filled);
   if (!fast_ && !output_.Idle()) {
     // Paced, the machine would only sleep until the next frame: spend half
     // of that on getting this one out.
@@ -517,9 +524,20 @@ std::size_t TerminalScreen::Budget() const {
                   allowance - std::min(link_.OutstandingBytes(), allowance / 2));
 }
 
-void TerminalScreen::SettleDepth(Pacer::Clock::time_point now) {
+void TerminalScreen::SettleDepth(Pacer::Clock::time_point now, bool filled) {
   if (!cells_) {
-    if (imageJudge_.Judge(link_, now) == DepthJudge::Verdict::Indexed) {
+    // Behind by seconds, and for long enough that a terminal busy with its
+    // first images (whose answers show a slow rate until the frames grow)
+    // is not taken for a slow link.
+    const double rate = static_cast<double>(link_.Window()) /
+                        std::chrono::duration<double>(LinkGauge::FrameTime).count();
+    const bool behind = filled && rate < ImageBytesPerSecond &&
+                        painter_->PendingBytes() > rate * ImageBehindSeconds;
+    if (!behind) {
+      imagesBehindSince_.reset();
+    } else if (!imagesBehindSince_) {
+      imagesBehindSince_ = now;
+    } else if (now - *imagesBehindSince_ >= ImageBehindTime) {
       FallBackToCells();
     }
     return;

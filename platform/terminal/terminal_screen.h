@@ -39,8 +39,8 @@ namespace pc {
 
 class TerminalScreen final : public Screen {
  public:
-  // A link that carries less than this, with frames filling their budget,
-  // is behind the images: cells show the picture instead.
+  // A link that carries less than this, with frames filling their budget
+  // and the images seconds behind the picture for a while, gets cells.
   static constexpr double ImageBytesPerSecond = 50000;
 
   // Keys read from inputFd go to keys; frames go to outputFd, non-blocking,
@@ -102,8 +102,9 @@ class TerminalScreen final : public Screen {
   [[nodiscard]] std::size_t ImageAllowance() const;
 
   // As soon as the link shows it falls behind: 256 colours instead of
-  // 24-bit, all cells sent afresh; and cells instead of images.
-  void SettleDepth(Pacer::Clock::time_point now);
+  // 24-bit, all cells sent afresh; and cells instead of images. filled:
+  // the frame just sent left cells for the next.
+  void SettleDepth(Pacer::Clock::time_point now, bool filled);
   void FallBackToCells();
 
   TerminalChoice choice_;
@@ -129,7 +130,8 @@ class TerminalScreen final : public Screen {
   // When answers came, with the bytes answered by then.
   std::deque<std::pair<Pacer::Clock::time_point, std::uint64_t>> answered_;
   DepthJudge depth_;
-  DepthJudge imageJudge_{ImageBytesPerSecond};
+  // Since when the images have been behind the picture on a slow link.
+  std::optional<Pacer::Clock::time_point> imagesBehindSince_;
 
   // What the terminal shows.
   TerminalSize size_;

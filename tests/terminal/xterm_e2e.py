@@ -32,6 +32,9 @@ from e2e.images import image_as_ppm  # noqa: E402
 from e2e.tmux import Tmux  # noqa: E402
 from e2e.xvfb import Xvfb  # noqa: E402
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "window"))
+from harness import reference_palette  # noqa: E402
+
 # xterm's 16 ANSI colours as it draws them by default: all an 8- or 16-colour
 # picture can have. The picture's own colours, in 256 or 24-bit colour or
 # sixels, are (nearly all) none of them.
@@ -84,6 +87,7 @@ class Xterm:
             ["xterm", *xterm_options, "-geometry", "160x50", "-l", "-lf", self.log,
              "-e", "sh", "-c", command, program, *options],
             env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.program_path = program
         self.window = wait_for(self._window, 20, "the xterm window")
         self.program = wait_for(lambda: self._program(program), 20, "the program in xterm")
 
@@ -181,12 +185,14 @@ def case_xterm_colours(program):
         xterm.close()
 
 
-class Mlterm(Xterm):
-    """The program run in an mlterm of 160 x 50 cells (mlterm draws sixels
-    and sets TERM=mlterm); it keeps no log."""
+class Emulator(Xterm):
+    """The program run in another terminal emulator of 160 x 50 cells (its
+    command before the shell's), on a display of its own large enough for
+    it; it keeps no log."""
 
-    def __init__(self, program, options):  # pylint: disable=super-init-not-called
-        self.directory = tempfile.TemporaryDirectory(prefix="landform-mlterm-")
+    def __init__(self, program, options, command, env_extra=()):
+        # pylint: disable=super-init-not-called
+        self.directory = tempfile.TemporaryDirectory(prefix="landform-terminal-")
         self.log = None
         self.status = os.path.join(self.directory.name, "status")
         self.xvfb = Xvfb(width=1920, height=1200)
@@ -195,12 +201,15 @@ class Mlterm(Xterm):
                      "XTERM_VERSION"):
             env.pop(name, None)
         env["LANG"] = "C.UTF-8"
-        command = f'"$0" "$@"; echo $? > {self.status}'
+        env.update(env_extra)
+        shell = f'"$0" "$@"; echo $? > {self.status}'
         self.process = subprocess.Popen(
-            ["mlterm", "-g", "160x50", "-e", "sh", "-c", command, program, *options],
+            [*command, "sh", "-c", shell, program, *options],
             env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.window = wait_for(self._window, 20, "the mlterm window")
-        self.program = wait_for(lambda: self._in_terminal(program), 20, "the program in mlterm")
+        self.program_path = program
+        self.window = wait_for(self._window, 30, f"the {command[0]} window")
+        self.program = wait_for(lambda: self._in_terminal(program), 30,
+                                f"the program in {command[0]}")
 
     def _in_terminal(self, program):
         for child in processes.descendants(self.process.pid):
@@ -209,11 +218,32 @@ class Mlterm(Xterm):
         return None
 
 
-def check_whole_crisp_picture(terminal, what):
+MLTERM = ["mlterm", "-g", "160x50", "-e"]
+# Kitty under Xvfb needs software OpenGL; no configuration of the user's.
+KITTY = ["kitty", "--config", "NONE", "-o", "initial_window_width=160c",
+         "-o", "initial_window_height=50c", "-o", "remember_window_size=no"]
+
+
+def through_percents(colour):
+    """A colour as sixels carry it: each component to the nearest whole
+    percent, and back as the terminal makes it, rounded (xterm) or cut
+    (mlterm): the colours it may show."""
+    parts = [{(percent * 255 + 50) // 100, percent * 255 // 100}
+             for percent in ((value * 200 + 255) // 510 for value in colour)]
+    return {(r, g, b) for r in parts[0] for g in parts[1] for b in parts[2]}
+
+
+def check_whole_crisp_picture(terminal, what, sixels=False):
     """The finished picture on the screen, read back: it fills the 49 cell
     rows above the last (none lost to a scroll), the last row free of it
-    for the status line, and enlarged crisply: most pixels have the colour
-    of the one beside and the one below them, as whole multiples give."""
+    for the status line, enlarged crisply (most pixels have the colour of
+    the one beside and the one below them, as whole multiples give) and in
+    the window's own colours (those of its screenshots; for sixels, in the
+    whole percents they carry, the nearest they have): all but the blends
+    of the smooth step."""
+    palette = set()
+    for colour in reference_palette(terminal.program_path, terminal.xvfb).colours:
+        palette |= through_percents(colour) if sixels else {colour}
     processes.wait_until_waiting(terminal.program, timeout=60)
     shot = os.path.join(terminal.directory.name, "shot.png")
 
@@ -239,6 +269,11 @@ def check_whole_crisp_picture(terminal, what):
             same_right += row[x:x + 3] == row[x + 3:x + 6]
             same_below += row[x:x + 3] == below[x:x + 3]
     print(f"{what}: {same_right / total:.2f} like the pixel beside, {same_below / total:.2f} below")
+    own = sum(1 for y in range(top, bottom + 1, 3) for x in range(0, width * 3, 9)
+              if tuple(rows[y][x:x + 3]) in palette or tuple(rows[y][x:x + 3]) in PLAIN)
+    share = own / (len(range(top, bottom + 1, 3)) * len(range(0, width * 3, 9)))
+    print(f"{what}: {share:.2f} of the pixels in the window's own colours")
+    check(share > 0.5, f"{what}: only {share:.2f} of the pixels in the window's colours")
     check(same_right / total > 0.35 and same_below / total > 0.35,
           f"{what}: not enlarged crisply ({same_right / total:.2f}, {same_below / total:.2f})")
 
@@ -255,7 +290,7 @@ def case_xterm_sixels(program):
     try:
         counts = picture_colours(xterm, "a sixel picture")
         print(f"xterm -ti vt340: {len(counts)} colours")
-        check_whole_crisp_picture(xterm, "xterm -ti vt340")
+        check_whole_crisp_picture(xterm, "xterm -ti vt340", sixels=True)
         end_with_key(xterm)
         sent = xterm.sent()
         check(SIXELS.search(sent), "no sixels were sent")
@@ -269,12 +304,23 @@ def case_xterm_sixels(program):
 def case_mlterm_sixels(program):
     # mlterm names itself (TERM=mlterm) and draws sixels: the same whole,
     # crisp picture above its status line, paced as a user sees it.
-    mlterm = Mlterm(program, ["--terminal"])
+    mlterm = Emulator(program, ["--terminal"], MLTERM)
     try:
-        check_whole_crisp_picture(mlterm, "mlterm")
+        check_whole_crisp_picture(mlterm, "mlterm", sixels=True)
         end_with_key(mlterm)
     finally:
         mlterm.close()
+
+
+def case_kitty_images(program):
+    # Kitty names itself (TERM=xterm-kitty): its own images, PNGs shown
+    # pixel for pixel in the frame's own colours, whole and crisp.
+    kitty = Emulator(program, ["--fast", "--terminal"], KITTY, {"LIBGL_ALWAYS_SOFTWARE": "1"})
+    try:
+        check_whole_crisp_picture(kitty, "kitty")
+        end_with_key(kitty)
+    finally:
+        kitty.close()
 
 
 def case_no_color_variable(program):
@@ -298,7 +344,7 @@ def case_no_color_variable(program):
 
 
 
-def over_a_slow_link(program, env_extra, rate="5k", key_in_shading=True):
+def over_a_slow_link(program, env_extra, rate="5k", key_in_shading=True, options=()):
     """The program's pty read at once into a queue of any size that drains
     through pv at rate, the terminal answering status requests only once
     they have come out of pv; a key well into the shading (or at the wait
@@ -313,7 +359,7 @@ def over_a_slow_link(program, env_extra, rate="5k", key_in_shading=True):
     env.update(env_extra)
     pid, fd = pty.fork()
     if pid == 0:
-        os.execve(program, [program, "--terminal"], env)
+        os.execve(program, [program, "--terminal", *options], env)
     fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 50, 160, 160 * 8, 50 * 16))
     link = subprocess.Popen(["pv", "-qL", rate], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                             bufsize=0)
@@ -402,13 +448,16 @@ def case_images_over_a_slow_link(program):
     # stays within half a second of the link (a key's result behind it no
     # later), the picture goes over to cells, and until it is finished the
     # link carries no more than three times what the cells alone need (so
-    # it takes no more than three times as long). Bytes, not times.
+    # it takes no more than three times as long). Bytes, not times; one
+    # landscape for all.
     limit = 10000  # half a second at 20 KB/s
-    _, _, _, cells_finished = over_a_slow_link(program, {}, "20k", key_in_shading=False)
+    landscape = ("--landscape", "12:34:56.78")
+    _, _, _, cells_finished = over_a_slow_link(program, {}, "20k", key_in_shading=False,
+                                               options=landscape)
     for name, env in (("sixels", {"TERM": "mlterm"}), ("kitty", {"TERM": "xterm-kitty"}),
                       ("iTerm2", {"LC_TERMINAL": "iTerm2"})):
         seen, most, most_at, finished = over_a_slow_link(program, env, "20k",
-                                                         key_in_shading=False)
+                                                         key_in_shading=False, options=landscape)
         print(f"{name}: at most {most} bytes on their way (after {most_at} of {len(seen)}); "
               f"finished after {finished} bytes, cells after {cells_finished}")
         check(IMAGES.search(seen), f"{name}: no image was sent")
