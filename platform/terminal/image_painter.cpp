@@ -109,7 +109,8 @@ bool ImagePainter::Compose(std::string &out, std::span<const std::uint8_t> video
   const int bandRows = std::max(1, BandPixelRows / cellHeight_);
   const int rows = static_cast<int>(pending_.size());
   for (int row = 0; row < rows && Pending();) {
-    if (pending_[static_cast<std::size_t>(row)].first >= pending_[static_cast<std::size_t>(row)].second) {
+    if (pending_[static_cast<std::size_t>(row)].first >=
+        pending_[static_cast<std::size_t>(row)].second) {
       ++row;
       continue;
     }
@@ -123,7 +124,8 @@ bool ImagePainter::Compose(std::string &out, std::span<const std::uint8_t> video
       const int left = std::min(band.Left, first);
       const int right = std::max(band.Right, end);
       if (first >= end ||
-          (band.Bottom > band.Top && static_cast<long>(right - left) * (band.Bottom + 1 - band.Top) > cells)) {
+          (band.Bottom > band.Top &&
+           static_cast<long>(right - left) * (band.Bottom + 1 - band.Top) > cells)) {
         break;
       }
       if (end - first > cells) {
@@ -169,7 +171,7 @@ void ImagePainter::Forget(std::string &out) {
 }
 
 std::span<const std::uint32_t> ImagePainter::ColoursShown(const std::uint8_t *video,
-                                                           const Area &pixels) {
+                                                          const Area &pixels) {
   // The picture pixels whose enlargement the window pixels may show, and a
   // pixel more on each side.
   const Area &picture = scaler_.Picture();
@@ -205,8 +207,7 @@ void ImagePainter::AppendBand(std::string &out, const std::uint8_t *video, const
   const int height = pixels.Bottom - pixels.Top;
   // Black where the 4:3 picture leaves the cells a bar.
   pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0U);
-  PixelTarget target{pixels_.data(), width, width, height, PixelLayout{}, pixels.Left,
-                     pixels.Top};
+  PixelTarget target{pixels_.data(), width, width, height, PixelLayout{}, pixels.Left, pixels.Top};
   scaler_.Draw(video, colours_, pixels, target);
   AppendMove(out, layout_.Left + cells.Left, layout_.Top + cells.Top);
   const int columns = cells.Right - cells.Left;

@@ -47,8 +47,8 @@ class ImagePainter {
   // cell rows from the top, while out has grown by less than budget bytes
   // (one band at least); true when the frame is full: some are left for the
   // next frame, or the budget is spent.
-  bool Compose(std::string &out, std::span<const std::uint8_t> video,
-               const PackedPalette &colours, std::size_t budget);
+  bool Compose(std::string &out, std::span<const std::uint8_t> video, const PackedPalette &colours,
+               std::size_t budget);
 
   // The terminal was cleared (or the picture is leaving): what removes the
   // images it keeps apart from its cells (kitty's), to append before.

@@ -11,8 +11,7 @@
 
 namespace pc {
 
-void AppendKittyImage(std::string &out, std::string_view png, int id, int z, int columns,
-                      int rows);
+void AppendKittyImage(std::string &out, std::string_view png, int id, int z, int columns, int rows);
 void AppendKittyDelete(std::string &out, int id);
 // Every image of this screen, with its data.
 inline constexpr std::string_view KittyDeleteAll = "\x1b_Ga=d,d=A,q=2\x1b\\";

@@ -28,8 +28,8 @@ void AppendChunk(std::string &out, std::string_view type, const std::uint8_t *da
   out += type;
   out.append(reinterpret_cast<const char *>(data), size);
   const auto *checked = reinterpret_cast<const Bytef *>(out.data() + start);
-  AppendBigEndian(out, static_cast<std::uint32_t>(
-                           crc32(0, checked, static_cast<uInt>(out.size() - start))));
+  AppendBigEndian(
+      out, static_cast<std::uint32_t>(crc32(0, checked, static_cast<uInt>(out.size() - start))));
 }
 
 }  // namespace
@@ -61,12 +61,11 @@ const std::string &PngEncoder::Encode(const std::uint32_t *pixels, int width, in
 
   png_.assign(Signature);
   std::array<std::uint8_t, 13> header{};
-  for (int i = 0; i < 4; ++i) {
+  for (std::size_t i = 0; i < 4; ++i) {
     const auto shift = static_cast<unsigned>(24 - 8 * i);
-    header[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(
-        (static_cast<std::uint32_t>(width) >> shift) & 0xFFU);
-    header[static_cast<std::size_t>(4 + i)] = static_cast<std::uint8_t>(
-        (static_cast<std::uint32_t>(height) >> shift) & 0xFFU);
+    header[i] = static_cast<std::uint8_t>((static_cast<std::uint32_t>(width) >> shift) & 0xFFU);
+    header[4 + i] =
+        static_cast<std::uint8_t>((static_cast<std::uint32_t>(height) >> shift) & 0xFFU);
   }
   header[8] = 8;  // bits per sample
   header[9] = 2;  // RGB; compression, filter method and interlace 0

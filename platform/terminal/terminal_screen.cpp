@@ -178,9 +178,8 @@ void TerminalScreen::WaitForInput() {
   // status line says which landscape it is.
   const bool finishing = picture_ && landscape_ && !finished_;
   finished_ = finished_ || finishing;
-  const bool behind =
-      picture_ && (finishing || holding_ || cellFrame_.Pending() || !dirty_.Empty() ||
-                   (!cells_ && painter_->Pending()));
+  const bool behind = picture_ && (finishing || holding_ || cellFrame_.Pending() ||
+                                   !dirty_.Empty() || (!cells_ && painter_->Pending()));
   if (behind) {
     PresentFrame(false);  // all that is drawn, as the link lets it through
   }
@@ -520,8 +519,7 @@ std::size_t TerminalScreen::Budget() const {
     return link_.Budget();
   }
   const std::size_t allowance = ImageAllowance();
-  return std::min(link_.Budget(),
-                  allowance - std::min(link_.OutstandingBytes(), allowance / 2));
+  return std::min(link_.Budget(), allowance - std::min(link_.OutstandingBytes(), allowance / 2));
 }
 
 void TerminalScreen::SettleDepth(Pacer::Clock::time_point now, bool filled) {

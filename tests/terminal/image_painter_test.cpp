@@ -106,8 +106,8 @@ TEST(PngEncoderTest, LibpngReadsBackTheImage) {
     const auto image = RandomImage(c.Pitch, c.Height, 50, static_cast<unsigned>(c.Height));
     int width = 0;
     int height = 0;
-    const auto read =
-        ImageReplay::ReadPng(encoder.Encode(image.data(), c.Width, c.Height, c.Pitch), width, height);
+    const auto read = ImageReplay::ReadPng(encoder.Encode(image.data(), c.Width, c.Height, c.Pitch),
+                                           width, height);
     ASSERT_EQ(width, c.Width);
     ASSERT_EQ(height, c.Height);
     for (int y = 0; y < c.Height; ++y) {
@@ -166,10 +166,8 @@ struct Geometry {
 };
 
 constexpr Geometry Geometries[] = {
-    {"xterm 160x50, 6x13", 160, 50, 6, 13},
-    {"80x24, 10x20", 80, 24, 10, 20},
-    {"200x59, 9x18", 200, 59, 9, 18},
-    {"wide 230x30, 8x16", 230, 30, 8, 16},
+    {"xterm 160x50, 6x13", 160, 50, 6, 13}, {"80x24, 10x20", 80, 24, 10, 20},
+    {"200x59, 9x18", 200, 59, 9, 18},       {"wide 230x30, 8x16", 230, 30, 8, 16},
     {"size not said", 100, 40, 0, 0},
 };
 
@@ -214,7 +212,8 @@ class Painted {
                                    geometry.Columns * geometry.CellWidth,
                                    geometry.Rows * geometry.CellHeight)),
         layout_(pc::FitPicture(size_, true)),
-        cellWidth_(geometry.CellWidth > 0 ? geometry.CellWidth : pc::ImagePainter::DefaultCellWidth),
+        cellWidth_(geometry.CellWidth > 0 ? geometry.CellWidth
+                                          : pc::ImagePainter::DefaultCellWidth),
         cellHeight_(geometry.CellHeight > 0 ? geometry.CellHeight
                                             : pc::ImagePainter::DefaultCellHeight),
         painter_(kind),
@@ -250,8 +249,8 @@ class Painted {
     std::vector<std::uint32_t> window(static_cast<std::size_t>(width) * height, 0xDEADU);
     const pc::PixelTarget target{window.data(), width, width, height, {}};
     scaler.DrawBars(target);
-    scaler.Draw(picture.Video.data(), pc::InLayout(picture.Palette, {}),
-                Area{0, 0, width, height}, target);
+    scaler.Draw(picture.Video.data(), pc::InLayout(picture.Palette, {}), Area{0, 0, width, height},
+                target);
     const int left = layout_.Left * cellWidth_;
     const int top = layout_.Top * cellHeight_;
     int wrong = 0;
@@ -268,7 +267,8 @@ class Painted {
         // Sixels draw at most 256 colours an image: a blend beyond them may
         // take another's colour.
         const bool blend = inside && kind_ == PictureKind::Sixels;
-        if (replay_.At(x, y) != expected && !(blend && replay_.At(x, y) != ImageReplay::Unpainted)) {
+        if (replay_.At(x, y) != expected &&
+            !(blend && replay_.At(x, y) != ImageReplay::Unpainted)) {
           if (++wrong < 5) {
             ADD_FAILURE() << "at " << x << ", " << y << ": " << std::hex << replay_.At(x, y)
                           << " instead of " << expected;
@@ -374,7 +374,8 @@ TEST(ImagePainterTest, KittyKeepsOnlyImagesThatShow) {
 // A picture wider or taller than an image may be is not drawn in images.
 TEST(ImagePainterTest, RefusesImagesLargerThanItsLimit) {
   pc::ImagePainter painter(PictureKind::Sixels);
-  const pc::PictureLayout layout = pc::FitPicture(pc::MakeTerminalSize(1000, 300, 8000, 6000), true);
+  const pc::PictureLayout layout =
+      pc::FitPicture(pc::MakeTerminalSize(1000, 300, 8000, 6000), true);
   EXPECT_FALSE(painter.Resize(layout, 8, 20));
   EXPECT_FALSE(painter.Pending());
 }

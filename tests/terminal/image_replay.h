@@ -202,8 +202,8 @@ class ImageReplay {
           const auto intensity = [](int percent) {
             return static_cast<std::uint32_t>((percent * 255 + 50) / 100);
           };
-          registers[index] = intensity(parts[0]) << 16U | intensity(parts[1]) << 8U |
-                             intensity(parts[2]);
+          registers[index] =
+              intensity(parts[0]) << 16U | intensity(parts[1]) << 8U | intensity(parts[2]);
           mostRegisters_ = std::max(mostRegisters_, static_cast<int>(registers.size()));
         } else {
           EXPECT_TRUE(registers.contains(index)) << "register " << index << " never defined";
@@ -285,9 +285,8 @@ class ImageReplay {
   void Kitty(std::string_view body) {
     ASSERT_EQ(body.substr(0, 1), "G");
     const std::size_t semicolon = body.find(';');
-    const auto keys = Keys(body.substr(1, semicolon == std::string_view::npos
-                                              ? std::string_view::npos
-                                              : semicolon - 1));
+    const auto keys = Keys(body.substr(
+        1, semicolon == std::string_view::npos ? std::string_view::npos : semicolon - 1));
     if (!kittyData_.empty() || (keys.contains("a") && keys.at("a") == "T")) {
       if (kittyData_.empty()) {
         kittyKeys_ = keys;

@@ -286,7 +286,8 @@ TEST_F(TerminalScreenTest, FallsBackFromImagesToCellsOnASlowLinkOnly) {
       screen.Present(picture_.Take());
       const std::string sent = Received();
       const bool cells = sent.find("8;2;") != std::string::npos;
-      imagesAfterwards = imagesAfterwards || (fellBack && sent.find("\x1b_Ga=T") != std::string::npos);
+      imagesAfterwards =
+          imagesAfterwards || (fellBack && sent.find("\x1b_Ga=T") != std::string::npos);
       if (cells && !fellBack) {
         fellBack = true;
         statusAfterwards = sent.find("Hi") != std::string::npos;
