@@ -20,7 +20,8 @@
 #   the terminal answering only what has come out of pv (TIOCOUTQ sees none
 #   of it): how soon a key's result shows, pressed while the picture grows
 #   and while it is shaded (median and worst of 5), what was unanswered
-#   when the key came, and the growth at 20 KB/s against a fast link.
+#   when the key came, and the growth at 20 KB/s against a fast link; the
+#   same at 20 KB/s in each pixel protocol.
 #
 # Each figure is of three runs, each a new landscape: they differ with it.
 #
@@ -284,4 +285,15 @@ grown = [run_linked(20000)["picture"] for _ in range(5)]
 line("outside the pty, 20 KB/s: growth shown after",
      f"{median(grown):.2f} s ({100 * (median(grown) / linked_reference - 1):+.0f} %) "
      f"({each(grown, digits=2)})")
+# The pixel protocols over the same link: they go over to cells.
+for mode, env in IMAGE_MODES:
+    grown = [run_linked(20000, env=env)["picture"] for _ in range(3)]
+    keyed = [run_linked(20000, key_at=2.0, env=env) for _ in range(3)]
+    latencies = [r["key to notice"] for r in keyed]
+    line(f"outside the pty, 20 KB/s, {mode}: growth shown",
+         f"{median(grown):.2f} s ({100 * (median(grown) / linked_reference - 1):+.0f} %) "
+         f"({each(grown, digits=2)})")
+    line(f"outside the pty, 20 KB/s, {mode}: key to result",
+         f"median {1000 * median(latencies):.0f} ms, worst {1000 * max(latencies):.0f} ms; "
+         f"unanswered then: worst {max(r['owed'] for r in keyed)} bytes")
 PYTHON
