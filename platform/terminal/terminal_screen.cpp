@@ -500,8 +500,8 @@ bool TerminalScreen::ComposeCells(bool settle) {
 }
 
 bool TerminalScreen::ImagesPaced() const {
-  // And the cells that follow images found too much for the link: a whole
-  // picture of them at once.
+  // Images, and the cells that take over from them on a slow link (a whole
+  // picture of cells at once), go no faster than the link has lately shown.
   return choice_.Kind != PictureKind::Cells || imagesTried_;
 }
 

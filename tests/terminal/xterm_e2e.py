@@ -247,14 +247,22 @@ def check_whole_crisp_picture(terminal, what, sixels=False):
     processes.wait_until_waiting(terminal.program, timeout=60)
     shot = os.path.join(terminal.directory.name, "shot.png")
 
+    seen = {}
+
     def shown():
+        # The terminal may draw what it has taken in a moment later: until
+        # the picture reaches the 49th row, or never.
         terminal.xvfb.tool("import", "-window", terminal.window, shot)
         width, height, rows = image_as_ppm(shot)
         picture = [y for y, row in enumerate(rows)
                    if sum(1 for x in range(0, len(row), 3)
                           if (row[x], row[x + 1], row[x + 2]) not in PLAIN) > width // 4]
-        return (width, height, rows, picture) if picture else None
-    width, height, rows, picture = wait_for(shown, 10, f"{what}: a picture")
+        seen.update(shot=(width, height, rows, picture))
+        return picture and picture[-1] >= 48.5 * height / 50
+    with contextlib.suppress(Failure):
+        wait_for(shown, 20, f"{what}: the whole picture")
+    width, height, rows, picture = seen["shot"]
+    check(picture, f"{what}: no picture")
     cell = height / 50
     top, bottom = picture[0], picture[-1]
     print(f"{what}: picture rows {top}..{bottom} of {height} (cells of {cell:.1f})")
