@@ -7,7 +7,9 @@
 # - a paced run: bytes, frames and CPU, and the bytes of one full redraw of
 #   the finished picture (the run stopped and continued, as after Ctrl-Z and
 #   fg), in 256 colours (TERM=xterm-256color) and in 24-bit colour
-#   (COLORTERM=truecolor);
+#   (COLORTERM=truecolor), and in each pixel protocol beside them (sixels,
+#   kitty's and iTerm2's images, named by the environment as mlterm, kitty
+#   and iTerm2 name themselves; the pty's cells 8 x 16 pixels);
 # - --fast: from the launch to the finished picture;
 # - a link of 20 KB/s and one of 5 KB/s: when the growth has all reached the
 #   terminal, against the same run on a fast link, and how soon a key's result
@@ -18,7 +20,8 @@
 #   the terminal answering only what has come out of pv (TIOCOUTQ sees none
 #   of it): how soon a key's result shows, pressed while the picture grows
 #   and while it is shaded (median and worst of 5), what was unanswered
-#   when the key came, and the growth at 20 KB/s against a fast link.
+#   when the key came, and the growth at 20 KB/s against a fast link; the
+#   same at 20 KB/s in each pixel protocol.
 #
 # Each figure is of three runs, each a new landscape: they differ with it.
 #
@@ -45,6 +48,10 @@ import time
 program = sys.argv[1]
 REQUEST, ANSWER = b"\x1b[5n", b"\x1b[0n"
 BEGIN_FRAME = b"\x1b[?2026h"
+CELL = (8, 16)  # pixels, as the pty says
+# The pixel protocols, as the terminals that have them name themselves.
+IMAGE_MODES = (("sixels", {"TERM": "mlterm"}), ("kitty", {"TERM": "xterm-kitty"}),
+               ("iTerm2", {"LC_TERMINAL": "iTerm2"}))
 
 
 def run(env=None, fast=False, rate=0, key_at=None, redraw=False, columns=160, rows=50):
@@ -59,7 +66,8 @@ def run(env=None, fast=False, rate=0, key_at=None, redraw=False, columns=160, ro
     pid, fd = pty.fork()
     if pid == 0:
         os.execve(program, arguments, environment)
-    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+    fcntl.ioctl(fd, termios.TIOCSWINSZ,
+                struct.pack("HHHH", rows, columns, columns * CELL[0], rows * CELL[1]))
     stream, tail, budget, tick = bytearray(), b"", 0.0, launched
     last = launched
     phase = "run"  # run, redraw, key
@@ -132,7 +140,8 @@ def run_linked(rate, key_at=None, env=None, columns=160, rows=50):
     pid, fd = pty.fork()
     if pid == 0:
         os.execve(program, [program, "--terminal"], environment)
-    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+    fcntl.ioctl(fd, termios.TIOCSWINSZ,
+                struct.pack("HHHH", rows, columns, columns * CELL[0], rows * CELL[1]))
     link = subprocess.Popen(["pv", "-qL", str(rate)], stdin=subprocess.PIPE,
                             stdout=subprocess.PIPE, bufsize=0)
     into, out = link.stdin.fileno(), link.stdout.fileno()
@@ -220,6 +229,15 @@ for depth, env in (("256 colours", {}), ("24-bit colour", {"COLORTERM": "truecol
     cpu = [run(env=env)["cpu"] for _ in range(3)]
     line(f"paced, {depth}: CPU of a whole run", f"{median(cpu):.3f} s")
 
+# The pixel protocols, beside the cells above.
+for mode, env in IMAGE_MODES:
+    runs = [run(env=env) for _ in range(3)]
+    sizes = [r["run bytes"] for r in runs]
+    line(f"paced, {mode}: bytes of the run",
+         f"{median(sizes) / 1000:.0f} KB ({each(sizes, 0.001)})")
+    line(f"paced, {mode}: frames, CPU",
+         f"{median([r['frames'] for r in runs])}, {median([r['cpu'] for r in runs]):.3f} s")
+
 fast = [run(fast=True) for _ in range(5)]
 pictures = [r["picture"] for r in fast]
 line("--fast: launch to the finished picture",
@@ -267,4 +285,15 @@ grown = [run_linked(20000)["picture"] for _ in range(5)]
 line("outside the pty, 20 KB/s: growth shown after",
      f"{median(grown):.2f} s ({100 * (median(grown) / linked_reference - 1):+.0f} %) "
      f"({each(grown, digits=2)})")
+# The pixel protocols over the same link: they go over to cells.
+for mode, env in IMAGE_MODES:
+    grown = [run_linked(20000, env=env)["picture"] for _ in range(3)]
+    keyed = [run_linked(20000, key_at=2.0, env=env) for _ in range(3)]
+    latencies = [r["key to notice"] for r in keyed]
+    line(f"outside the pty, 20 KB/s, {mode}: growth shown",
+         f"{median(grown):.2f} s ({100 * (median(grown) / linked_reference - 1):+.0f} %) "
+         f"({each(grown, digits=2)})")
+    line(f"outside the pty, 20 KB/s, {mode}: key to result",
+         f"median {1000 * median(latencies):.0f} ms, worst {1000 * max(latencies):.0f} ms; "
+         f"unanswered then: worst {max(r['owed'] for r in keyed)} bytes")
 PYTHON

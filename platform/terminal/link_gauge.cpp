@@ -33,6 +33,7 @@ void LinkGauge::Answered(Clock::time_point now) {
   }
   const Probe probe = probes_.front();
   probes_.pop_front();
+  answeredBytes_ += probe.Bytes;
   heard_ = true;
   heardSinceRestart_ = true;
   silent_ = false;

@@ -55,6 +55,8 @@ class LinkGauge {
   // Requests are worth sending: the terminal answers them, or may.
   [[nodiscard]] bool Probing() const { return !silent_; }
   [[nodiscard]] std::size_t Outstanding() const { return probes_.size(); }
+  // Bytes of all the frames answered: what the link has shown it carries.
+  [[nodiscard]] std::uint64_t AnsweredBytes() const { return answeredBytes_; }
   // How long answers have been owed: since the last answer, or since the
   // first request after all were answered; zero with none owed.
   [[nodiscard]] Clock::duration OwedFor(Clock::time_point now) const {
@@ -111,6 +113,7 @@ class LinkGauge {
   Clock::time_point owedSince_{};
   bool owing_ = false;
   double bytesPerSecond_ = 0;
+  std::uint64_t answeredBytes_ = 0;
   bool queueHolding_ = false;  // frames held for the kernel's queue since then
   Clock::time_point queueHoldingSince_{};
 };

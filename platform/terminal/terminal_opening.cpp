@@ -10,7 +10,6 @@
 #include <new>
 #include <string>
 
-#include "chafa_painter.h"
 #include "screens.h"
 #include "terminal_capabilities.h"
 #include "terminal_facts.h"
@@ -77,23 +76,13 @@ std::unique_ptr<Screen> OpenTerminalScreen(const ScreenOptions &options, KeySink
   const TerminfoEntry terminfo = ReadTerminfo(term);
   TerminalFacts facts = GatherTerminalFacts(environ, terminfo);
   facts.Colour = options.Colour;
-  TerminalChoice choice = ChooseTerminalOutput(facts);
-  // The pixel protocols need libchafa; without it, the cells do.
-  std::unique_ptr<ChafaPainter> painter;
-  if (choice.Kind != PictureKind::Cells) {
-    std::string why;
-    painter = ChafaPainter::Open(why);
-    if (!painter) {
-      facts.Graphics = GraphicsFacts{};
-      choice = ChooseTerminalOutput(facts);
-    }
-  }
+  const TerminalChoice choice = ChooseTerminalOutput(facts);
 
   const int output = OpenOwnOutput();
   // Made before the terminal is taken: once it is, nothing more is allocated
   // before the screen is the one shown, which gives it back on every way out.
   auto screen = std::make_unique<TerminalScreen>(options, keys, STDIN_FILENO, output, choice,
-                                                 terminfo, std::move(painter));
+                                                 terminfo, nullptr);
   if (!TakeTerminal(STDIN_FILENO, output, output == STDOUT_FILENO, reason)) {
     return nullptr;
   }

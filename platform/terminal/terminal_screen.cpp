@@ -11,6 +11,7 @@
 #include <string>
 
 #include "break_signal.h"
+#include "kitty_image.h"
 #include "landscape_name.h"
 #include "terminal_inquiry.h"
 #include "terminal_session.h"
@@ -42,17 +43,11 @@ constexpr std::string_view DefaultLeaveAlternate = "\x1b[?1049l";
 
 // Frames a second: cells change only where the picture does, and each frame
 // costs a cursor move for each run of them, so fewer and fuller frames take
-// less of the link; a pixel protocol sends the whole image every time.
+// less of the link; a pixel protocol sends a whole image of the cells that
+// changed, and the fewer images the fewer bytes.
 constexpr double CellFrameRate = 20.0;
 constexpr double ImageFrameRate = 10.0;
 constexpr double PixelsPerSecond = 24000.0;
-// Image size, at least, for the protocols that scale it to its cells
-// themselves: about the picture's own, so that each frame stays small.
-constexpr int ScaledImageWidth = 320;
-constexpr int ScaledImageHeight = 240;
-// Cell size taken for sixels when the terminal does not say.
-constexpr int DefaultCellWidth = 10;
-constexpr int DefaultCellHeight = 20;
 constexpr int WaitMilliseconds = 100;
 // While the picture is not all out, the wait for a key looks again this soon.
 constexpr int BehindWaitMilliseconds = 10;
@@ -62,6 +57,17 @@ constexpr int AnswerWaitMilliseconds = 1000;
 
 constexpr Area WholePicture{0, 0, VideoWidth, VideoHeight};
 
+// Images go as fast as the link has shown it carries them: no more of them
+// on their way than was answered in the last quarter second, and this at
+// least, so that a slow link is found out before much waits on it (and a
+// key's result behind it).
+constexpr std::size_t ImageStartBytes = 4096;
+constexpr auto ImageRateTime = std::chrono::milliseconds(250);
+// How far behind the picture the images may be before cells show it, and
+// for how long.
+constexpr double ImageBehindSeconds = 2.0;
+constexpr auto ImageBehindTime = std::chrono::milliseconds(2500);
+
 void AppendMove(std::string &out, int column, int row) {
   out += "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
 }
@@ -70,7 +76,7 @@ void AppendMove(std::string &out, int column, int row) {
 
 TerminalScreen::TerminalScreen(const ScreenOptions &options, KeySink &keys, int inputFd,
                                int outputFd, const TerminalChoice &choice,
-                               const TerminfoEntry &terminfo, std::unique_ptr<ChafaPainter> painter,
+                               const TerminfoEntry &terminfo, std::unique_ptr<ImagePainter> painter,
                                Pacer::Clock::time_point (*now)())
     : choice_(choice),
       cells_(choice.Kind == PictureKind::Cells),
@@ -92,6 +98,9 @@ TerminalScreen::TerminalScreen(const ScreenOptions &options, KeySink &keys, int 
   } else {
     enterAlternate_ = DefaultEnterAlternate;
     leaveAlternate_ = DefaultLeaveAlternate;
+  }
+  if (!cells_ && !painter_) {
+    painter_ = std::make_unique<ImagePainter>(choice_.Kind);
   }
 }
 
@@ -139,6 +148,9 @@ void TerminalScreen::Present(const Frame &frame) {
     return;
   }
   dirty_.Include(frame.Changed);
+  if (!cells_) {
+    painter_->Changed(frame.Rows);  // row by row: less than their bounding box
+  }
   // A new picture screen waits for its first drawing.
   if (!frame.ModeSet) {
     TakeRequests();
@@ -166,8 +178,8 @@ void TerminalScreen::WaitForInput() {
   // status line says which landscape it is.
   const bool finishing = picture_ && landscape_ && !finished_;
   finished_ = finished_ || finishing;
-  const bool behind =
-      picture_ && (finishing || holding_ || cellFrame_.Pending() || !dirty_.Empty());
+  const bool behind = picture_ && (finishing || holding_ || cellFrame_.Pending() ||
+                                   !dirty_.Empty() || (!cells_ && painter_->Pending()));
   if (behind) {
     PresentFrame(false);  // all that is drawn, as the link lets it through
   }
@@ -246,21 +258,15 @@ void TerminalScreen::Ask(TerminalFacts &facts) {
   inquiryOwed_ = AskTerminal(keyboard_, output_.Fd(), facts);
   inquiryAsked_ = now_();
   NoteOwed();
-  TerminalChoice choice = ChooseTerminalOutput(facts);
-  if (choice.Kind != PictureKind::Cells && !painter_) {
-    std::string why;
-    painter_ = ChafaPainter::Open(why);
-    if (!painter_) {
-      facts.Graphics = GraphicsFacts{};
-      facts.Answers.Sixels = false;
-      choice = ChooseTerminalOutput(facts);
-    }
-  }
+  const TerminalChoice choice = ChooseTerminalOutput(facts);
   choice_ = choice;
   cells_ = choice.Kind == PictureKind::Cells;
   writer_ = AnsiWriter(choice.Depth, choice.Bright);
   composer_ = CellComposer(choice);
   title_ = choice.Title;
+  if (!cells_ && !painter_) {
+    painter_ = std::make_unique<ImagePainter>(choice_.Kind);
+  }
   frameInterval_ = std::chrono::duration_cast<Pacer::Clock::duration>(
       std::chrono::duration<double>(1.0 / (cells_ ? CellFrameRate : ImageFrameRate)));
 }
@@ -318,8 +324,18 @@ void TerminalScreen::TakeAnswers() {
   for (; answers > 0 && inquiryOwed_ > 0; --answers) {
     --inquiryOwed_;
   }
+  const int linkAnswers = answers;
   for (; answers > 0; --answers) {
     link_.Answered(now_());
+  }
+  if (linkAnswers > 0) {
+    // What the link carried of late: the answers of the last ImageRateTime,
+    // with the one before them as the start.
+    const auto now = now_();
+    answered_.emplace_back(now, link_.AnsweredBytes());
+    while (answered_.size() > 2 && now - answered_[1].first >= ImageRateTime) {
+      answered_.pop_front();
+    }
   }
   NoteOwed();
 }
@@ -349,6 +365,9 @@ void TerminalScreen::UpdateSequences() {
   AppendMove(leave, 0, std::clamp(last, 0, std::max(0, layout_.Rows - 1)));
   leave += "\r\n";
   leave += ShowCursor;
+  if (choice_.Kind == PictureKind::Kitty) {
+    leave += KittyDeleteAll;  // kitty keeps images apart from the screen's cells
+  }
   leave += leaveAlternate_;
   if (title_) {
     leave += RestoreTitle;
@@ -362,14 +381,24 @@ void TerminalScreen::ReadSize() {
   if (ioctl(output_.Fd(), TIOCGWINSZ, &window) == 0) {
     size = MakeTerminalSize(window.ws_col, window.ws_row, window.ws_xpixel, window.ws_ypixel);
   }
-  const PictureLayout layout = FitPicture(size, cells_);
-  if (!(layout == layout_)) {
+  // A line under the picture for its status, so that the picture never
+  // reaches the last row (an image there would scroll the screen).
+  const PictureLayout layout = FitPicture(size, true);
+  const bool cellSizeChanged =
+      size.CellWidth != size_.CellWidth || size.CellHeight != size_.CellHeight;
+  if (!(layout == layout_) || (!cells_ && cellSizeChanged)) {
     // What the link carries is judged afresh, on the picture at its new size.
     depth_.Restart(now_());
     layout_ = layout;
     size_ = size;
     composer_.Resize(layout_.Width, layout_.Height);
     redrawAll_ = true;
+    if (!cells_) {
+      imagesBehindSince_.reset();
+      if (!painter_->Resize(layout_, size_.CellWidth, size_.CellHeight)) {
+        FallBackToCells();  // an image that large would cost more than it shows
+      }
+    }
     UpdateSequences();
   }
 }
@@ -391,7 +420,8 @@ void TerminalScreen::PresentFrame(bool settle) {
     ReadSize();
   }
   const auto now = now_();
-  holding_ = !link_.MayStartFrame(Queued(), now);
+  holding_ = !link_.MayStartFrame(Queued(), now) ||
+             (ImagesPaced() && link_.OutstandingBytes() * 2 > ImageAllowance());
   NoteOwed();  // requests never answered are owed no more
   if (holding_) {
     return;  // the link still carries the last frame: what changed waits for the next
@@ -406,6 +436,9 @@ void TerminalScreen::PresentFrame(bool settle) {
     redrawAll_ = false;
     // A whole picture at once is a burst that shows nothing of the link.
     link_.RestartBehind();
+    if (painter_) {
+      painter_->Forget(frame_);
+    }
     frame_ += ClearScreen;
     cellFrame_.Resize(layout_.Width, layout_.Height);
     cellFrame_.SetScreenColumns(layout_.Columns);
@@ -426,12 +459,21 @@ void TerminalScreen::PresentFrame(bool settle) {
   bool filled = false;
   if (cells_) {
     filled = ComposeCells(settle && !fast_);
-    status_.Compose(
-        frame_, writer_, layout_, video_,
-        finished_ && landscape_ ? "Landscape " + LandscapeName(*landscape_) : std::string());
-  } else if (!dirty_.Empty()) {
-    ComposeImage();
+  } else {
+    if (dirty_ == WholePicture) {
+      painter_->ChangedAll();  // drawn afresh, or a new palette
+    }
+    // Full only when cells are left for the next frame by the link's
+    // budget: a frame held to the allowance alone is not the link's doing,
+    // and a terminal that takes each frame's images before the next keeps
+    // up with the picture, whatever the rate its answers show.
+    const std::size_t budget = Budget();
+    painter_->Compose(frame_, video_, composer_.Colours(), budget);
+    filled = painter_->Pending() && link_.Budget() <= budget;
   }
+  status_.Compose(
+      frame_, writer_, layout_, video_,
+      finished_ && landscape_ ? "Landscape " + LandscapeName(*landscape_) : std::string());
   dirty_ = Area{};
   if (frame_.size() == BeginFrame.size()) {
     return;  // nothing changed
@@ -445,7 +487,7 @@ void TerminalScreen::PresentFrame(bool settle) {
   output_.Send(frame_);
   link_.FrameSent(output_.Handed(), bytes, probed, now, filled);
   NoteOwed();
-  SettleDepth(now);
+  SettleDepth(now, filled);
   if (!fast_ && !output_.Idle()) {
     // Paced, the machine would only sleep until the next frame: spend half
     // of that on getting this one out.
@@ -472,11 +514,51 @@ void TerminalScreen::ClearToBlack() {
 bool TerminalScreen::ComposeCells(bool settle) {
   const Area cells = composer_.CellsReached(dirty_);
   composer_.Compose(video_.data(), cells, cellFrame_);
-  return cellFrame_.Compose(frame_, writer_, layout_.Left, layout_.Top, link_.Budget(), settle);
+  return cellFrame_.Compose(frame_, writer_, layout_.Left, layout_.Top, Budget(), settle);
 }
 
-void TerminalScreen::SettleDepth(Pacer::Clock::time_point now) {
-  if (!cells_ || choice_.Depth != ColourDepth::Direct ||
+bool TerminalScreen::ImagesPaced() const {
+  // Images, and the cells that take over from them on a slow link (a whole
+  // picture of cells at once), go no faster than the link has lately shown.
+  return choice_.Kind != PictureKind::Cells || imagesTried_;
+}
+
+std::size_t TerminalScreen::ImageAllowance() const {
+  if (answered_.empty()) {
+    return ImageStartBytes;
+  }
+  const std::uint64_t recent = answered_.back().second - answered_.front().second;
+  return std::max(ImageStartBytes,
+                  static_cast<std::size_t>(std::min<std::uint64_t>(recent, 1U << 30U)));
+}
+
+std::size_t TerminalScreen::Budget() const {
+  if (!ImagesPaced()) {
+    return link_.Budget();
+  }
+  const std::size_t allowance = ImageAllowance();
+  return std::min(link_.Budget(), allowance - std::min(link_.OutstandingBytes(), allowance / 2));
+}
+
+void TerminalScreen::SettleDepth(Pacer::Clock::time_point now, bool filled) {
+  if (!cells_) {
+    // Behind by seconds, and for long enough that a terminal busy with its
+    // first images (whose answers show a slow rate until the frames grow)
+    // is not taken for a slow link.
+    const double rate = static_cast<double>(link_.Window()) /
+                        std::chrono::duration<double>(LinkGauge::FrameTime).count();
+    const bool behind = filled && rate < ImageBytesPerSecond &&
+                        painter_->PendingBytes() > rate * ImageBehindSeconds;
+    if (!behind) {
+      imagesBehindSince_.reset();
+    } else if (!imagesBehindSince_) {
+      imagesBehindSince_ = now;
+    } else if (now - *imagesBehindSince_ >= ImageBehindTime) {
+      FallBackToCells();
+    }
+    return;
+  }
+  if (choice_.Depth != ColourDepth::Direct ||
       depth_.Judge(link_, now) != DepthJudge::Verdict::Indexed) {
     return;
   }
@@ -488,25 +570,18 @@ void TerminalScreen::SettleDepth(Pacer::Clock::time_point now) {
   redrawAll_ = true;
 }
 
-void TerminalScreen::ComposeImage() {
-  const PackedPalette &colours = composer_.Colours();
-  rgb_.resize(static_cast<std::size_t>(VideoBytes) * 3);
-  for (std::size_t i = 0; i < static_cast<std::size_t>(VideoBytes); ++i) {
-    const std::uint32_t colour = colours[video_[i]];
-    rgb_[i * 3] = static_cast<std::uint8_t>(colour >> 16);
-    rgb_[i * 3 + 1] = static_cast<std::uint8_t>(colour >> 8);
-    rgb_[i * 3 + 2] = static_cast<std::uint8_t>(colour);
-  }
-  int cellWidth = (ScaledImageWidth + layout_.Width - 1) / layout_.Width;
-  int cellHeight = (ScaledImageHeight + layout_.Height - 1) / layout_.Height;
-  if (choice_.Kind == PictureKind::Sixels) {
-    // Sixels are shown pixel for pixel: they must have the cells' real size.
-    cellWidth = size_.CellWidth > 0 ? size_.CellWidth : DefaultCellWidth;
-    cellHeight = size_.CellHeight > 0 ? size_.CellHeight : DefaultCellHeight;
-  }
-  writer_.MoveTo(frame_, layout_.Left, layout_.Top);
-  painter_->PaintImage(choice_.Kind, rgb_.data(), VideoWidth, VideoHeight, layout_.Width,
-                       layout_.Height, cellWidth, cellHeight, frame_);
+void TerminalScreen::FallBackToCells() {
+  imagesTried_ = true;
+  choice_.Kind = PictureKind::Cells;
+  cells_ = true;
+  frameInterval_ = std::chrono::duration_cast<Pacer::Clock::duration>(
+      std::chrono::duration<double>(1.0 / CellFrameRate));
+  composer_ = CellComposer(choice_);
+  composer_.Resize(layout_.Width, layout_.Height);
+  // 24-bit colour, where the terminal has it, is judged afresh on the cells.
+  depth_.Restart(now_());
+  paletteStale_ = true;
+  redrawAll_ = true;
 }
 
 }  // namespace pc

@@ -9,18 +9,20 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ansi_writer.h"
 #include "cell_composer.h"
 #include "cell_frame.h"
-#include "chafa_painter.h"
 #include "depth_judge.h"
 #include "frame.h"
+#include "image_painter.h"
 #include "key_sink.h"
 #include "link_gauge.h"
 #include "pacer.h"
@@ -37,12 +39,17 @@ namespace pc {
 
 class TerminalScreen final : public Screen {
  public:
+  // A link that carries less than this, with frames filling their budget
+  // and the images seconds behind the picture for a while, gets cells.
+  static constexpr double ImageBytesPerSecond = 50000;
+
   // Keys read from inputFd go to keys; frames go to outputFd, non-blocking,
   // which the screen closes unless it is standard output. now is the clock
-  // the link and the colour depth are judged by.
+  // the link and the colour depth are judged by. painter draws the picture
+  // in the choice's pixel protocol; null: the screen makes one as needed.
   TerminalScreen(const ScreenOptions &options, KeySink &keys, int inputFd, int outputFd,
                  const TerminalChoice &choice, const TerminfoEntry &terminfo,
-                 std::unique_ptr<ChafaPainter> painter,
+                 std::unique_ptr<ImagePainter> painter,
                  Pacer::Clock::time_point (*now)() = &Pacer::Clock::now);
   ~TerminalScreen() override;
   [[nodiscard]] FramePace Pace() const override;
@@ -89,16 +96,21 @@ class TerminalScreen final : public Screen {
 
   // True when the frame is full before all that changed is in it.
   bool ComposeCells(bool settle);
+  // The bytes the next frame may carry.
+  [[nodiscard]] std::size_t Budget() const;
+  // Images are held to what the link has lately carried (ImageAllowance).
+  [[nodiscard]] bool ImagesPaced() const;
+  [[nodiscard]] std::size_t ImageAllowance() const;
 
   // As soon as the link shows it falls behind: 256 colours instead of
-  // 24-bit, all cells sent afresh.
-  void SettleDepth(Pacer::Clock::time_point now);
-
-  void ComposeImage();
+  // 24-bit, all cells sent afresh; and cells instead of images. filled:
+  // the frame just sent left cells for the next.
+  void SettleDepth(Pacer::Clock::time_point now, bool filled);
+  void FallBackToCells();
 
   TerminalChoice choice_;
   bool cells_;
-  std::unique_ptr<ChafaPainter> painter_;
+  std::unique_ptr<ImagePainter> painter_;
   AnsiWriter writer_;
   CellComposer composer_;
   bool fast_;
@@ -119,7 +131,12 @@ class TerminalScreen final : public Screen {
   bool closed_ = false;
   bool holding_ = false;  // changes wait for the link
   bool erasesInColour_ = false;
+  bool imagesTried_ = false;  // the link was found too slow for images
+  // When answers came, with the bytes answered by then.
+  std::deque<std::pair<Pacer::Clock::time_point, std::uint64_t>> answered_;
   DepthJudge depth_;
+  // Since when the images have been behind the picture on a slow link.
+  std::optional<Pacer::Clock::time_point> imagesBehindSince_;
 
   // What the terminal shows.
   TerminalSize size_;
@@ -131,7 +148,6 @@ class TerminalScreen final : public Screen {
   Area dirty_;  // picture pixels changed since the last frame
   std::string frame_;
   std::string consoleText_;
-  std::vector<std::uint8_t> rgb_;
   // The picture and palette of the last frame.
   std::span<const std::uint8_t> video_;
   std::span<const Rgb6> dac_;

@@ -170,10 +170,10 @@ void SharpScaler::DrawAcross(const std::uint8_t *source, const WindowColours &co
 
 void SharpScaler::Draw(const std::uint8_t *video, const WindowColours &colours, const Area &area,
                        const PixelTarget &target) const {
-  const int left = std::max({area.Left, picture_.Left, 0});
-  const int right = std::min({area.Right, picture_.Right, target.Width});
-  const int top = std::max({area.Top, picture_.Top, 0});
-  const int bottom = std::min({area.Bottom, picture_.Bottom, target.Height});
+  const int left = std::max({area.Left, picture_.Left, target.Left});
+  const int right = std::min({area.Right, picture_.Right, target.Left + target.Width});
+  const int top = std::max({area.Top, picture_.Top, target.Top});
+  const int bottom = std::min({area.Bottom, picture_.Bottom, target.Top + target.Height});
   if (left >= right || top >= bottom) {
     return;
   }
@@ -196,7 +196,10 @@ void SharpScaler::Draw(const std::uint8_t *video, const WindowColours &colours, 
   };
   for (int y = top; y < bottom; ++y) {
     const Tap &row = rows_[static_cast<std::size_t>(y - picture_.Top)];
-    std::uint32_t *out = target.Pixels + static_cast<std::ptrdiff_t>(y) * target.Pitch + left;
+    // Where window pixel left of this row goes: the target may be a block of
+    // the window, from (target.Left, target.Top).
+    std::uint32_t *out = target.Pixels + static_cast<std::ptrdiff_t>(y - target.Top) * target.Pitch +
+                         (left - target.Left);
     if (row.Weight == 0) {
       Line &line = lines[1].Source == row.First ? lines[1] : lines[0];
       across(row.First, line);

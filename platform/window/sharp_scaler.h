@@ -35,6 +35,9 @@ struct PixelTarget {
   int Width = 0;
   int Height = 0;
   PixelLayout Layout;
+  // The window pixel that Pixels holds: a block of part of the window.
+  int Left = 0;
+  int Top = 0;
 };
 
 class SharpScaler {

@@ -36,8 +36,7 @@ from e2e.checks import Failure, check, wait_for  # noqa: E402
 from e2e.tmux import Tmux  # noqa: E402
 from e2e.xvfb import Xvfb  # noqa: E402
 
-LIBRARIES = ("libsdl2", "libpng16")
-RECOMMENDED = ("libchafa0",)  # loaded only for terminals with a pixel protocol
+LIBRARIES = ("libsdl2", "libpng16", "zlib1g")
 PROGRAM = "usr/games/landform"
 MAN_PAGE = "usr/share/man/man6/landform.6.gz"
 DESKTOP_ENTRY = "usr/share/applications/landform.desktop"
@@ -102,8 +101,7 @@ def check_fields(deb):
     for library in LIBRARIES:
         check(library in depends, f"the package does not depend on {library}")
     recommends = output("dpkg-deb", "-f", deb, "Recommends").strip()
-    for library in RECOMMENDED:
-        check(library in recommends, f"the package does not recommend {library}")
+    check(not recommends, f"the package recommends {recommends}: nothing is loaded beyond what it depends on")
     control = output("dpkg-deb", "--ctrl-tarfile", deb, text=False)
     names = subprocess.run(["tar", "-t"], input=control, capture_output=True,
                            timeout=60, check=True).stdout.decode().split()

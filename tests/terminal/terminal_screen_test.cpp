@@ -21,6 +21,8 @@
 #include <vector>
 
 #include "hand_made_picture.h"
+#include "image_replay.h"
+#include "landscape_name.h"
 #include "recorded_keys.h"
 #include "terminal_session.h"
 
@@ -36,13 +38,16 @@ constexpr std::string_view StatusRequest = "\x1b[5n";
 constexpr std::string_view StatusAnswer = "\x1b[0n";
 constexpr int Columns = 160;
 constexpr int Rows = 50;
+// The text area in pixels, as the pty reports it: cells of 8 x 16.
+constexpr int CellWidth = 8;
+constexpr int CellHeight = 16;
 
 class TerminalScreenTest : public testing::Test {
  protected:
   void SetUp() override {
     fakeNow = Clock::time_point{} + std::chrono::hours(1);
     ASSERT_EQ(openpty(&terminal_, &screenSide_, nullptr, nullptr, nullptr), 0);
-    const winsize size{Rows, Columns, 0, 0};
+    const winsize size{Rows, Columns, Columns * CellWidth, Rows * CellHeight};
     ASSERT_EQ(ioctl(screenSide_, TIOCSWINSZ, &size), 0);
     termios raw{};
     ASSERT_EQ(tcgetattr(screenSide_, &raw), 0);
@@ -56,11 +61,13 @@ class TerminalScreenTest : public testing::Test {
     close(terminal_);
   }
 
-  // A screen on the pty in 24-bit colour, its frames written through a
-  // non-blocking file of its own.
-  pc::TerminalScreen &Open(bool fast, pc::ColourDepth depth = pc::ColourDepth::Direct) {
+  // A screen on the pty in 24-bit colour (or a pixel protocol), its frames
+  // written through a non-blocking file of its own.
+  pc::TerminalScreen &Open(bool fast, pc::ColourDepth depth = pc::ColourDepth::Direct,
+                           pc::PictureKind kind = pc::PictureKind::Cells) {
     pc::TerminalChoice choice;
     choice.Depth = depth;
+    choice.Kind = kind;
     pc::TerminfoEntry terminfo;
     terminfo.Facts.ErasesInColour = true;
     const int output = open(ptsname(terminal_), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -205,6 +212,93 @@ TEST_F(TerminalScreenTest, FallsBackTo256ColoursOnASlowLinkOnly) {
     }
     EXPECT_EQ(fellBack, c.FallsBack);
     EXPECT_EQ(statusAfterwards, c.FallsBack) << "the status line after the picture is redrawn";
+  }
+}
+
+// An image fills the picture's cells and no more: the last row, where it
+// would make the terminal scroll, is left to the status line, which shows
+// the console's text and, at the wait for a key, the landscape's name.
+TEST_F(TerminalScreenTest, ImagesLeaveTheStatusLineUnderThePicture) {
+  for (const pc::PictureKind kind :
+       {pc::PictureKind::Sixels, pc::PictureKind::Kitty, pc::PictureKind::Iterm2}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    picture_ = HandMadePicture();
+    pc::TerminalScreen &screen = Open(true, pc::ColourDepth::Direct, kind);
+    screen.Present(picture_.TakeModeSet());
+    picture_.Fill(0, 0, pc::VideoWidth, pc::VideoHeight, 3);
+    picture_.Write(8, 23, "Hi");
+    pc::Frame frame = picture_.Take();
+    const ClockReading clock{12, 34, 56, 78};
+    frame.Landscape = clock;
+    screen.Present(frame);
+    // Band after band, as the link lets them through.
+    std::string sent;
+    for (int wait = 0, quiet = 0; wait < 500 && quiet < 5; ++wait) {
+      screen.WaitForInput();
+      const std::string more = Received();
+      quiet = more.empty() ? quiet + 1 : 0;
+      Answer(more);
+      sent += more;
+    }
+    ImageReplay replay(Columns, Rows, CellWidth, CellHeight);
+    replay.Play(sent);
+    const pc::PictureLayout layout = pc::FitPicture(
+        pc::MakeTerminalSize(Columns, Rows, Columns * CellWidth, Rows * CellHeight), true);
+    ASSERT_GE(layout.StatusRow, 0);
+    ASSERT_LT(layout.StatusRow, Rows);
+    const int bottom = (layout.Top + layout.Height) * CellHeight;
+    for (int y = 0; y < replay.Height(); ++y) {
+      const int x = (layout.Left + layout.Width / 2) * CellWidth;
+      const bool painted = replay.At(x, y) != ImageReplay::Unpainted;
+      ASSERT_EQ(painted, y >= layout.Top * CellHeight && y < bottom) << "pixel row " << y;
+    }
+    const std::string status = "\x1b[" + std::to_string(layout.StatusRow + 1) + ";";
+    EXPECT_NE(sent.find(status), std::string::npos) << "nothing on the status line";
+    EXPECT_NE(sent.find("Hi"), std::string::npos);
+    EXPECT_NE(sent.find("Landscape " + pc::LandscapeName(clock)), std::string::npos);
+  }
+}
+
+// Images go on only while the link carries them: frames that fill their
+// budget for a second, on a link whose answers show less than the images
+// need, bring the picture in cells, drawn afresh with its status line.
+// The same frames on a fast link keep the images.
+TEST_F(TerminalScreenTest, FallsBackFromImagesToCellsOnASlowLinkOnly) {
+  struct Case {
+    const char *Name;
+    std::chrono::milliseconds PerFrame;
+    bool FallsBack;
+  };
+  for (const Case &c : {Case{"slow", std::chrono::milliseconds(900), true},
+                        Case{"fast", std::chrono::milliseconds(1), false}}) {
+    SCOPED_TRACE(c.Name);
+    picture_ = HandMadePicture();
+    pc::TerminalScreen &screen = Open(true, pc::ColourDepth::Direct, pc::PictureKind::Kitty);
+    screen.Present(picture_.TakeModeSet());
+    picture_.Write(8, 23, "Hi");
+    bool fellBack = false;
+    bool statusAfterwards = false;
+    bool imagesAfterwards = false;
+    for (int step = 0; step < 12; ++step) {
+      for (int x = 0; x < pc::VideoWidth; x += 4) {
+        picture_.Fill(x, 0, 4, 180, static_cast<std::uint8_t>(1 + (x / 4 + step) % 3));
+      }
+      screen.Present(picture_.Take());
+      const std::string sent = Received();
+      const bool cells = sent.find("8;2;") != std::string::npos;
+      imagesAfterwards =
+          imagesAfterwards || (fellBack && sent.find("\x1b_Ga=T") != std::string::npos);
+      if (cells && !fellBack) {
+        fellBack = true;
+        statusAfterwards = sent.find("Hi") != std::string::npos;
+      }
+      fakeNow += c.PerFrame;
+      Answer(sent);
+      screen.TakeInput();
+    }
+    EXPECT_EQ(fellBack, c.FallsBack);
+    EXPECT_EQ(statusAfterwards, c.FallsBack) << "the status line after the picture is redrawn";
+    EXPECT_FALSE(imagesAfterwards) << "images after the cells";
   }
 }
 

@@ -32,6 +32,9 @@ from e2e.images import image_as_ppm  # noqa: E402
 from e2e.tmux import Tmux  # noqa: E402
 from e2e.xvfb import Xvfb  # noqa: E402
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "window"))
+from harness import reference_palette  # noqa: E402
+
 # xterm's 16 ANSI colours as it draws them by default: all an 8- or 16-colour
 # picture can have. The picture's own colours, in 256 or 24-bit colour or
 # sixels, are (nearly all) none of them.
@@ -39,6 +42,7 @@ ANSI = {(0, 0, 0), (205, 0, 0), (0, 205, 0), (205, 205, 0), (0, 0, 238), (205, 0
         (0, 205, 205), (229, 229, 229), (127, 127, 127), (255, 0, 0), (0, 255, 0),
         (255, 255, 0), (92, 92, 255), (255, 0, 255), (0, 255, 255), (255, 255, 255)}
 SIXELS = re.compile(rb"\x1bP[0-9;]*q")
+IMAGES = re.compile(rb"\x1bP[0-9;]*q|\x1b_Ga=T|\x1b\]1337;File=")
 SGR = re.compile(rb"\x1b\[([0-9;:]*)m")
 
 
@@ -85,6 +89,7 @@ class Xterm:
             ["xterm", *xterm_options, "-geometry", "160x50", "-l", "-lf", self.log,
              "-e", "sh", "-c", command, program, *options],
             env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.program_path = program
         self.window = wait_for(self._window, 20, "the xterm window")
         self.program = wait_for(lambda: self._program(program), 20, "the program in xterm")
 
@@ -182,17 +187,126 @@ def case_xterm_colours(program):
         xterm.close()
 
 
+class Emulator(Xterm):
+    """The program run in another terminal emulator of 160 x 50 cells (its
+    command before the shell's), on a display of its own large enough for
+    it; it keeps no log."""
+
+    def __init__(self, program, options, command, env_extra=()):
+        # pylint: disable=super-init-not-called
+        self.directory = tempfile.TemporaryDirectory(prefix="landform-terminal-")
+        self.log = None
+        self.status = os.path.join(self.directory.name, "status")
+        self.xvfb = Xvfb(width=1920, height=1200)
+        env = self.xvfb.environment()
+        for name in ("TERM", "COLORTERM", "TMUX", "TMUX_PANE", "STY", "NO_COLOR",
+                     "XTERM_VERSION"):
+            env.pop(name, None)
+        env["LANG"] = "C.UTF-8"
+        env.update(env_extra)
+        shell = f'"$0" "$@"; echo $? > {self.status}'
+        self.process = subprocess.Popen(
+            [*command, "sh", "-c", shell, program, *options],
+            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.program_path = program
+        self.window = wait_for(self._window, 30, f"the {command[0]} window")
+        self.program = wait_for(lambda: self._in_terminal(program), 30,
+                                f"the program in {command[0]}")
+
+    def _in_terminal(self, program):
+        for child in processes.descendants(self.process.pid):
+            if processes.runs(child, program):
+                return child
+        return None
+
+
+MLTERM = ["mlterm", "-g", "160x50", "-e"]
+# Kitty under Xvfb needs software OpenGL; no configuration of the user's.
+KITTY = ["kitty", "--config", "NONE", "-o", "initial_window_width=160c",
+         "-o", "initial_window_height=50c", "-o", "remember_window_size=no"]
+
+
+def through_percents(colour):
+    """A colour as sixels carry it: each component to the nearest whole
+    percent, and back as the terminal makes it, rounded (xterm) or cut
+    (mlterm): the colours it may show."""
+    parts = [{(percent * 255 + 50) // 100, percent * 255 // 100}
+             for percent in ((value * 200 + 255) // 510 for value in colour)]
+    return {(r, g, b) for r in parts[0] for g in parts[1] for b in parts[2]}
+
+
+def check_whole_crisp_picture(terminal, what, sixels=False):
+    """The finished picture on the screen, read back: it fills the 49 cell
+    rows above the last (none lost to a scroll), the last row free of it
+    for the status line, enlarged crisply (most pixels have the colour of
+    the one beside and the one below them, as whole multiples give) and in
+    the window's own colours (those of its screenshots; for sixels, in the
+    whole percents they carry, the nearest they have): all but the blends
+    of the smooth step."""
+    palette = set()
+    for colour in reference_palette(terminal.program_path, terminal.xvfb).colours:
+        palette |= through_percents(colour) if sixels else {colour}
+    processes.wait_until_waiting(terminal.program, timeout=60)
+    shot = os.path.join(terminal.directory.name, "shot.png")
+
+    seen = {}
+
+    def shown():
+        # The terminal may draw what it has taken in a moment later: until
+        # the picture reaches the 49th row, or never.
+        terminal.xvfb.tool("import", "-window", terminal.window, shot)
+        width, height, rows = image_as_ppm(shot)
+        picture = [y for y, row in enumerate(rows)
+                   if sum(1 for x in range(0, len(row), 3)
+                          if (row[x], row[x + 1], row[x + 2]) not in PLAIN) > width // 4]
+        seen.update(shot=(width, height, rows, picture))
+        return picture and picture[-1] >= 48.5 * height / 50
+    with contextlib.suppress(Failure):
+        wait_for(shown, 20, f"{what}: the whole picture")
+    width, height, rows, picture = seen["shot"]
+    check(picture, f"{what}: no picture")
+    cell = height / 50
+    top, bottom = picture[0], picture[-1]
+    print(f"{what}: picture rows {top}..{bottom} of {height} (cells of {cell:.1f})")
+    check(top < cell, f"{what}: the picture starts at pixel row {top}, below the first cell row")
+    check(bottom >= 48.5 * cell, f"{what}: the picture ends at pixel row {bottom}: a row was lost")
+    check(bottom < 49.2 * cell, f"{what}: the picture reaches the status line (row {bottom})")
+    same_right = same_below = total = 0
+    for y in range(top, bottom, 3):
+        row, below = rows[y], rows[y + 1]
+        for x in range(0, len(row) - 3, 9):
+            total += 1
+            same_right += row[x:x + 3] == row[x + 3:x + 6]
+            same_below += row[x:x + 3] == below[x:x + 3]
+    print(f"{what}: {same_right / total:.2f} like the pixel beside, {same_below / total:.2f} below")
+    own = sum(1 for y in range(top, bottom + 1, 3) for x in range(0, width * 3, 9)
+              if tuple(rows[y][x:x + 3]) in palette or tuple(rows[y][x:x + 3]) in PLAIN)
+    share = own / (len(range(top, bottom + 1, 3)) * len(range(0, width * 3, 9)))
+    print(f"{what}: {share:.2f} of the pixels in the window's own colours")
+    check(share > 0.5, f"{what}: only {share:.2f} of the pixels in the window's colours")
+    check(same_right / total > 0.35 and same_below / total > 0.35,
+          f"{what}: not enlarged crisply ({same_right / total:.2f}, {same_below / total:.2f})")
+
+
+# Background, text and the picture's black bars.
+PLAIN = {(255, 255, 255), (0, 0, 0)}
+
+
 def case_xterm_sixels(program):
     # xterm -ti vt340 says sixels among its device attributes: the picture
-    # is one sixel image, in its own colours.
+    # is sixel images, in its own colours, whole and crisp above the status
+    # line, which names the landscape.
     xterm = Xterm(program, ["--fast", "--terminal"], ["-ti", "vt340"])
     try:
         counts = picture_colours(xterm, "a sixel picture")
         print(f"xterm -ti vt340: {len(counts)} colours")
+        check_whole_crisp_picture(xterm, "xterm -ti vt340", sixels=True)
         end_with_key(xterm)
         sent = xterm.sent()
         check(SIXELS.search(sent), "no sixels were sent")
         check(not colour_codes(sent), f"coloured cells were sent: {sorted(colour_codes(sent))}")
+        check(re.search(rb"\x1b\[50;\d+HLandscape \d\d:\d\d:\d\d\.\d\d", sent),
+              "the status line does not name the landscape")
     finally:
         xterm.close()
 
@@ -247,6 +361,28 @@ def case_break_keys_in_xterm(program):
         print(f"{what}: {', '.join(f'{1000 * t:.0f}' for t in times)} ms")
 
 
+def case_mlterm_sixels(program):
+    # mlterm names itself (TERM=mlterm) and draws sixels: the same whole,
+    # crisp picture above its status line, paced as a user sees it.
+    mlterm = Emulator(program, ["--terminal"], MLTERM)
+    try:
+        check_whole_crisp_picture(mlterm, "mlterm", sixels=True)
+        end_with_key(mlterm)
+    finally:
+        mlterm.close()
+
+
+def case_kitty_images(program):
+    # Kitty names itself (TERM=xterm-kitty): its own images, PNGs shown
+    # pixel for pixel in the frame's own colours, whole and crisp.
+    kitty = Emulator(program, ["--fast", "--terminal"], KITTY, {"LIBGL_ALWAYS_SOFTWARE": "1"})
+    try:
+        check_whole_crisp_picture(kitty, "kitty")
+        end_with_key(kitty)
+    finally:
+        kitty.close()
+
+
 def case_no_color_variable(program):
     # NO_COLOR set (and not empty) over a terminal that has 24-bit colour:
     # characters of growing ink, and not one colour code; --colour= outweighs it.
@@ -268,32 +404,30 @@ def case_no_color_variable(program):
 
 
 
-def case_link_outside_the_pty(program):
-    # The program's pty read at once into a queue of any size that drains
-    # through pv at 5 KB/s, the terminal answering status requests only once
-    # they have come out of pv: what the program has written and the terminal
-    # not yet seen stays within about 100 ms of the link (a window of at
-    # least 512 bytes, 1 KB before the first answer, and the frame that may
-    # go with half of it owed) all through the picture and after a key well
-    # into the shading; before, 20 KB and more piled up. Bytes, not times: a busy
-    # machine makes the answers slower and the window smaller, never larger.
-    limit = 2048
+def over_a_slow_link(program, env_extra, rate="5k", key_in_shading=True, options=()):
+    """The program's pty read at once into a queue of any size that drains
+    through pv at rate, the terminal answering status requests only once
+    they have come out of pv; a key well into the shading (or at the wait
+    for it, and only then without key_in_shading). What was delivered, the most that was on its way at once (and
+    after how much), and what had been delivered when the picture was
+    finished (None when the key came first)."""
     request, answer = b"\x1b[5n", b"\x1b[0n"
     env = {key: value for key, value in os.environ.items()
            if key not in ("DISPLAY", "WAYLAND_DISPLAY", "TMUX", "TMUX_PANE", "STY", "COLORTERM",
                           "NO_COLOR")}
     env.update(TERM="xterm-256color", LANG="C.UTF-8")
+    env.update(env_extra)
     pid, fd = pty.fork()
     if pid == 0:
-        os.execve(program, [program, "--terminal"], env)
-    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 50, 160, 0, 0))
-    link = subprocess.Popen(["pv", "-qL", "5k"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+        os.execve(program, [program, "--terminal", *options], env)
+    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 50, 160, 160 * 8, 50 * 16))
+    link = subprocess.Popen(["pv", "-qL", rate], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                             bufsize=0)
     into, out = link.stdin.fileno(), link.stdout.fileno()
     os.set_blocking(into, False)
     queue, seen, tail = bytearray(), bytearray(), b""
     written, most, most_at = 0, 0, 0
-    pty_open, pressed = True, False
+    pty_open, pressed, finished = True, False, None
     deadline = time.monotonic() + 90
     try:
         while time.monotonic() < deadline:
@@ -325,11 +459,14 @@ def case_link_outside_the_pty(program):
                         os.write(fd, answer)
                 tail = (tail + chunk)[-3:]
                 shading = seen.find(b"shadows")
-                if not pressed and shading >= 0 and len(seen) - shading >= 16000:
+                if key_in_shading and not pressed and shading >= 0 and \
+                        len(seen) - shading >= 16000:
                     os.write(fd, b"x")  # well into the shading, which fills every frame
                     pressed = True
-            if not ready and not pressed and pty_open and processes.blocked_reading(pid):
-                os.write(fd, b"x")  # the picture finished first: its wait for a key
+            if not ready and not pressed and pty_open and not queue and \
+                    written == len(seen) and processes.blocked_reading(pid):
+                finished = len(seen)  # the picture finished first, all of it delivered
+                os.write(fd, b"x")
                 pressed = True
             if written - len(seen) > most:
                 most, most_at = written - len(seen), len(seen)
@@ -349,8 +486,47 @@ def case_link_outside_the_pty(program):
             os.kill(pid, 9)
             os.waitpid(pid, 0)
         os.close(fd)
+    return seen, most, most_at, finished
+
+
+def case_link_outside_the_pty(program):
+    # What the program has written and the terminal not yet seen, over 5 KB/s,
+    # stays within about 100 ms of the link (a window of at least 512 bytes,
+    # 1 KB before the first answer, and the frame that may go with half of it
+    # owed) all through the picture and after a key well into the shading;
+    # before, 20 KB and more piled up. Bytes, not times: a busy machine makes
+    # the answers slower and the window smaller, never larger.
+    limit = 2048
+    seen, most, most_at, _ = over_a_slow_link(program, {})
     print(f"at most {most} bytes unanswered (after {most_at} of {len(seen)} delivered)")
     check(most <= limit, f"{most} bytes were on their way at once (after {most_at} delivered)")
+
+
+def case_images_over_a_slow_link(program):
+    # A terminal with sixels, kitty's or iTerm2's images (as mlterm, kitty and
+    # iTerm2 name themselves) over 20 KB/s outside the pty: what is on its way
+    # stays within half a second of the link (a key's result behind it no
+    # later), the picture goes over to cells, and until it is finished the
+    # link carries no more than three times what the cells alone need (so
+    # it takes no more than three times as long). Bytes, not times; one
+    # landscape for all.
+    limit = 10000  # half a second at 20 KB/s
+    landscape = ("--landscape", "12:34:56.78")
+    _, _, _, cells_finished = over_a_slow_link(program, {}, "20k", key_in_shading=False,
+                                               options=landscape)
+    for name, env in (("sixels", {"TERM": "mlterm"}), ("kitty", {"TERM": "xterm-kitty"}),
+                      ("iTerm2", {"LC_TERMINAL": "iTerm2"})):
+        seen, most, most_at, finished = over_a_slow_link(program, env, "20k",
+                                                         key_in_shading=False, options=landscape)
+        print(f"{name}: at most {most} bytes on their way (after {most_at} of {len(seen)}); "
+              f"finished after {finished} bytes, cells after {cells_finished}")
+        check(IMAGES.search(seen), f"{name}: no image was sent")
+        check(b"\xe2\x96\x84" in seen, f"{name}: the picture did not go over to cells")
+        check(most <= limit, f"{name}: {most} bytes were on their way at once")
+        check(finished is not None and cells_finished is not None, "a picture never finished")
+        check(finished <= 3 * cells_finished,
+              f"{name}: {finished} bytes until the picture was finished, "
+              f"cells alone {cells_finished}")
 
 
 if __name__ == "__main__":

@@ -277,6 +277,42 @@ TEST(SharpScaler, DrawsEachPixelAsTheBlendInTwoHundredFiftySixths) {
   }
 }
 
+// A block of part of the window (the terminal's images are drawn so) gets
+// the pixels the whole window's picture has there, and nothing outside the
+// block (nor in the bars, which Draw leaves alone).
+TEST(SharpScaler, DrawsABlockOfPartOfTheWindowAsTheWholeHasIt) {
+  SharpScaler scaler;
+  scaler.Resize(846, 637);
+  Picture picture;
+  Window whole(846, 637);
+  DrawAll(scaler, picture, whole);
+  for (const Area block : {Area{0, 0, 846, 13}, Area{6, 13, 60, 52}, Area{840, 624, 846, 637},
+                           Area{400, 300, 401, 301}}) {
+    const int width = block.Right - block.Left;
+    const int height = block.Bottom - block.Top;
+    // A pixel of slack on every side shows whether anything is drawn there.
+    Window part(width + 2, height + 2);
+    PixelTarget target = part.Target();
+    target.Pixels = part.Pixels.data() + part.Width + 1;
+    target.Width = width;
+    target.Height = height;
+    target.Left = block.Left;
+    target.Top = block.Top;
+    scaler.Draw(picture.Video(), pc::InLayout(picture.Palette(), {}), scaler.Picture(), target);
+    for (int y = -1; y <= height; ++y) {
+      for (int x = -1; x <= width; ++x) {
+        const Area &shown = scaler.Picture();
+        const int wx = block.Left + x;
+        const int wy = block.Top + y;
+        const bool inside = x >= 0 && y >= 0 && x < width && y < height && wx >= shown.Left &&
+                            wx < shown.Right && wy >= shown.Top && wy < shown.Bottom;
+        ASSERT_EQ(part.At(x + 1, y + 1), inside ? whole.At(block.Left + x, block.Top + y) : 0xDEADU)
+            << block.Left << ", " << block.Top << ": " << x << ", " << y;
+      }
+    }
+  }
+}
+
 TEST(SharpScaler, ArrangesTheColoursAsTheWindowKeepsThem) {
   SharpScaler scaler;
   scaler.Resize(320, 240);
