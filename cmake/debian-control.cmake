@@ -14,7 +14,10 @@ landform_control_field(Section CPACK_DEBIAN_PACKAGE_SECTION)
 landform_control_field(Priority CPACK_DEBIAN_PACKAGE_PRIORITY)
 landform_control_field(Maintainer CPACK_PACKAGE_CONTACT)
 landform_control_field(Homepage CPACK_DEBIAN_PACKAGE_HOMEPAGE)
-landform_control_field(Recommends CPACK_DEBIAN_PACKAGE_RECOMMENDS)
+# Recommendations only where the package has some.
+if(landform_control MATCHES "\nRecommends: ([^\n]*)")
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "${CMAKE_MATCH_1}")
+endif()
 landform_control_field(Description CPACK_PACKAGE_DESCRIPTION_SUMMARY)
 # The long text: the lines after the summary that begin with a blank; " ."
 # stands for an empty line.

@@ -198,7 +198,8 @@ void SharpScaler::Draw(const std::uint8_t *video, const WindowColours &colours, 
     const Tap &row = rows_[static_cast<std::size_t>(y - picture_.Top)];
     // Where window pixel left of this row goes: the target may be a block of
     // the window, from (target.Left, target.Top).
-    std::uint32_t *out = target.Pixels + static_cast<std::ptrdiff_t>(y - target.Top) * target.Pitch +
+    std::uint32_t *out = target.Pixels +
+                         static_cast<std::ptrdiff_t>(y - target.Top) * target.Pitch +
                          (left - target.Left);
     if (row.Weight == 0) {
       Line &line = lines[1].Source == row.First ? lines[1] : lines[0];

@@ -371,12 +371,13 @@ TEST(ImagePainterTest, KittyKeepsOnlyImagesThatShow) {
   painted.ExpectShows(picture);
 }
 
-// A picture wider or taller than an image may be is not drawn in images.
+// A picture wider or taller than an image may be is not drawn in images:
+// the largest picture (a cell a pixel) in large cells.
 TEST(ImagePainterTest, RefusesImagesLargerThanItsLimit) {
   pc::ImagePainter painter(PictureKind::Sixels);
   const pc::PictureLayout layout =
-      pc::FitPicture(pc::MakeTerminalSize(1000, 300, 8000, 6000), true);
-  EXPECT_FALSE(painter.Resize(layout, 8, 20));
+      pc::FitPicture(pc::MakeTerminalSize(1000, 300, 64000, 19200), true);
+  EXPECT_FALSE(painter.Resize(layout, 64, 64));
   EXPECT_FALSE(painter.Pending());
 }
 
