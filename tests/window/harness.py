@@ -50,6 +50,45 @@ def program_environment(base, software_renderer=True):
     return env
 
 
+
+class WindowManager:
+    """openbox on the display, as a desktop has it: every window it manages
+    is reparented into a frame of its own. Ready once it has named itself
+    on the root window (_NET_SUPPORTING_WM_CHECK), as managers do when
+    they have taken the display over."""
+
+    def __init__(self, xvfb):
+        from Xlib import display  # pylint: disable=import-outside-toplevel
+        self.process = subprocess.Popen(["openbox", "--sm-disable"], env=xvfb.environment(),
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.connection = display.Display(xvfb.display)
+        check_atom = self.connection.intern_atom("_NET_SUPPORTING_WM_CHECK")
+        root = self.connection.screen().root
+
+        def named():
+            check(self.process.poll() is None, f"openbox ended ({self.process.returncode})")
+            return root.get_full_property(check_atom, 0) is not None
+        if not poll(named, 20):
+            self.stop()
+            raise Failure("openbox never took the display")
+
+    def framed(self, window):
+        """Whether the manager has put this window into a frame of its own."""
+        target = self.connection.create_resource_object("window", int(window))
+        tree = target.query_tree()
+        return tree.parent != tree.root
+
+    def stop(self):
+        self.connection.close()
+        processes.stop(self.process)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exception):
+        self.stop()
+
+
 class Run:
     """The program, started as a person starts it from a shell: SIGINT as the
     default, the signals in `ignored` ignored (as nohup does), the standard

@@ -4,6 +4,7 @@ sees in it, the keys typed into it, the signals sent to it, and how it ends.
 
 A case is a function case_NAME(program) below; CMake makes a test of each."""
 
+import contextlib
 import itertools
 import os
 import random
@@ -15,7 +16,7 @@ import subprocess
 import time
 
 # The window harness first: it makes tests/e2e importable.
-from harness import (STAGES, STATUS_TEXT_COLOUR, Run, colours_in, heights_growing, notice_lines,
+from harness import (STAGES, STATUS_TEXT_COLOUR, Run, WindowManager, colours_in, heights_growing, notice_lines,
                      picture_from_window, program_environment, reference_palette,
                      scaled_evenly, screenshot_palette, stage_shown)
 
@@ -300,16 +301,25 @@ def case_close(program):
 
 def case_window_destroyed(program):
     """The window destroyed by another client (as `xdotool windowclose`
-    does), while the heights grow or while the run waits: the run ends as if
-    it was closed, with the notice and exit code 0, and no word from Xlib."""
-    with Xvfb() as xvfb:
-        for stage in ("generation", "waiting"):
-            with Run(program, xvfb, *STAGE_OPTIONS[stage]) as run:
-                reach(run, stage)
-                xvfb.tool("xdotool", "windowclose", run.window)
-                ends_with_notice(run)
-                check(run.stderr() == "", f"{stage}: messages {run.stderr()!r}")
-                check(not run.leftovers(), f"{stage}: left processes {run.leftovers()}")
+    does), while the heights grow or while the run waits, on a bare display
+    and under a window manager (which has the window in its frame): the run
+    ends within a second as if it was closed, with the notice and exit code
+    0, and no word from Xlib."""
+    for managed in (False, True):
+        with Xvfb() as xvfb, contextlib.ExitStack() as stack:
+            manager = stack.enter_context(WindowManager(xvfb)) if managed else None
+            for stage in ("generation", "waiting"):
+                name = f"{stage}{' under openbox' if managed else ''}"
+                with Run(program, xvfb, *STAGE_OPTIONS[stage]) as run:
+                    reach(run, stage)
+                    if manager:
+                        check(manager.framed(run.window), f"{name}: the window has no frame")
+                    moment = run.moment()
+                    xvfb.tool("xdotool", "windowclose", run.window)
+                    ends_with_notice(run)
+                    check(run.took(moment) < 1, f"{name}: ended {run.took(moment):.2f} s after")
+                    check(run.stderr() == "", f"{name}: messages {run.stderr()!r}")
+                    check(not run.leftovers(), f"{name}: left processes {run.leftovers()}")
 
 
 def case_closed_descriptors(program):
