@@ -438,13 +438,17 @@ void TerminalScreen::PresentFrame(bool settle) {
 void TerminalScreen::ClearToBlack() {
   const Cell blank = composer_.Uniform(0);
   if (blank.Background != AnyColour) {
-    if (!erasesInColour_) {
-      return;
-    }
+    // Erased to the terminal's own background, the cells would show it (a
+    // light one, say) until each is drawn, and cells still unfinished wait:
+    // where erasing takes no colour, the blanks are written.
     writer_.Background(frame_, blank.Background);
     for (int row = 0; row < layout_.Height; ++row) {
       writer_.MoveTo(frame_, layout_.Left, layout_.Top + row);
-      AnsiWriter::EraseCells(frame_, layout_.Width);
+      if (erasesInColour_) {
+        AnsiWriter::EraseCells(frame_, layout_.Width);
+      } else {
+        frame_.append(static_cast<std::size_t>(layout_.Width), ' ');
+      }
     }
     writer_.ResetAttributes(frame_);
   }

@@ -58,11 +58,12 @@ class TerminalScreenTest : public testing::Test {
 
   // A screen on the pty in 24-bit colour, its frames written through a
   // non-blocking file of its own.
-  pc::TerminalScreen &Open(bool fast, pc::ColourDepth depth = pc::ColourDepth::Direct) {
+  pc::TerminalScreen &Open(bool fast, pc::ColourDepth depth = pc::ColourDepth::Direct,
+                           bool erasesInColour = true) {
     pc::TerminalChoice choice;
     choice.Depth = depth;
     pc::TerminfoEntry terminfo;
-    terminfo.Facts.ErasesInColour = true;
+    terminfo.Facts.ErasesInColour = erasesInColour;
     const int output = open(ptsname(terminal_), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     EXPECT_GE(output, 0);
     screen_ = std::make_unique<pc::TerminalScreen>(pc::ScreenOptions{fast}, keys_, screenSide_,
@@ -139,6 +140,31 @@ TEST_F(TerminalScreenTest, HoldsFramesWhileTheLinkCarriesTheLastThenSendsTheMerg
   EXPECT_TRUE(HasColour(merged, Green));
   EXPECT_TRUE(HasColour(merged, Blue));
   EXPECT_FALSE(HasColour(merged, Red)) << "unchanged cells sent again";
+}
+
+// The first frame shows every cell of the picture black, whatever the
+// terminal's own background: erased in black where the terminal erases in a
+// colour, else written as black blanks; and no cell is sent again for it.
+TEST_F(TerminalScreenTest, TheFirstFramePaintsEveryCellOfThePictureBlack) {
+  const pc::PictureLayout layout = pc::FitPicture(pc::MakeTerminalSize(Columns, Rows, 0, 0), true);
+  for (const bool erases : {true, false}) {
+    SCOPED_TRACE(erases ? "erases in colour" : "erases to its own background");
+    picture_ = HandMadePicture();
+    pc::TerminalScreen &screen = Open(false, pc::ColourDepth::Direct, erases);
+    screen.Present(picture_.TakeModeSet());
+    screen.Present(picture_.Take());
+    const std::string sent = Received();
+    const std::size_t black = sent.find("48;2;0;0;0m");
+    ASSERT_NE(black, std::string::npos);
+    const std::string cells = erases ? "\x1b[" + std::to_string(layout.Width) + "X"
+                                     : std::string(static_cast<std::size_t>(layout.Width), ' ');
+    for (int row = 0; row < layout.Height; ++row) {
+      const std::string move = "\x1b[" + std::to_string(layout.Top + row + 1) + ";" +
+                               std::to_string(layout.Left + 1) + "H" + cells;
+      EXPECT_NE(sent.find(move, black), std::string::npos) << "row " << row;
+    }
+    EXPECT_EQ(sent.find("\u2584"), std::string::npos) << "cells sent over the black";
+  }
 }
 
 // Paced, a cell partly drawn over black waits for the next frame, as it is
