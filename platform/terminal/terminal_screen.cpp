@@ -408,9 +408,11 @@ void TerminalScreen::PresentFrame(bool settle) {
   bool filled = false;
   if (cells_) {
     filled = ComposeCells(settle && !fast_);
-    status_.Compose(
-        frame_, writer_, layout_, video_,
-        finished_ && landscape_ ? "Landscape " + LandscapeName(*landscape_) : std::string());
+    // Over a slow link the picture's cells go first: the name waits until
+    // no cell is left to send.
+    const bool named = finished_ && landscape_ && !cellFrame_.Pending();
+    status_.Compose(frame_, writer_, layout_, video_,
+                    named ? "Landscape " + LandscapeName(*landscape_) : std::string());
   } else if (!dirty_.Empty()) {
     ComposeImage();
   }

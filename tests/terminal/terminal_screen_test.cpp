@@ -12,6 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -232,6 +233,43 @@ TEST_F(TerminalScreenTest, FallsBackTo256ColoursOnASlowLinkOnly) {
     EXPECT_EQ(fellBack, c.FallsBack);
     EXPECT_EQ(statusAfterwards, c.FallsBack) << "the status line after the picture is redrawn";
   }
+}
+
+// Over a slow link the finished picture's cells go before the landscape's
+// name on the status line: the name comes in the first frame that has room
+// for all the cells still to send, and no cell after it.
+TEST_F(TerminalScreenTest, OverASlowLinkTheCellsGoBeforeTheName) {
+  pc::TerminalScreen &screen = Open(true, pc::ColourDepth::Indexed256);
+  screen.Present(picture_.TakeModeSet());
+  pc::Frame named = picture_.Take();
+  named.Landscape = ClockReading{12, 34, 56, 78};
+  screen.Present(named);
+  std::string all;
+  // The terminal answers each frame 400 ms after it came: about 1 KB/s.
+  const auto answerSlowly = [&] {
+    const std::string sent = Received();
+    all += sent;
+    fakeNow += std::chrono::milliseconds(400);
+    Answer(sent);
+    return !sent.empty();
+  };
+  answerSlowly();
+  screen.TakeInput();
+  // Stripes along the top: more cells than a few frames of the link carry.
+  for (int x = 0; x < pc::VideoWidth; x += 4) {
+    picture_.Fill(x, 0, 4, 16, static_cast<std::uint8_t>(1 + x / 4 % 3));
+  }
+  screen.Present(picture_.Take());
+  // The picture is finished: the run waits for its key until all is out.
+  int quiet = 0;
+  for (int wait = 0; wait < 500 && quiet < 3; ++wait) {
+    screen.WaitForInput();
+    quiet = answerSlowly() ? 0 : quiet + 1;
+  }
+  const std::size_t name = all.find("Landscape 12:34:56.78");
+  ASSERT_NE(name, std::string::npos) << "the name never came";
+  EXPECT_EQ(all.find("48;5;", name), std::string::npos) << "cells sent after the name";
+  EXPECT_GT(std::count(all.begin(), all.end(), '\x1b'), 200) << "too few cells to need frames";
 }
 
 // The end takes in the answers still owed, so that none reaches the shell as
