@@ -824,19 +824,25 @@ def case_icon(program):
 
 
 def case_screenshot_keys(program):
-    """PrtSc with Shift or Ctrl (a desktop often takes PrtSc alone) saves a
-    screenshot too, and is no key to the program."""
-    with Xvfb() as xvfb, Run(program, xvfb, "--fast") as run:
-        run.find_window()
-        run.wait_until_waiting()
-        for count, key in enumerate(("shift+Print", "ctrl+Print"), start=1):
-            run.key(key)
-            check(poll(lambda n=count: len(run.screenshots()) == n and
-                       run.stderr().count("screenshot saved") == n, 15),
-                  f"{key} saved no screenshot ({run.describe()})")
-        run.still_waiting(what="a screenshot key")
-        run.key("space")
-        ends_with_notice(run)
+    """PrtSc with Shift or Ctrl saves a screenshot too, and is no key to the
+    program: on a bare display, and under openbox, which keeps PrtSc alone
+    for a screenshot tool of its own (and Alt+PrtSc)."""
+    for managed in (False, True):
+        with Xvfb() as xvfb, contextlib.ExitStack() as stack:
+            if managed:
+                stack.enter_context(WindowManager(xvfb))
+            where = " under openbox" if managed else ""
+            with Run(program, xvfb, "--fast") as run:
+                run.find_window()
+                run.wait_until_waiting()
+                for count, key in enumerate(("shift+Print", "ctrl+Print"), start=1):
+                    run.key(key)
+                    check(poll(lambda n=count: len(run.screenshots()) == n and
+                               run.stderr().count("screenshot saved") == n, 15),
+                          f"{key}{where} saved no screenshot ({run.describe()})")
+                run.still_waiting(what=f"a screenshot key{where}")
+                run.key("space")
+                ends_with_notice(run)
 
 
 
