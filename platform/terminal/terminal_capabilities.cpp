@@ -254,7 +254,11 @@ TerminalChoice ChooseTerminalOutput(const TerminalFacts &facts) {
   if (xterm && (depth != ColourDepth::None || named)) {
     depth = AtLeast(depth, ColourDepth::Indexed256);
   }
-  if (named && DrawsDirectColour(name)) {
+  // A name the terminal gave outweighs an entry without colour; the model
+  // number of the secondary attributes, which a real VT320 or VT525 shares,
+  // does not.
+  if (named && DrawsDirectColour(name) &&
+      (!facts.Answers.Name().empty() || depth != ColourDepth::None)) {
     depth = ColourDepth::Direct;
   }
   // A terminal whose entry has no colour at all is taken at its word; the

@@ -328,6 +328,9 @@ const std::vector<Case> &Cases() {
               Secondary(f, 24, 279);
             }),
        PictureKind::Sixels, ColourDepth::Direct, half},
+      {"a VT320 shares mlterm's model, not its colours",
+       With(Facts("vt320", Entry(0)), [](auto &f) { Secondary(f, 24, 0); }), cells,
+       ColourDepth::None, CellStyle::Shades},
       {"a VT220's secondary attributes say nothing",
        With(Facts("xterm-256color", Entry(256)), [](auto &f) { Secondary(f, 1, 95); }), cells,
        ColourDepth::Indexed256, half},
