@@ -60,8 +60,8 @@ void ReadSecondaryAttributes(std::string_view sequence, TerminalAnswers &answers
     } else if (character >= '0' && character <= '9') {
       unsigned &number = numbers[which];
       const auto digit = static_cast<unsigned>(character - '0');
-      number = number > (SecondaryNumberLimit - digit) / 10 ? SecondaryNumberLimit
-                                                            : number * 10 + digit;
+      number =
+          number > (SecondaryNumberLimit - digit) / 10 ? SecondaryNumberLimit : number * 10 + digit;
     } else {
       return;  // no answer of this kind
     }

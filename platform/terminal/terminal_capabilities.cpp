@@ -52,7 +52,7 @@ bool DirectColourHinted(const EnvironmentFacts &environment) {
 // (kitty(0.26.5), WezTerm 20230712, foot(1.13.1), ...) or by the one their
 // secondary attributes stand for (VTE, Konsole, mlterm).
 bool DrawsDirectColour(std::string_view name) {
-  constexpr std::string_view Known[] = {"kitty",   "WezTerm", "foot", "contour", "iTerm2",
+  constexpr std::string_view Known[] = {"kitty",   "WezTerm", "foot",    "contour", "iTerm2",
                                         "ghostty", "VTE",     "Konsole", "mlterm"};
   return std::ranges::any_of(Known, [name](std::string_view known) {
     return StartsWith(name, known) &&

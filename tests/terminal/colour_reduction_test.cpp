@@ -125,9 +125,9 @@ const std::vector<Landscape> &GoldenLandscapes() {
       const golden::RunResults results = golden::Run(run);
       Landscape landscape{run.Name, results.Video, {}};
       for (std::size_t i = 0; i < landscape.Palette.size(); ++i) {
-        landscape.Palette[i] = Rgb8{pc::Expand6To8(results.Dac[3 * i]),
-                                    pc::Expand6To8(results.Dac[3 * i + 1]),
-                                    pc::Expand6To8(results.Dac[3 * i + 2])};
+        landscape.Palette[i] =
+            Rgb8{pc::Expand6To8(results.Dac[3 * i]), pc::Expand6To8(results.Dac[3 * i + 1]),
+                 pc::Expand6To8(results.Dac[3 * i + 2])};
       }
       all.push_back(std::move(landscape));
     }
@@ -214,18 +214,20 @@ TEST_F(ColourReductionTest, OnTheGoldenLandscapesWaterKeepsItsHueAndSlopesHaveFe
     Terminal Shown;
     double HueError;        // degrees at most
     double SpecksPerMille;  // at most
-  } bounds[] = {{Terminals[0], 5, 9},  {Terminals[1], 15, 28}, {Terminals[2], 15, 7},
-                {Terminals[3], 15, 2}, {Terminals[4], 8, 8}};
+  } bounds[] = {{Terminals[0], 5, 9},
+                {Terminals[1], 15, 28},
+                {Terminals[2], 15, 7},
+                {Terminals[3], 15, 2},
+                {Terminals[4], 8, 8}};
   for (const auto &bound : bounds) {
     SCOPED_TRACE(bound.Shown.Name);
     double hueErrors = 0;
     long slopes = 0;
     long specks = 0;
     for (const Landscape &landscape : GoldenLandscapes()) {
-      const Judgement judgement =
-          Judge(landscape, pc::ReduceColours(landscape.Palette, bound.Shown.Depth,
-                                             bound.Shown.Console),
-                bound.Shown.Console);
+      const Judgement judgement = Judge(
+          landscape, pc::ReduceColours(landscape.Palette, bound.Shown.Depth, bound.Shown.Console),
+          bound.Shown.Console);
       EXPECT_LE(judgement.WaterHueError, bound.HueError) << landscape.Name;
       hueErrors = std::max(hueErrors, judgement.WaterHueError);
       slopes += judgement.Slopes;
@@ -234,8 +236,8 @@ TEST_F(ColourReductionTest, OnTheGoldenLandscapesWaterKeepsItsHueAndSlopesHaveFe
     ASSERT_GT(slopes, 100000) << "the landscapes have too few slopes to judge by";
     EXPECT_LE(1000.0 * static_cast<double>(specks) / static_cast<double>(slopes),
               bound.SpecksPerMille)
-        << specks << " specks in " << slopes << " cells of slopes; water's hue off by "
-        << hueErrors << " degrees at most";
+        << specks << " specks in " << slopes << " cells of slopes; water's hue off by " << hueErrors
+        << " degrees at most";
   }
 }
 
