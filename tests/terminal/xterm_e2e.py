@@ -83,8 +83,9 @@ class Xterm:
             ["xterm", *xterm_options, "-geometry", "160x50", "-l", "-lf", self.log,
              "-e", "sh", "-c", command, program, *options],
             env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.window = wait_for(self._window, 20, "the xterm window")
-        self.program = wait_for(lambda: self._program(program), 20, "the program in xterm")
+        # A loaded machine has been seen to take over 20 s to show the window.
+        self.window = wait_for(self._window, 60, "the xterm window")
+        self.program = wait_for(lambda: self._program(program), 60, "the program in xterm")
 
     def _window(self):
         found = self.xvfb.tool("xdotool", "search", "--onlyvisible", "--pid",
