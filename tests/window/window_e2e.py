@@ -311,7 +311,10 @@ def case_window_destroyed(program):
             for stage in ("generation", "waiting"):
                 name = f"{stage}{' under openbox' if managed else ''}"
                 with Run(program, xvfb, *STAGE_OPTIONS[stage]) as run:
-                    reach(run, stage)
+                    try:
+                        reach(run, stage)
+                    except Failure as failure:
+                        raise Failure(f"{name}: {failure}") from None
                     if manager:
                         check(manager.framed(run.window), f"{name}: the window has no frame")
                     moment = run.moment()
