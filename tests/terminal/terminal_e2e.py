@@ -671,7 +671,8 @@ def no_alternate_screen(tmux):
     shell(tmux)
     tmux.type("echo earlier output; echo more of it")
     tmux.keys("Enter")
-    wait_for(lambda: "more of it\n" in tmux.screen(), 10, "the shell's output")
+    # The output's own line, not the end of the command line typed.
+    wait_for(lambda: "more of it" in tmux.screen().split("\n"), 10, "the shell's output")
 
 
 def check_clean_end(tmux, what):
