@@ -63,11 +63,27 @@ double Linear(std::uint8_t component) {
 // this many times over, so that hue wins over grey. With 240 there is no need.
 float ChromaWeight(ColourDepth depth) { return depth == ColourDepth::Indexed256 ? 1.0F : 3.0F; }
 
-float Distance(const Oklab &from, float chromaWeight, const Oklab &to) {
+// How much more a difference of colour counts than one of lightness. The
+// 256-colour cube's steps are coarse: weighed as the eye weighs them, a
+// colour goes as readily to a neighbour of another hue (the sea (69,73,182)
+// to the teal (0,95,175), 24 degrees off, for 0.070 against 0.073 to
+// (95,95,175)) or to a grey as to one a shade lighter or darker, and a slope
+// of shades turns into specks of another hue. A shade off is what a relief
+// map shows anyway.
+double ColourWeight(ColourDepth depth) { return depth == ColourDepth::Indexed256 ? 2.0 : 1.0; }
+
+struct Weights {
+  float Chroma;   // of the picture's colour, against the terminal's
+  double Colour;  // of the difference of colour, against that of lightness
+};
+
+Weights WeightsOf(ColourDepth depth) { return Weights{ChromaWeight(depth), ColourWeight(depth)}; }
+
+float Distance(const Oklab &from, const Weights &weights, const Oklab &to) {
   const double dl = static_cast<double>(from.L) - to.L;
-  const double da = static_cast<double>(chromaWeight) * from.A - to.A;
-  const double db = static_cast<double>(chromaWeight) * from.B - to.B;
-  return static_cast<float>(dl * dl + da * da + db * db);
+  const double da = static_cast<double>(weights.Chroma) * from.A - to.A;
+  const double db = static_cast<double>(weights.Chroma) * from.B - to.B;
+  return static_cast<float>(dl * dl + weights.Colour * (da * da + db * db));
 }
 
 // Blue as OKLab has it: a hue between about -130 and -50 degrees with some
@@ -98,7 +114,7 @@ std::vector<Candidate> Candidates(ColourDepth depth, bool console) {
   return candidates;
 }
 
-std::uint8_t Nearest(const Oklab &colour, float chromaWeight,
+std::uint8_t Nearest(const Oklab &colour, const Weights &weights,
                      const std::vector<Candidate> &candidates) {
   // A blue stays a blue where the terminal has one.
   const bool blue = IsBlue(colour);
@@ -110,7 +126,7 @@ std::uint8_t Nearest(const Oklab &colour, float chromaWeight,
     if (haveBlue && !candidate.Blue) {
       continue;
     }
-    const float distance = Distance(colour, chromaWeight, candidate.Colour);
+    const float distance = Distance(colour, weights, candidate.Colour);
     if (distance < best) {
       best = distance;
       number = candidate.Number;
@@ -127,7 +143,7 @@ std::size_t EntryOf(int band, int shade) {
 // For one shade, the land bands onto candidates with the least total distance
 // such that a higher band is never darker than a lower one: a shortest path
 // through bands x candidates (sorted by lightness), one prefix minimum a band.
-void MapLandShade(const PaletteColours &palette, int shade, float chromaWeight,
+void MapLandShade(const PaletteColours &palette, int shade, const Weights &weights,
                   const std::vector<Candidate> &candidates, ColourMap &map) {
   std::vector<std::size_t> order(candidates.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
@@ -148,7 +164,7 @@ void MapLandShade(const PaletteColours &palette, int shade, float chromaWeight,
         runningBest = cost[position];
         runningFrom = position;
       }
-      const float here = Distance(colour, chromaWeight, candidates[order[position]].Colour);
+      const float here = Distance(colour, weights, candidates[order[position]].Colour);
       cost[position] =
           band == 0
               ? here
@@ -161,6 +177,55 @@ void MapLandShade(const PaletteColours &palette, int shade, float chromaWeight,
   for (int band = Bands - 1; band >= 0; --band) {
     map[EntryOf(FirstLandBand + band, shade)] = candidates[order[position]].Number;
     position = from[static_cast<std::size_t>(band)][position];
+  }
+}
+
+double Apart(const Oklab &a, const Oklab &b) {
+  const double dl = static_cast<double>(a.L) - b.L;
+  const double da = static_cast<double>(a.A) - b.A;
+  const double db = static_cast<double>(a.B) - b.B;
+  return std::sqrt(dl * dl + da * da + db * db);
+}
+
+// Whether b, shown between a and c, leaves the way from a to c by more than
+// a shade's step: a speck that stands out from both.
+bool Detour(const Oklab &a, const Oklab &b, const Oklab &c) {
+  constexpr double Allowed = 0.05;
+  return Apart(a, b) + Apart(b, c) > Apart(a, c) + Allowed;
+}
+
+// Along a land band the shades are a smooth slope of brightness, which a
+// slope of the land shows as neighbouring cells. A shade whose colour leaves the
+// way between its neighbours' takes the nearer of theirs instead, as long
+// as land keeps its order of lightness among the bands of that shade.
+void SmoothShades(const PaletteColours &palette, const Weights &weights, bool console,
+                  ColourMap &map) {
+  const auto shown = [&map, console](std::size_t entry) {
+    return ToOklab(TerminalColour(map[entry], console));
+  };
+  for (int band = FirstLandBand; band <= LastLandBand; ++band) {
+    for (int shade = 2; shade < Shades; ++shade) {
+      const std::size_t below = EntryOf(band, shade - 1);
+      const std::size_t here = EntryOf(band, shade);
+      const std::size_t above = EntryOf(band, shade + 1);
+      if (!Detour(shown(below), shown(here), shown(above))) {
+        continue;
+      }
+      const Oklab colour = ToOklab(palette[here]);
+      float best = std::numeric_limits<float>::max();
+      for (const std::uint8_t option : {map[below], map[above]}) {
+        const Oklab candidate = ToOklab(TerminalColour(option, console));
+        if ((band > FirstLandBand && candidate.L < shown(EntryOf(band - 1, shade)).L) ||
+            (band < LastLandBand && candidate.L > shown(EntryOf(band + 1, shade)).L)) {
+          continue;
+        }
+        const float distance = Distance(colour, weights, candidate);
+        if (distance < best) {
+          best = distance;
+          map[here] = option;
+        }
+      }
+    }
   }
 }
 
@@ -213,13 +278,14 @@ ColourMap ReduceColours(const PaletteColours &palette, ColourDepth depth, bool c
   if (candidates.empty()) {
     return map;
   }
-  const float weight = ChromaWeight(depth);
+  const Weights weights = WeightsOf(depth);
   for (std::size_t i = 0; i < palette.size(); ++i) {
-    map[i] = Nearest(ToOklab(palette[i]), weight, candidates);
+    map[i] = Nearest(ToOklab(palette[i]), weights, candidates);
   }
   for (int shade = 1; shade <= Shades; ++shade) {
-    MapLandShade(palette, shade, weight, candidates, map);
+    MapLandShade(palette, shade, weights, candidates, map);
   }
+  SmoothShades(palette, weights, console, map);
   return map;
 }
 
@@ -227,7 +293,7 @@ std::uint8_t DarkCounterpart(std::uint8_t colour, bool console) {
   if (colour < 8) {
     return colour;
   }
-  return Nearest(ToOklab(TerminalColour(colour, console)), 1.0F,
+  return Nearest(ToOklab(TerminalColour(colour, console)), Weights{1.0F, 1.0},
                  Candidates(ColourDepth::Indexed8, console));
 }
 

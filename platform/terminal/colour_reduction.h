@@ -1,7 +1,9 @@
 // Fewer colours: the picture's 256 palette entries onto the colours a terminal
 // has (its 256-colour palette, 16 or 8), chosen in the OKLab space, where
-// distances are as the eye sees them. The land bands keep their order of
-// lightness, shade by shade, and water goes to a blue.
+// distances are as the eye sees them, a change of hue counting for more
+// than one of lightness. The land bands keep their order of lightness,
+// shade by shade, water goes to a blue, and a slope of shades takes no
+// colour that stands out from both of its neighbours'.
 #pragma once
 
 #include <array>

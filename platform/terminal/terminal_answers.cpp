@@ -1,5 +1,7 @@
 #include "terminal_answers.h"
 
+#include <array>
+
 namespace pc {
 
 namespace {
@@ -44,6 +46,31 @@ void ReadAttributes(std::string_view sequence, TerminalAnswers &answers) {
   }
 }
 
+// Secondary device attributes, ESC [ > model ; version ; ... c: the first
+// two numbers, each empty as 0.
+void ReadSecondaryAttributes(std::string_view sequence, TerminalAnswers &answers) {
+  const std::string_view parameters = sequence.substr(3, sequence.size() - 4);
+  std::array<unsigned, 2> numbers{};
+  std::size_t which = 0;
+  for (const char character : parameters) {
+    if (character == ';') {
+      if (++which == numbers.size()) {
+        break;
+      }
+    } else if (character >= '0' && character <= '9') {
+      unsigned &number = numbers[which];
+      const auto digit = static_cast<unsigned>(character - '0');
+      number =
+          number > (SecondaryNumberLimit - digit) / 10 ? SecondaryNumberLimit : number * 10 + digit;
+    } else {
+      return;  // no answer of this kind
+    }
+  }
+  answers.Secondary = true;
+  answers.Model = numbers[0];
+  answers.Version = numbers[1];
+}
+
 // Whether text, the colour a terminal keeps as DECRQSS reports it, is the
 // 24-bit one set before the question: 38, 2, then 1, 2 and 3 (with or
 // without the empty colour space of the colon form).
@@ -74,6 +101,10 @@ void Name(std::string_view text, TerminalAnswers &answers) {
 void ReadAnswer(std::string_view sequence, TerminalAnswers &answers) {
   if (sequence.size() >= 4 && sequence.substr(0, 3) == "\x1b[?" && sequence.back() == 'c') {
     ReadAttributes(sequence, answers);
+    return;
+  }
+  if (sequence.size() >= 4 && sequence.substr(0, 3) == "\x1b[>" && sequence.back() == 'c') {
+    ReadSecondaryAttributes(sequence, answers);
     return;
   }
   std::string_view text;

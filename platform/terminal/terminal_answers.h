@@ -7,6 +7,9 @@
 // terminal answers once it has taken in all that came before: when that
 // answer is in, every answer that will come has come.
 // - Primary device attributes: 4 among the features means sixels.
+// - Secondary device attributes: a model number and a version, by which
+//   those that answer no XTVERSION are known (VTE, Konsole, mlterm), and
+//   the multiplexer that answers for itself (GNU screen, tmux).
 // - XTVERSION: the terminal's name and version, from those that have one.
 // - Only of a terminal that gave its name (so speaks control strings):
 //   XTGETTCAP for RGB and Tc, and DECRQSS of the colour just set to a 24-bit
@@ -20,19 +23,27 @@
 
 namespace pc {
 
-// The first round: attributes, name, then the status report request.
-inline constexpr std::string_view FirstQuestions = "\x1b[c\x1b[>0q\x1b[5n";
+// The first round: both attributes, name, then the status report request.
+inline constexpr std::string_view FirstQuestions = "\x1b[c\x1b[>c\x1b[>0q\x1b[5n";
 // The second round: the terminal's own terminfo for RGB and Tc, the colour
 // it keeps after a 24-bit one is set (reset at once), then the request.
 inline constexpr std::string_view ColourQuestions =
     "\x1bP+q524742\x1b\\\x1bP+q5463\x1b\\"
     "\x1b[38;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m\x1b[5n";
 
+// Numbers in the secondary attributes larger than this are kept as this.
+inline constexpr unsigned SecondaryNumberLimit = 999999999;
+
 struct TerminalAnswers {
   enum class Direct { Unknown, Yes, No };
 
   bool Attributes = false;  // the device attributes came
   bool Sixels = false;      // and name sixels among the features
+  // The secondary attributes, ESC [ > model ; version ; ... c: the first
+  // two numbers (each at most SecondaryNumberLimit), where they came.
+  bool Secondary = false;
+  unsigned Model = 0;
+  unsigned Version = 0;
   Direct DirectColour = Direct::Unknown;
   // The name, as XTVERSION gives it (say "XTerm(379)"); empty without one.
   // Kept without allocation: it is read while the terminal is raw and

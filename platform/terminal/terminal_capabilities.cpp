@@ -49,9 +49,11 @@ bool DirectColourHinted(const EnvironmentFacts &environment) {
 }
 
 // Terminals that draw 24-bit colour, known by the name they answer with
-// (kitty(0.26.5), WezTerm 20230712, foot(1.13.1), ...).
+// (kitty(0.26.5), WezTerm 20230712, foot(1.13.1), ...) or by the one their
+// secondary attributes stand for (VTE, Konsole, mlterm).
 bool DrawsDirectColour(std::string_view name) {
-  constexpr std::string_view Known[] = {"kitty", "WezTerm", "foot", "contour", "iTerm2", "ghostty"};
+  constexpr std::string_view Known[] = {"kitty",   "WezTerm", "foot",    "contour", "iTerm2",
+                                        "ghostty", "VTE",     "Konsole", "mlterm"};
   return std::ranges::any_of(Known, [name](std::string_view known) {
     return StartsWith(name, known) &&
            (name.size() == known.size() || name[known.size()] == '(' || name[known.size()] == ' ');
@@ -106,6 +108,34 @@ unsigned long long LeadingNumber(const char *text) {
   return number;
 }
 
+// The terminal that the secondary attributes stand for, where they say it
+// alone (most others answer as a VT220 or an xterm would): empty for the rest.
+std::string_view SecondaryName(const TerminalAnswers &answers) {
+  if (!answers.Secondary) {
+    return {};
+  }
+  switch (answers.Model) {
+    case 65:
+      return "VTE";  // from 0.54 on: 65;7006;1 is VTE 0.70.6
+    case 24:
+      return "mlterm";  // 24;279;0 is mlterm 3.9.0
+    case 83:
+      return "GNU screen";  // which answers for itself, whatever it runs in
+    case 84:
+      return "tmux";
+    case 1:
+      return answers.Version == 115 ? "Konsole" : "";  // Konsole's answer, in all its versions
+    default:
+      return {};
+  }
+}
+
+// Who answered: the name XTVERSION gave, else the one the secondary
+// attributes stand for; empty when neither says.
+std::string_view AnsweredName(const TerminalAnswers &answers) {
+  return answers.Name().empty() ? SecondaryName(answers) : answers.Name();
+}
+
 }  // namespace
 
 GraphicsFacts GraphicsOf(const EnvironmentFacts &environment) {
@@ -139,11 +169,22 @@ namespace {
 
 // A title where the entry says so, and where the name is of a terminal that
 // has one: xterm's kin (which share its entries, and seldom the status line
-// capability), tmux, rxvt.
+// capability; Konsole and VTE among them), tmux, rxvt, mlterm.
 bool HasTitle(const TerminalFacts &facts, bool inTmux) {
   const char *term = facts.Environment.Term;
   return (facts.Terminfo.Found && facts.Terminfo.Title) || inTmux || StartsWith(term, "xterm") ||
-         StartsWith(term, "tmux") || StartsWith(term, "rxvt");
+         StartsWith(term, "tmux") || StartsWith(term, "rxvt") || StartsWith(term, "mlterm");
+}
+
+// GNU screen, known by the environment it gives its programs: STY, unless
+// TERM says tmux (tmux started inside screen inherits STY); or TERM=screen*
+// outside tmux, whose own TERM may be screen too. Where both are set and
+// TERM does not tell, screen is taken, the more limited of the two.
+bool ScreenByEnvironment(const EnvironmentFacts &environment) {
+  if (Set(environment.Sty)) {
+    return !StartsWith(environment.Term, "tmux");
+  }
+  return !Set(environment.Tmux) && StartsWith(environment.Term, "screen");
 }
 
 }  // namespace
@@ -164,18 +205,18 @@ TerminalChoice ChooseTerminalOutput(const TerminalFacts &facts) {
     choice.Style = colour == ColourOption::Never ? CellStyle::Shades
                    : facts.Utf8                  ? CellStyle::HalfBlocks
                                                  : CellStyle::ColourSpaces;
-    choice.Title = HasTitle(facts, Set(environment.Tmux));
+    choice.Title = HasTitle(facts, !ScreenByEnvironment(environment) && Set(environment.Tmux));
     return choice;
   }
 
   // A terminal that gives its name is the one that draws, whatever TERM and
   // the environment (which a program started from a multiplexer passes on to
-  // a terminal it opens) say.
-  const std::string_view name = facts.Answers.Name();
+  // a terminal it opens) say; a multiplexer answers for itself, so the
+  // innermost one is the one named.
+  const std::string_view name = AnsweredName(facts.Answers);
   const bool named = !name.empty();
-  const bool namedTmux = StartsWith(name, "tmux");
-  const bool inTmux = named ? namedTmux : Set(environment.Tmux);
-  const bool inScreen = !named && !inTmux && (Set(environment.Sty) || StartsWith(term, "screen"));
+  const bool inScreen = named ? name == "GNU screen" : ScreenByEnvironment(environment);
+  const bool inTmux = named ? StartsWith(name, "tmux") : !inScreen && Set(environment.Tmux);
   const bool multiplexer = inTmux || inScreen || (!named && StartsWith(term, "tmux"));
 
   // A multiplexer passes no pixel protocol through that the environment
@@ -213,7 +254,11 @@ TerminalChoice ChooseTerminalOutput(const TerminalFacts &facts) {
   if (xterm && (depth != ColourDepth::None || named)) {
     depth = AtLeast(depth, ColourDepth::Indexed256);
   }
-  if (named && DrawsDirectColour(name)) {
+  // A name the terminal gave outweighs an entry without colour; the model
+  // number of the secondary attributes, which a real VT320 or VT525 shares,
+  // does not.
+  if (named && DrawsDirectColour(name) &&
+      (!facts.Answers.Name().empty() || depth != ColourDepth::None)) {
     depth = ColourDepth::Direct;
   }
   // A terminal whose entry has no colour at all is taken at its word; the
@@ -225,8 +270,9 @@ TerminalChoice ChooseTerminalOutput(const TerminalFacts &facts) {
     // environment hints at it and the terminal did not say otherwise.
     const bool tmuxTells = inTmux && facts.Tmux.Asked && facts.Tmux.HasClient;
     if (inScreen) {
-      // GNU screen has no 24-bit colour, whatever the terminal outside it has.
-      depth = AtMost(depth, ColourDepth::Indexed256);
+      // GNU screen has no 24-bit colour, whatever the terminal outside it
+      // has; its entry says 8, but it passes the bright 8 on as well.
+      depth = AtLeast(AtMost(depth, ColourDepth::Indexed256), ColourDepth::Indexed16);
     } else if (asked == TerminalAnswers::Direct::Yes ||
                (tmuxTells
                     ? facts.Tmux.Rgb

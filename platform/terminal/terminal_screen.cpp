@@ -471,9 +471,12 @@ void TerminalScreen::PresentFrame(bool settle) {
     painter_->Compose(frame_, video_, composer_.Colours(), budget);
     filled = painter_->Pending() && link_.Budget() <= budget;
   }
-  status_.Compose(
-      frame_, writer_, layout_, video_,
-      finished_ && landscape_ ? "Landscape " + LandscapeName(*landscape_) : std::string());
+  // Over a slow link the picture goes first: the name waits until nothing
+  // of the picture is left to send.
+  const bool named =
+      finished_ && landscape_ && (cells_ ? !cellFrame_.Pending() : !painter_->Pending());
+  status_.Compose(frame_, writer_, layout_, video_,
+                  named ? "Landscape " + LandscapeName(*landscape_) : std::string());
   dirty_ = Area{};
   if (frame_.size() == BeginFrame.size()) {
     return;  // nothing changed
@@ -498,13 +501,17 @@ void TerminalScreen::PresentFrame(bool settle) {
 void TerminalScreen::ClearToBlack() {
   const Cell blank = composer_.Uniform(0);
   if (blank.Background != AnyColour) {
-    if (!erasesInColour_) {
-      return;
-    }
+    // Erased to the terminal's own background, the cells would show it (a
+    // light one, say) until each is drawn, and cells still unfinished wait:
+    // where erasing takes no colour, the blanks are written.
     writer_.Background(frame_, blank.Background);
     for (int row = 0; row < layout_.Height; ++row) {
       writer_.MoveTo(frame_, layout_.Left, layout_.Top + row);
-      AnsiWriter::EraseCells(frame_, layout_.Width);
+      if (erasesInColour_) {
+        AnsiWriter::EraseCells(frame_, layout_.Width);
+      } else {
+        frame_.append(static_cast<std::size_t>(layout_.Width), ' ');
+      }
     }
     writer_.ResetAttributes(frame_);
   }

@@ -91,7 +91,8 @@ class TerminalScreen final : public Screen {
   void PresentFrame(bool settle = true);
 
   // The picture's cells as a cleared mode 13h screen shows them, black,
-  // where the terminal can erase them so: the cells then need not be sent.
+  // erased so where the terminal can, else written as blanks; the cells
+  // then need not be sent. Not without colour: the terminal's own is kept.
   void ClearToBlack();
 
   // True when the frame is full before all that changed is in it.

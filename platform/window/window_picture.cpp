@@ -228,7 +228,12 @@ void WindowPicture::Destroy() {
   DestroyRenderer();
   if (window_ != nullptr) {
     NoteOwnWindow(nullptr);
-    SDL_DestroyWindow(window_);
+    // SDL's teardown of a window it thinks shown waits for the server to
+    // report it unmapped, which one that another client destroyed never is:
+    // SDL keeps it, and the run ends without asking more of it.
+    if (!WindowDestroyed()) {
+      SDL_DestroyWindow(window_);
+    }
     window_ = nullptr;
   }
 }

@@ -307,11 +307,13 @@ void WindowScreen::Close(int code) {
 
 void WindowScreen::Shutdown() {
   picture_.Destroy();
-  if (started_) {
+  // SDL's video ends by destroying the windows it still has: not one that
+  // another client destroyed (see WindowPicture::Destroy).
+  if (started_ && !WindowDestroyed()) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     SDL_Quit();
-    started_ = false;
   }
+  started_ = false;
   if (carriageReturnHeld_) {
     carriageReturnHeld_ = false;
     std::fputc('\r', stdout);

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <numbers>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "golden/golden_runs.h"
 #include "palette.h"
 #include "pc_model.h"
 #include "scripted_screen.h"
@@ -101,6 +105,139 @@ TEST_F(ColourReductionTest, OnlyColoursTheTerminalHas) {
       ASSERT_GE(number, range.First);
       ASSERT_LT(number, range.First + range.Count);
     }
+  }
+}
+
+// The golden landscapes' finished pictures, each with its palette.
+struct Landscape {
+  std::string Name;
+  std::vector<std::uint8_t> Video;  // 320 x 200 colour indices
+  pc::PaletteColours Palette;
+};
+
+const std::vector<Landscape> &GoldenLandscapes() {
+  static const std::vector<Landscape> landscapes = [] {
+    std::vector<Landscape> all;
+    for (const golden::GoldenCase &run : golden::GoldenCases()) {
+      if (run.Key) {
+        continue;  // cut short: half a picture
+      }
+      const golden::RunResults results = golden::Run(run);
+      Landscape landscape{run.Name, results.Video, {}};
+      for (std::size_t i = 0; i < landscape.Palette.size(); ++i) {
+        landscape.Palette[i] =
+            Rgb8{pc::Expand6To8(results.Dac[3 * i]), pc::Expand6To8(results.Dac[3 * i + 1]),
+                 pc::Expand6To8(results.Dac[3 * i + 2])};
+      }
+      all.push_back(std::move(landscape));
+    }
+    return all;
+  }();
+  return landscapes;
+}
+
+double Apart(const pc::Oklab &a, const pc::Oklab &b) {
+  return std::hypot(a.L - b.L, a.A - b.A, a.B - b.B);
+}
+
+// The angle between two colours' hues, in degrees; 90 where the shown one
+// has no hue left (a grey).
+double HueError(const pc::Oklab &colour, const pc::Oklab &shown) {
+  if (std::hypot(shown.A, shown.B) < 0.02) {
+    return 90.0;
+  }
+  const double turn = std::remainder(std::atan2(colour.B, colour.A) - std::atan2(shown.B, shown.A),
+                                     2 * std::numbers::pi);
+  return std::fabs(turn) * 180 / std::numbers::pi;
+}
+
+struct Judgement {
+  double WaterHueError = 0;  // mean over the water's cells, degrees
+  long Slopes = 0;           // cells between two others on a smooth slope, both ways
+  long Specks = 0;           // of those, shown off the way between their neighbours
+};
+
+// What the eye sees of one landscape shown through the map, cell by cell:
+// how far the water's hue turns, and how many cells of a smooth slope (its
+// neighbours, left and right or above and below, of two different colours
+// close together, with the cell's own between them) take a colour that
+// leaves the way between the neighbours' by more than a shade's step.
+Judgement Judge(const Landscape &landscape, const ColourMap &map, bool console) {
+  std::array<pc::Oklab, 256> colour{};
+  std::array<pc::Oklab, 256> shown{};
+  for (std::size_t i = 0; i < colour.size(); ++i) {
+    colour[i] = pc::ToOklab(landscape.Palette[i]);
+    shown[i] = pc::ToOklab(pc::TerminalColour(map[i], console));
+  }
+  const auto at = [&landscape](int x, int y) {
+    return landscape.Video[static_cast<std::size_t>(y * 320 + x)];
+  };
+  Judgement judgement;
+  double hueErrors = 0;
+  long waterCells = 0;
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      const std::uint8_t here = at(x, y);
+      // The water's two darkest shades are all but black, of no hue to keep.
+      if (here / 15 == WaterBand && here % 15 >= 3) {
+        hueErrors += HueError(colour[here], shown[here]);
+        ++waterCells;
+      }
+      for (const auto &[dx, dy] : {std::pair{1, 0}, std::pair{0, 1}}) {
+        if (x < dx || y < dy || x + dx >= 320 || y + dy >= 200) {
+          continue;
+        }
+        const std::uint8_t before = at(x - dx, y - dy);
+        const std::uint8_t after = at(x + dx, y + dy);
+        const double span = Apart(colour[before], colour[after]);
+        if (before == after || span > 0.12 ||
+            Apart(colour[before], colour[here]) + Apart(colour[here], colour[after]) >
+                span + 0.01) {
+          continue;  // no smooth slope through here
+        }
+        ++judgement.Slopes;
+        const double way = Apart(shown[before], shown[here]) + Apart(shown[here], shown[after]);
+        judgement.Specks += way > Apart(shown[before], shown[after]) + 0.05 ? 1 : 0;
+      }
+    }
+  }
+  judgement.WaterHueError = hueErrors / static_cast<double>(std::max(waterCells, 1L));
+  return judgement;
+}
+
+// On the golden landscapes the sea keeps its blue ((69, 73, 182) goes to
+// (95, 95, 175), not to the teal (0, 95, 175) 24 degrees off) and slopes
+// show few specks of another colour: under bounds for each terminal, as a
+// share of the slopes' cells.
+TEST_F(ColourReductionTest, OnTheGoldenLandscapesWaterKeepsItsHueAndSlopesHaveFewSpecks) {
+  const struct {
+    Terminal Shown;
+    double HueError;        // degrees at most
+    double SpecksPerMille;  // at most
+  } bounds[] = {{Terminals[0], 5, 9},
+                {Terminals[1], 15, 28},
+                {Terminals[2], 15, 7},
+                {Terminals[3], 15, 2},
+                {Terminals[4], 8, 8}};
+  for (const auto &bound : bounds) {
+    SCOPED_TRACE(bound.Shown.Name);
+    double hueErrors = 0;
+    long slopes = 0;
+    long specks = 0;
+    for (const Landscape &landscape : GoldenLandscapes()) {
+      const Judgement judgement = Judge(
+          landscape, pc::ReduceColours(landscape.Palette, bound.Shown.Depth, bound.Shown.Console),
+          bound.Shown.Console);
+      EXPECT_LE(judgement.WaterHueError, bound.HueError) << landscape.Name;
+      hueErrors = std::max(hueErrors, judgement.WaterHueError);
+      slopes += judgement.Slopes;
+      specks += judgement.Specks;
+    }
+    ASSERT_GT(slopes, 100000) << "the landscapes have too few slopes to judge by";
+    EXPECT_LE(1000.0 * static_cast<double>(specks) / static_cast<double>(slopes),
+              bound.SpecksPerMille)
+        << specks << " specks in " << slopes << " cells of slopes; water's hue off by " << hueErrors
+        << " degrees at most";
   }
 }
 

@@ -121,4 +121,38 @@ TEST(TerminalAnswers, ReadsWhatTheTerminalSays) {
   }
 }
 
+// The secondary attributes' first two numbers, as VTE, Konsole, mlterm,
+// GNU screen and tmux answer them (measured), and at the edges.
+TEST(TerminalAnswers, ReadsTheSecondaryAttributes) {
+  const struct {
+    const char *Name;
+    std::string Sequence;
+    bool Secondary;
+    unsigned Model;
+    unsigned Version;
+  } cases[] = {
+      {"VTE 0.70", "\x1b[>65;7006;1c", true, 65, 7006},
+      {"Konsole", "\x1b[>1;115;0c", true, 1, 115},
+      {"mlterm 3.9", "\x1b[>24;279;0c", true, 24, 279},
+      {"GNU screen 4.9", "\x1b[>83;40900;0c", true, 83, 40900},
+      {"tmux", "\x1b[>84;0;0c", true, 84, 0},
+      {"no numbers", "\x1b[>c", true, 0, 0},
+      {"an empty model", "\x1b[>;5c", true, 0, 5},
+      {"more than three", "\x1b[>1;2;3;4;5c", true, 1, 2},
+      {"a number too long", "\x1b[>" + std::string(40, '9') + ";12345678901c", true,
+       pc::SecondaryNumberLimit, pc::SecondaryNumberLimit},
+      {"a colon is none of it", "\x1b[>1:2c", false, 0, 0},
+      {"primary attributes", "\x1b[?65;1;9c", false, 0, 0},
+      {"another answer of the kind", "\x1b[>0;1q", false, 0, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name);
+    pc::TerminalAnswers answers;
+    pc::ReadAnswer(c.Sequence, answers);
+    EXPECT_EQ(answers.Secondary, c.Secondary);
+    EXPECT_EQ(answers.Model, c.Model);
+    EXPECT_EQ(answers.Version, c.Version);
+  }
+}
+
 }  // namespace

@@ -49,6 +49,13 @@ void Named(TerminalFacts &facts, std::string_view name) {
   facts.Answers.NameLength = name.size();
 }
 
+// The terminal answered the secondary device attributes.
+void Secondary(TerminalFacts &facts, unsigned model, unsigned version) {
+  facts.Answers.Secondary = true;
+  facts.Answers.Model = model;
+  facts.Answers.Version = version;
+}
+
 using Direct = pc::TerminalAnswers::Direct;
 using pc::ColourOption;
 
@@ -120,8 +127,45 @@ const std::vector<Case> &Cases() {
        cells, ColourDepth::Indexed256, half},
       {"screen-256color without STY", Facts("screen-256color", Entry(256)), cells,
        ColourDepth::Indexed256, half},
-      {"plain screen", With(Facts("screen", Entry(8)), [](auto &f) { f.Environment.Sty = "1.a"; }),
-       cells, ColourDepth::Indexed8, half},
+      {"plain screen passes the bright colours",
+       With(Facts("screen", Entry(8)), [](auto &f) { f.Environment.Sty = "1.a"; }), cells,
+       ColourDepth::Indexed16, half},
+      // GNU screen started inside tmux: TMUX inherited, the outer tmux asked
+      // (its client has RGB); screen is what draws.
+      {"screen inside tmux, by its answer",
+       With(Facts("screen", Entry(8)),
+            [](auto &f) {
+              f.Environment.Sty = "2.pts-0.host";
+              f.Environment.Tmux = "/tmp/tmux-0/default,1,0";
+              f.Environment.TermProgram = "tmux";
+              f.Tmux = {true, true, true};
+              f.Answers.Attributes = true;
+              Secondary(f, 83, 40900);
+            }),
+       cells, ColourDepth::Indexed16, half},
+      {"screen inside tmux, by its environment",
+       With(Facts("screen", Entry(8)),
+            [](auto &f) {
+              f.Environment.Sty = "2.pts-0.host";
+              f.Environment.Tmux = "/tmp/tmux-0/default,1,0";
+              f.Tmux = {true, true, true};
+            }),
+       cells, ColourDepth::Indexed16, half},
+      {"tmux inside screen: STY inherited, TERM says tmux",
+       With(Facts("tmux-256color", Entry(256)),
+            [](auto &f) {
+              f.Environment.Sty = "2.pts-0.host";
+              f.Environment.Tmux = "/tmp/tmux-0/default,1,0";
+              f.Tmux = {true, true, true};
+            }),
+       cells, ColourDepth::Direct, half},
+      {"screen over ssh: no STY, its answer",
+       With(Facts("screen", Entry(8)),
+            [](auto &f) {
+              f.Environment.ColorTerm = "truecolor";
+              Secondary(f, 83, 40900);
+            }),
+       cells, ColourDepth::Indexed16, half},
       // tmux: what its client can do.
       {"tmux, client with RGB",
        With(Facts("tmux-256color", Entry(256)),
@@ -172,7 +216,7 @@ const std::vector<Case> &Cases() {
               f.Environment.Sty = "1.a";
               f.Graphics.Kitty = true;
             }),
-       cells, ColourDepth::Indexed8, half},
+       cells, ColourDepth::Indexed16, half},
       // The locale: without UTF-8 blanks on colours, or shades without colour.
       {"LANG=C", Facts("xterm-256color", Entry(256), false), cells, ColourDepth::Indexed256,
        CellStyle::ColourSpaces},
@@ -190,7 +234,7 @@ const std::vector<Case> &Cases() {
               f.Environment.Sty = "1.a";
               f.Environment.XtermVersion = "XTerm(379)";
             }),
-       cells, ColourDepth::Indexed8, half},
+       cells, ColourDepth::Indexed16, half},
       {"xterm's environment with TERM=vt100",
        With(Facts("vt100", Entry(0)), [](auto &f) { f.Environment.XtermVersion = "XTerm(379)"; }),
        cells, ColourDepth::None, CellStyle::Shades},
@@ -256,6 +300,45 @@ const std::vector<Case> &Cases() {
             [](auto &f) {
               f.Environment.Sty = "1.a";
               f.Environment.ColorTerm = "truecolor";
+            }),
+       cells, ColourDepth::Indexed256, half},
+      // Known by the secondary attributes alone, with nothing in the
+      // environment (as over ssh), each as measured.
+      {"VTE 0.70 by its secondary attributes",
+       With(Facts("xterm-256color", Entry(256)),
+            [](auto &f) {
+              f.Answers.Attributes = true;
+              Secondary(f, 65, 7006);
+            }),
+       cells, ColourDepth::Direct, half},
+      {"Konsole by its secondary attributes",
+       With(Facts("xterm-256color", Entry(256)),
+            [](auto &f) {
+              f.Answers.Attributes = true;
+              f.Answers.Sixels = true;
+              Secondary(f, 1, 115);
+            }),
+       PictureKind::Sixels, ColourDepth::Direct, half},
+      {"mlterm by its secondary attributes",
+       With(Facts("mlterm", Entry(8)),
+            [](auto &f) {
+              f.Answers.Attributes = true;
+              f.Answers.Sixels = true;
+              f.Graphics.Sixels = true;
+              Secondary(f, 24, 279);
+            }),
+       PictureKind::Sixels, ColourDepth::Direct, half},
+      {"a VT320 shares mlterm's model, not its colours",
+       With(Facts("vt320", Entry(0)), [](auto &f) { Secondary(f, 24, 0); }), cells,
+       ColourDepth::None, CellStyle::Shades},
+      {"a VT220's secondary attributes say nothing",
+       With(Facts("xterm-256color", Entry(256)), [](auto &f) { Secondary(f, 1, 95); }), cells,
+       ColourDepth::Indexed256, half},
+      {"XTVERSION's name over the secondary attributes",
+       With(Facts("xterm", Entry(8)),
+            [](auto &f) {
+              Named(f, "XTerm(379)");
+              Secondary(f, 65, 7006);
             }),
        cells, ColourDepth::Indexed256, half},
       {"kitty by its name",
@@ -464,17 +547,20 @@ TEST(TerminalCapabilities, TheTitleIsSetOnlyWhereTheTerminalHasOne) {
     const char *Term;
     bool InTmux;
     bool Title;
+    bool InScreen = false;  // started inside tmux: TMUX inherited
   };
   for (const Expected &e :
        {Expected{"xterm-256color", false, true}, Expected{"xterm", false, true},
         Expected{"tmux-256color", false, true}, Expected{"st-256color", false, true},
         Expected{"screen", true, true}, Expected{"screen.xterm-256color", false, false},
         Expected{"rxvt", false, true}, Expected{"rxvt-unicode-256color", false, true},
+        Expected{"screen", true, false, true}, Expected{"mlterm", false, true},
         Expected{"linux", false, false}, Expected{"vt100", false, false},
         Expected{"no-such-terminal-anywhere", false, false}}) {
     SCOPED_TRACE(e.Term);
     TerminalFacts facts = Facts(e.Term, pc::ReadTerminfo(e.Term).Facts);
     facts.Environment.Tmux = e.InTmux ? "/tmp/tmux-0/default,1,0" : nullptr;
+    facts.Environment.Sty = e.InScreen ? "2.pts-0.host" : nullptr;
     EXPECT_EQ(pc::ChooseTerminalOutput(facts).Title, e.Title);
     // Colours the user decided change nothing of it.
     facts.Colour = ColourOption::Indexed256;

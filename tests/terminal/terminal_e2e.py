@@ -671,7 +671,8 @@ def no_alternate_screen(tmux):
     shell(tmux)
     tmux.type("echo earlier output; echo more of it")
     tmux.keys("Enter")
-    wait_for(lambda: "more of it\n" in tmux.screen(), 10, "the shell's output")
+    # The output's own line, not the end of the command line typed.
+    wait_for(lambda: "more of it" in tmux.screen().split("\n"), 10, "the shell's output")
 
 
 def check_clean_end(tmux, what):
@@ -736,6 +737,28 @@ def case_gnu_screen(program, tmux):
     lines = text.split("\n")
     check(any(line.startswith("Landform") for line in lines),
           f"the notice does not start at column 1 inside screen: {lines[-6:]}")
+
+
+def case_plain_gnu_screen_inside_tmux(program, tmux):
+    # GNU screen started in a tmux pane (TMUX inherited, TERM=screen inside,
+    # whose entry says 8 colours; COLORTERM set): screen decides, not the
+    # tmux outside it, so the picture comes in the 16 colours screen passes
+    # on, never 256 or 24-bit ones, which screen would turn into noise.
+    session = f"landform-e2e-{os.getpid()}"
+    no_alternate_screen(tmux)
+    tmux.type(f"env TERM=tmux-256color COLORTERM=truecolor screen -q -S {session} sh -c "
+              f"'echo inner=$TERM; {program} --fast --terminal; echo rc=$?; sleep 1'")
+    tmux.keys("Enter")
+    coloured = wait_for_finished_picture(tmux, 30)
+    check("inner=screen\n" in tmux.screen(history=True), "TERM inside screen is not screen")
+    fields = sgr_fields(coloured) - {"", "0", "1", "22", "39", "49"}
+    sixteen = {str(n) for n in [*range(30, 38), *range(40, 48), *range(90, 98), *range(100, 108)]}
+    check(fields <= sixteen, f"codes beyond 16 colours: {sorted(fields - sixteen)[:12]}")
+    check(fields & {str(n) for n in [*range(90, 98), *range(100, 108)]},
+          f"no bright colours: {sorted(fields)}")
+    check(picture_extent(coloured), "no picture inside screen")
+    tmux.keys("x")
+    wait_for(lambda: "rc=0" in tmux.screen(), 10, "the run inside screen to end with 0")
 
 
 def case_linux_console(program, tmux):

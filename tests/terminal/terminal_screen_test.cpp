@@ -12,6 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -64,12 +65,13 @@ class TerminalScreenTest : public testing::Test {
   // A screen on the pty in 24-bit colour (or a pixel protocol), its frames
   // written through a non-blocking file of its own.
   pc::TerminalScreen &Open(bool fast, pc::ColourDepth depth = pc::ColourDepth::Direct,
-                           pc::PictureKind kind = pc::PictureKind::Cells) {
+                           pc::PictureKind kind = pc::PictureKind::Cells,
+                           bool erasesInColour = true) {
     pc::TerminalChoice choice;
     choice.Depth = depth;
     choice.Kind = kind;
     pc::TerminfoEntry terminfo;
-    terminfo.Facts.ErasesInColour = true;
+    terminfo.Facts.ErasesInColour = erasesInColour;
     const int output = open(ptsname(terminal_), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     EXPECT_GE(output, 0);
     screen_ = std::make_unique<pc::TerminalScreen>(pc::ScreenOptions{fast}, keys_, screenSide_,
@@ -146,6 +148,31 @@ TEST_F(TerminalScreenTest, HoldsFramesWhileTheLinkCarriesTheLastThenSendsTheMerg
   EXPECT_TRUE(HasColour(merged, Green));
   EXPECT_TRUE(HasColour(merged, Blue));
   EXPECT_FALSE(HasColour(merged, Red)) << "unchanged cells sent again";
+}
+
+// The first frame shows every cell of the picture black, whatever the
+// terminal's own background: erased in black where the terminal erases in a
+// colour, else written as black blanks; and no cell is sent again for it.
+TEST_F(TerminalScreenTest, TheFirstFramePaintsEveryCellOfThePictureBlack) {
+  const pc::PictureLayout layout = pc::FitPicture(pc::MakeTerminalSize(Columns, Rows, 0, 0), true);
+  for (const bool erases : {true, false}) {
+    SCOPED_TRACE(erases ? "erases in colour" : "erases to its own background");
+    picture_ = HandMadePicture();
+    pc::TerminalScreen &screen = Open(false, pc::ColourDepth::Direct, pc::PictureKind::Cells, erases);
+    screen.Present(picture_.TakeModeSet());
+    screen.Present(picture_.Take());
+    const std::string sent = Received();
+    const std::size_t black = sent.find("48;2;0;0;0m");
+    ASSERT_NE(black, std::string::npos);
+    const std::string cells = erases ? "\x1b[" + std::to_string(layout.Width) + "X"
+                                     : std::string(static_cast<std::size_t>(layout.Width), ' ');
+    for (int row = 0; row < layout.Height; ++row) {
+      const std::string move = "\x1b[" + std::to_string(layout.Top + row + 1) + ";" +
+                               std::to_string(layout.Left + 1) + "H" + cells;
+      EXPECT_NE(sent.find(move, black), std::string::npos) << "row " << row;
+    }
+    EXPECT_EQ(sent.find("\u2584"), std::string::npos) << "cells sent over the black";
+  }
 }
 
 // Paced, a cell partly drawn over black waits for the next frame, as it is
@@ -300,6 +327,42 @@ TEST_F(TerminalScreenTest, FallsBackFromImagesToCellsOnASlowLinkOnly) {
     EXPECT_EQ(statusAfterwards, c.FallsBack) << "the status line after the picture is redrawn";
     EXPECT_FALSE(imagesAfterwards) << "images after the cells";
   }
+
+// Over a slow link the finished picture's cells go before the landscape's
+// name on the status line: the name comes in the first frame that has room
+// for all the cells still to send, and no cell after it.
+TEST_F(TerminalScreenTest, OverASlowLinkTheCellsGoBeforeTheName) {
+  pc::TerminalScreen &screen = Open(true, pc::ColourDepth::Indexed256);
+  screen.Present(picture_.TakeModeSet());
+  pc::Frame named = picture_.Take();
+  named.Landscape = ClockReading{12, 34, 56, 78};
+  screen.Present(named);
+  std::string all;
+  // The terminal answers each frame 400 ms after it came: about 1 KB/s.
+  const auto answerSlowly = [&] {
+    const std::string sent = Received();
+    all += sent;
+    fakeNow += std::chrono::milliseconds(400);
+    Answer(sent);
+    return !sent.empty();
+  };
+  answerSlowly();
+  screen.TakeInput();
+  // Stripes along the top: more cells than a few frames of the link carry.
+  for (int x = 0; x < pc::VideoWidth; x += 4) {
+    picture_.Fill(x, 0, 4, 16, static_cast<std::uint8_t>(1 + x / 4 % 3));
+  }
+  screen.Present(picture_.Take());
+  // The picture is finished: the run waits for its key until all is out.
+  int quiet = 0;
+  for (int wait = 0; wait < 500 && quiet < 3; ++wait) {
+    screen.WaitForInput();
+    quiet = answerSlowly() ? 0 : quiet + 1;
+  }
+  const std::size_t name = all.find("Landscape 12:34:56.78");
+  ASSERT_NE(name, std::string::npos) << "the name never came";
+  EXPECT_EQ(all.find("48;5;", name), std::string::npos) << "cells sent after the name";
+  EXPECT_GT(std::count(all.begin(), all.end(), '\x1b'), 200) << "too few cells to need frames";
 }
 
 // The end takes in the answers still owed, so that none reaches the shell as

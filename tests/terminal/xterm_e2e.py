@@ -90,8 +90,9 @@ class Xterm:
              "-e", "sh", "-c", command, program, *options],
             env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.program_path = program
-        self.window = wait_for(self._window, 20, "the xterm window")
-        self.program = wait_for(lambda: self._program(program), 20, "the program in xterm")
+        # A loaded machine has been seen to take over 20 s to show the window.
+        self.window = wait_for(self._window, 60, "the xterm window")
+        self.program = wait_for(lambda: self._program(program), 60, "the program in xterm")
 
     def _window(self):
         found = self.xvfb.tool("xdotool", "search", "--onlyvisible", "--pid",
@@ -381,6 +382,54 @@ def case_kitty_images(program):
         end_with_key(kitty)
     finally:
         kitty.close()
+
+
+def frames_sent(log):
+    """What xterm was sent, cut after each frame's end (the end of a
+    synchronised update), as text."""
+    end = "\x1b[?2026l"
+    pieces = log.decode("utf-8", "replace").split(end)
+    return [piece + end for piece in pieces[:-1]]
+
+
+def case_light_background(program):
+    # A light xterm (-bg white): from the first frame on every cell of the
+    # picture shows the picture's black or its colours, never the terminal's
+    # own background, whether the terminal erases cells in a colour (TERM=xterm
+    # has bce) or not (tmux-256color has neither bce nor ech), and though
+    # cells still being drawn wait, paced, for a later frame. xterm's log is
+    # read back through pyte, frame by frame; the picture's cells are those
+    # of a colour of their own when the run is done.
+    import pyte  # pylint: disable=import-outside-toplevel
+    for entry in ("xterm", "tmux-256color"):
+        xterm = Xterm(program, ["--terminal"], ["-bg", "white", "-fg", "black", "-tn", entry])
+        try:
+            processes.wait_until_waiting(xterm.program, timeout=120)
+            end_with_key(xterm)
+            with open(xterm.log, "rb") as file:
+                frames = frames_sent(file.read())
+        finally:
+            xterm.close()
+        check(len(frames) > 10, f"TERM={entry}: {len(frames)} frames")
+        screen = pyte.Screen(160, 50)
+        stream = pyte.Stream(screen)
+        shown = []  # after each frame, the cells at the terminal's own background
+        for frame in frames:
+            stream.feed(frame)
+            shown.append({(x, y) for y in range(50) for x in range(160)
+                          if screen.buffer[y][x].bg == "default"})
+        coloured = [(x, y) for y in range(50) for x in range(160) if (x, y) not in shown[-1]]
+        check(len(coloured) > 160 * 40, f"TERM={entry}: a picture of {len(coloured)} cells")
+        left, right = min(x for x, _ in coloured), max(x for x, _ in coloured)
+        top, bottom = min(y for _, y in coloured), max(y for _, y in coloured)
+        picture = {(x, y) for x in range(left, right + 1) for y in range(top, bottom + 1)}
+        for number, default in enumerate(shown):
+            light = picture & default
+            check(not light, f"TERM={entry}: frame {number + 1} of {len(frames)} shows "
+                             f"{len(light)} cells of the picture at xterm's background, "
+                             f"such as {sorted(light)[:3]}")
+        print(f"TERM={entry}: {len(frames)} frames, the picture's {len(picture)} cells never "
+              "at the terminal's background")
 
 
 def case_no_color_variable(program):

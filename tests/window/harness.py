@@ -50,6 +50,62 @@ def program_environment(base, software_renderer=True):
     return env
 
 
+
+class WindowManager:
+    """openbox on the display, as a desktop has it: every window it manages
+    is reparented into a frame of its own. Ready once it has framed a window
+    of the harness's own. Measured here: openbox names itself on the root
+    window (_NET_SUPPORTING_WM_CHECK, then _OB_THEME last) before it frames
+    windows, and the first window mapped just after that is now and then
+    never framed nor shown (3 of 12 starts); the next one is."""
+
+    def __init__(self, xvfb):
+        from Xlib import X, display  # pylint: disable=import-outside-toplevel
+        self.process = subprocess.Popen(["openbox", "--sm-disable"], env=xvfb.environment(),
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.connection = display.Display(xvfb.display)
+        try:
+            root = self.connection.screen().root
+            theme = self.connection.intern_atom("_OB_THEME")
+
+            def running():
+                check(self.process.poll() is None, f"openbox ended ({self.process.returncode})")
+                return True
+            if not poll(lambda: running() and root.get_full_property(theme, 0), 60):
+                raise Failure("openbox never took the display")
+            deadline = time.monotonic() + 60
+            while True:
+                probe = root.create_window(0, 0, 16, 16, 0, X.CopyFromParent)
+                probe.map()
+                self.connection.sync()
+                framed = poll(lambda: running() and self.framed(probe.id), 2)
+                probe.destroy()
+                self.connection.sync()
+                if framed:
+                    break
+                if time.monotonic() > deadline:
+                    raise Failure("openbox never framed a window")
+        except BaseException:
+            self.stop()
+            raise
+
+    def framed(self, window):
+        """Whether the manager has put this window into a frame of its own."""
+        target = self.connection.create_resource_object("window", int(window))
+        tree = target.query_tree()
+        return tree.parent != tree.root
+
+    def stop(self):
+        self.connection.close()
+        processes.stop(self.process)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exception):
+        self.stop()
+
+
 class Run:
     """The program, started as a person starts it from a shell: SIGINT as the
     default, the signals in `ignored` ignored (as nohup does), the standard

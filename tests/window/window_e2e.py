@@ -4,6 +4,7 @@ sees in it, the keys typed into it, the signals sent to it, and how it ends.
 
 A case is a function case_NAME(program) below; CMake makes a test of each."""
 
+import contextlib
 import itertools
 import os
 import random
@@ -15,7 +16,7 @@ import subprocess
 import time
 
 # The window harness first: it makes tests/e2e importable.
-from harness import (STAGES, STATUS_TEXT_COLOUR, Run, colours_in, heights_growing, notice_lines,
+from harness import (STAGES, STATUS_TEXT_COLOUR, Run, WindowManager, colours_in, heights_growing, notice_lines,
                      picture_from_window, program_environment, reference_palette,
                      scaled_evenly, screenshot_palette, stage_shown)
 
@@ -300,16 +301,28 @@ def case_close(program):
 
 def case_window_destroyed(program):
     """The window destroyed by another client (as `xdotool windowclose`
-    does), while the heights grow or while the run waits: the run ends as if
-    it was closed, with the notice and exit code 0, and no word from Xlib."""
-    with Xvfb() as xvfb:
-        for stage in ("generation", "waiting"):
-            with Run(program, xvfb, *STAGE_OPTIONS[stage]) as run:
-                reach(run, stage)
-                xvfb.tool("xdotool", "windowclose", run.window)
-                ends_with_notice(run)
-                check(run.stderr() == "", f"{stage}: messages {run.stderr()!r}")
-                check(not run.leftovers(), f"{stage}: left processes {run.leftovers()}")
+    does), while the heights grow or while the run waits, on a bare display
+    and under a window manager (which has the window in its frame): the run
+    ends within a second as if it was closed, with the notice and exit code
+    0, and no word from Xlib."""
+    for managed in (False, True):
+        with Xvfb() as xvfb, contextlib.ExitStack() as stack:
+            manager = stack.enter_context(WindowManager(xvfb)) if managed else None
+            for stage in ("generation", "waiting"):
+                name = f"{stage}{' under openbox' if managed else ''}"
+                with Run(program, xvfb, *STAGE_OPTIONS[stage]) as run:
+                    try:
+                        reach(run, stage)
+                    except Failure as failure:
+                        raise Failure(f"{name}: {failure}") from None
+                    if manager:
+                        check(manager.framed(run.window), f"{name}: the window has no frame")
+                    moment = run.moment()
+                    xvfb.tool("xdotool", "windowclose", run.window)
+                    ends_with_notice(run)
+                    check(run.took(moment) < 1, f"{name}: ended {run.took(moment):.2f} s after")
+                    check(run.stderr() == "", f"{name}: messages {run.stderr()!r}")
+                    check(not run.leftovers(), f"{name}: left processes {run.leftovers()}")
 
 
 def case_closed_descriptors(program):
@@ -888,19 +901,25 @@ def case_icon(program):
 
 
 def case_screenshot_keys(program):
-    """PrtSc with Shift or Ctrl (a desktop often takes PrtSc alone) saves a
-    screenshot too, and is no key to the program."""
-    with Xvfb() as xvfb, Run(program, xvfb, "--fast") as run:
-        run.find_window()
-        run.wait_until_waiting()
-        for count, key in enumerate(("shift+Print", "ctrl+Print"), start=1):
-            run.key(key)
-            check(poll(lambda n=count: len(run.screenshots()) == n and
-                       run.stderr().count("screenshot saved") == n, 15),
-                  f"{key} saved no screenshot ({run.describe()})")
-        run.still_waiting(what="a screenshot key")
-        run.key("space")
-        ends_with_notice(run)
+    """PrtSc with Shift or Ctrl saves a screenshot too, and is no key to the
+    program: on a bare display, and under openbox, which keeps PrtSc alone
+    for a screenshot tool of its own (and Alt+PrtSc)."""
+    for managed in (False, True):
+        with Xvfb() as xvfb, contextlib.ExitStack() as stack:
+            if managed:
+                stack.enter_context(WindowManager(xvfb))
+            where = " under openbox" if managed else ""
+            with Run(program, xvfb, "--fast") as run:
+                run.find_window()
+                run.wait_until_waiting()
+                for count, key in enumerate(("shift+Print", "ctrl+Print"), start=1):
+                    run.key(key)
+                    check(poll(lambda n=count: len(run.screenshots()) == n and
+                               run.stderr().count("screenshot saved") == n, 15),
+                          f"{key}{where} saved no screenshot ({run.describe()})")
+                run.still_waiting(what=f"a screenshot key{where}")
+                run.key("space")
+                ends_with_notice(run)
 
 
 
