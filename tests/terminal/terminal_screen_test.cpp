@@ -158,7 +158,8 @@ TEST_F(TerminalScreenTest, TheFirstFramePaintsEveryCellOfThePictureBlack) {
   for (const bool erases : {true, false}) {
     SCOPED_TRACE(erases ? "erases in colour" : "erases to its own background");
     picture_ = HandMadePicture();
-    pc::TerminalScreen &screen = Open(false, pc::ColourDepth::Direct, pc::PictureKind::Cells, erases);
+    pc::TerminalScreen &screen =
+        Open(false, pc::ColourDepth::Direct, pc::PictureKind::Cells, erases);
     screen.Present(picture_.TakeModeSet());
     screen.Present(picture_.Take());
     const std::string sent = Received();
@@ -327,6 +328,7 @@ TEST_F(TerminalScreenTest, FallsBackFromImagesToCellsOnASlowLinkOnly) {
     EXPECT_EQ(statusAfterwards, c.FallsBack) << "the status line after the picture is redrawn";
     EXPECT_FALSE(imagesAfterwards) << "images after the cells";
   }
+}
 
 // Over a slow link the finished picture's cells go before the landscape's
 // name on the status line: the name comes in the first frame that has room
