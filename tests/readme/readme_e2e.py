@@ -112,7 +112,7 @@ def run(program, folder, command, said):
         # The shell stays: a pane whose program ends at once may lose its
         # last output to tmux's noticing the end first.
         tmux.start(f"cd {folder} && PATH={folder}/bin:$PATH && {command}; echo \"rc=$?\"; "
-                   "exec sleep 600", env={"TERM": "xterm-256color"})
+                   "exec cat", env={"TERM": "xterm-256color"})
         saver = "--screen=none" in command and "--again" in command
         shown = None
 

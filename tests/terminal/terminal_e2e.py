@@ -723,7 +723,7 @@ def case_gnu_screen(program, tmux):
     session = f"landform-e2e-{os.getpid()}"
     no_alternate_screen(tmux)
     tmux.type(f"env TERM=xterm-256color COLORTERM=truecolor screen -q -S {session} sh -c "
-              f"'echo inner=$TERM; {program} --fast --terminal; echo rc=$?; sleep 1'")
+              f"'echo inner=$TERM; {program} --fast --terminal; echo rc=$?; read held'")
     tmux.keys("Enter")
     wait_for(lambda: "inner=" in tmux.screen() or picture_extent(coloured_screen(tmux)), 10,
              "screen to start")
@@ -737,6 +737,7 @@ def case_gnu_screen(program, tmux):
     lines = text.split("\n")
     check(any(line.startswith("Landform") for line in lines),
           f"the notice does not start at column 1 inside screen: {lines[-6:]}")
+    tmux.keys("Enter")  # the shell inside screen held it until read
 
 
 def case_plain_gnu_screen_inside_tmux(program, tmux):
@@ -747,7 +748,7 @@ def case_plain_gnu_screen_inside_tmux(program, tmux):
     session = f"landform-e2e-{os.getpid()}"
     no_alternate_screen(tmux)
     tmux.type(f"env TERM=tmux-256color COLORTERM=truecolor screen -q -S {session} sh -c "
-              f"'echo inner=$TERM; {program} --fast --terminal; echo rc=$?; sleep 1'")
+              f"'echo inner=$TERM; {program} --fast --terminal; echo rc=$?; read held'")
     tmux.keys("Enter")
     coloured = wait_for_finished_picture(tmux, 30)
     check("inner=screen\n" in tmux.screen(history=True), "TERM inside screen is not screen")
@@ -759,6 +760,7 @@ def case_plain_gnu_screen_inside_tmux(program, tmux):
     check(picture_extent(coloured), "no picture inside screen")
     tmux.keys("x")
     wait_for(lambda: "rc=0" in tmux.screen(), 10, "the run inside screen to end with 0")
+    tmux.keys("Enter")  # the shell inside screen held it until read
 
 
 def case_linux_console(program, tmux):
