@@ -14,6 +14,7 @@ import os
 import struct
 import subprocess
 import tempfile
+import time
 import urllib.request
 import zlib
 
@@ -182,6 +183,18 @@ def case_ctrl_break(reference):
         check(page.evaluate("window.notReloaded === true"), "the page was reloaded")
 
 
+def case_ctrl_break_at_the_wait(reference):
+    """Ctrl+Pause at the wait for a key breaks off the run as during the
+    growth: ^C, exit code 255, no notice."""
+    del reference
+    with PageServer(PAGE) as server, Chromium() as browser:
+        page = browser.open(server.url + "?fast", clock_ms=CLOCK_MS)
+        waiting(page)
+        page.key("Pause", "Pause", modifiers=2)
+        check(ended(page) == 255, "Ctrl+Pause at the wait did not end the run with 255")
+        check(text_screen(page) is None, "a text screen after Ctrl-Break at the wait")
+
+
 def case_saved_png(reference):
     """"Save picture" gives the window's PNG: 1600 x 1200, paletted with the
     DAC's colours, each pixel 5 x 6, the landscape's name in its text and
@@ -192,12 +205,17 @@ def case_saved_png(reference):
         browser.allow_downloads(downloads)
         page = browser.open(server.url + "?fast", clock_ms=CLOCK_MS)
         waiting(page)
+        # The name's date is the day it was saved, by the machine's clock
+        # (only the run's Date.now is fixed).
+        days = {time.strftime("%Y%m%d")}
         page.evaluate("document.getElementById('save').click()")
         name = wait_for(lambda: next((n for n in os.listdir(downloads) if n.endswith(".png")),
                                      None), 60, "the saved PNG")
+        days.add(time.strftime("%Y%m%d"))
         check(name.startswith("landform-12-34-56-78-") and
-              len(name) == len("landform-12-34-56-78-20260101-123456.png"),
-              f"the picture is named {name}")
+              len(name) == len("landform-12-34-56-78-20260101-123456.png") and
+              name[len("landform-12-34-56-78-"):][:8] in days,
+              f"the picture is named {name}, saved on {sorted(days)}")
         check(page.evaluate("document.title") == "Landform 12:34:56.78",
               f"the page's title is {page.evaluate('document.title')!r}")
         path = os.path.join(downloads, name)
