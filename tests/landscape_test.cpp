@@ -281,6 +281,9 @@ TEST(LandscapeOption, TakesItsOwnArgumentsOnly) {
 // arguments (they are not ended by a null here, so a read past them shows
 // under AddressSanitizer).
 TEST(LandscapeOptionDeathTest, WithoutAGoodValueEndsWithCode2) {
+  if (std::getenv("LANDFORM_EMULATED") != nullptr) {
+    GTEST_SKIP() << "under an emulator the child a death test forks can spin for ever";
+  }
   struct Arguments {
     std::vector<std::string> Argv;
     const char *Said;
@@ -311,6 +314,9 @@ TEST(LandscapeOptionDeathTest, WithoutAGoodValueEndsWithCode2) {
 // What is no regular file is refused at once: a FIFO that no one writes to
 // (opening it to read would wait for a writer for ever), a directory, a device.
 TEST_F(LandscapeFile, ThatIsNoRegularFileIsRefusedAtOnce) {
+  if (std::getenv("LANDFORM_EMULATED") != nullptr) {
+    GTEST_SKIP() << "under an emulator the child a death test forks can spin for ever";
+  }
   const std::string fifo = (directory_ / "shot.png").string();
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const std::string folder = (directory_ / "folder.png").string();
