@@ -16,6 +16,7 @@ import os
 import pty
 import re
 import select
+import signal
 import struct
 import termios
 import time
@@ -72,7 +73,7 @@ class Xterm:
     `xterm -e`; xterm logs all it is sent, and the shell around the program
     writes its exit status where the case reads it."""
 
-    def __init__(self, program, options, xterm_options=()):
+    def __init__(self, program, options, xterm_options=(), job_control=False):
         self.directory = tempfile.TemporaryDirectory(prefix="landform-xterm-")
         self.log = os.path.join(self.directory.name, "sent")
         self.status = os.path.join(self.directory.name, "status")
@@ -85,9 +86,17 @@ class Xterm:
         # The shell outlives Ctrl-C and Ctrl-\\ (which the tty sends to it
         # too) to tell how the program ended; the program has them as usual.
         command = f'trap : INT QUIT; "$0" "$@"; echo $? > {self.status}'
+        # With job control (an interactive bash, no start-up files), Ctrl-Z
+        # stops the program as a job, and the shell writes 148 for it; it
+        # then waits for a line, so that the stopped job is not orphaned (and
+        # hung up) by the shell's end.
+        shell = ["sh"]
+        if job_control:
+            shell = ["bash", "--norc", "--noprofile", "-i"]
+            command += "; read held"
         self.process = subprocess.Popen(
             ["xterm", *xterm_options, "-geometry", "160x50", "-l", "-lf", self.log,
-             "-e", "sh", "-c", command, program, *options],
+             "-e", *shell, "-c", command, program, *options],
             env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.program_path = program
         # A loaded machine has been seen to take over 20 s to show the window.
@@ -360,6 +369,52 @@ def case_break_keys_in_xterm(program):
             finally:
                 xterm.close()
         print(f"{what}: {', '.join(f'{1000 * t:.0f}' for t in times)} ms")
+
+
+def program_stopped(pid, timeout):
+    """The Moment the program was stopped as a job, found by looking at it
+    every millisecond; the time it waited for a CPU is the last it showed."""
+    last = [processes.moment(pid)]
+
+    def stopped():
+        info = processes.stat(pid)
+        check(info is not None and info.state not in "ZX", "the program ended instead of stopping")
+        if info.state == "T":
+            return last[0]._replace(at=time.monotonic())
+        last[0] = processes.moment(pid)
+        return None
+    return wait_for(stopped, timeout, "the program to stop", interval=0.001)
+
+
+def case_suspend_key_in_xterm(program):
+    """Ctrl-Z typed in a real xterm (xdotool) while the picture grows, under
+    a shell with job control, ten times: the run gives the terminal back and
+    stops within a tenth of a second of the program's own time after xdotool
+    has sent the key, though the tty flushes the answers owed; the shell
+    sees it stopped (148)."""
+    times = []
+    for run in range(10):
+        stage = f"Ctrl-Z, run {run + 1}"
+        xterm = Xterm(program, ["--terminal"], job_control=True)
+        try:
+            pid = xterm.program
+            wait_for(lambda: b"Generating altitudes" in xterm.sent(), 20,
+                     f"{stage}: the picture to grow", interval=0.005)
+            xterm.xvfb.tool("xdotool", "windowfocus", "--sync", xterm.window)
+            xterm.xvfb.tool("xdotool", "key", "ctrl+z")
+            start = processes.moment(pid)
+            taken = processes.took(start, program_stopped(pid, 10))
+            times.append(taken)
+            code = xterm.exit_status(10)
+            check(code == "148", f"{stage}: the shell saw {code}, expected 148 (stopped)")
+            check(taken < BREAK_KEY_LIMIT,
+                  f"{stage}: stopped {1000 * taken:.0f} ms after the key, expected < "
+                  f"{1000 * BREAK_KEY_LIMIT:.0f} ms")
+        finally:
+            with contextlib.suppress(ProcessLookupError):
+                os.kill(xterm.program, signal.SIGKILL)
+            xterm.close()
+    print(f"Ctrl-Z: {', '.join(f'{1000 * t:.0f}' for t in times)} ms")
 
 
 def case_mlterm_sixels(program):
