@@ -408,16 +408,17 @@ class TerminalEmulatorOracle : public testing::TestWithParam<Depth> {
 
   // What the screen sends for the frame, into the emulator, the terminal
   // answering each status request after delay (a link that slow). With
-  // whole, empty frames follow until quiet of them in a row bring nothing
+  // whole, empty frames follow until emptyFrames of them in a row bring nothing
   // (the cells a full frame left over, and paced, those that settle); else
   // the next frame comes while they wait. The bytes sent.
-  std::string Deliver(Emulator &emulator, std::chrono::milliseconds delay, bool whole, int quiet) {
+  std::string Deliver(Emulator &emulator, std::chrono::milliseconds delay, bool whole,
+                      int emptyFrames) {
     std::string all;
     int empty = 0;
     for (int round = 0; round < 10000; ++round) {
       const std::string sent = Received();
       if (sent.empty()) {
-        if (empty == quiet || !whole) {
+        if (empty == emptyFrames || !whole) {
           return all;
         }
         ++empty;

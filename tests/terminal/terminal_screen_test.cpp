@@ -261,10 +261,10 @@ TEST_F(TerminalScreenTest, ImagesLeaveTheStatusLineUnderThePicture) {
     screen.Present(frame);
     // Band after band, as the link lets them through.
     std::string sent;
-    for (int wait = 0, quiet = 0; wait < 500 && quiet < 5; ++wait) {
+    for (int wait = 0, empty = 0; wait < 500 && empty < 5; ++wait) {
       screen.WaitForInput();
       const std::string more = Received();
-      quiet = more.empty() ? quiet + 1 : 0;
+      empty = more.empty() ? empty + 1 : 0;
       Answer(more);
       sent += more;
     }
@@ -356,10 +356,10 @@ TEST_F(TerminalScreenTest, OverASlowLinkTheCellsGoBeforeTheName) {
   }
   screen.Present(picture_.Take());
   // The picture is finished: the run waits for its key until all is out.
-  int quiet = 0;
-  for (int wait = 0; wait < 500 && quiet < 3; ++wait) {
+  int empty = 0;  // waits in a row that sent nothing
+  for (int wait = 0; wait < 500 && empty < 3; ++wait) {
     screen.WaitForInput();
-    quiet = answerSlowly() ? 0 : quiet + 1;
+    empty = answerSlowly() ? 0 : empty + 1;
   }
   const std::size_t name = all.find("Landscape 12:34:56.78");
   ASSERT_NE(name, std::string::npos) << "the name never came";
