@@ -1344,8 +1344,14 @@ LANDSCAPE_SHOWN = re.compile(r"Landscape (\d\d:\d\d:\d\d\.\d\d)")
 
 def landscape_in_status(tmux):
     """The landscape's name at the end of the line under the picture, else None."""
-    plain = ESCAPE.sub("", coloured_screen(tmux))
-    extent = picture_extent(coloured_screen(tmux))
+    return landscape_under(coloured_screen(tmux))
+
+
+def landscape_under(coloured):
+    """The landscape's name at the end of the line under the picture of one
+    capture of the screen, else None."""
+    plain = ESCAPE.sub("", coloured)
+    extent = picture_extent(coloured)
     lines = plain.split("\n")
     if not extent or extent[-1][0] + 1 >= len(lines):
         return None
@@ -1453,8 +1459,10 @@ def case_slideshow(program, tmux):
     seen, judged = [], []
 
     def paused():
+        # The picture and the name under it from one capture: a pause may end,
+        # and the next landscape grow and reach its own, between two.
         shown = finished_screen(tmux)()
-        name = shown and landscape_in_status(tmux)
+        name = shown and landscape_under(shown)
         if name and name not in seen:
             seen.append(name)
         return shown if name and name != (judged or [None])[-1] else None
