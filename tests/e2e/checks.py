@@ -42,14 +42,15 @@ def wait_until(probe, what, cannot, timeout=60, interval=0.002):
     cannot() gives a reason that what is waited for can no longer come (the
     program has ended, say): a case never waits out its time for something
     that cannot happen. timeout is only the last resort."""
-    deadline = time.monotonic() + timeout
-    while True:
+    def found():
         value = probe()
         if value:
             return value
         reason = cannot()
         if reason:
             raise Failure(f"waiting for {what}, which cannot come now: {reason}")
-        if time.monotonic() >= deadline:
-            raise Failure(f"timed out after {timeout} s waiting for {what}")
-        time.sleep(interval)
+        return None
+    value = poll(found, timeout, interval)
+    if not value:
+        raise Failure(f"timed out after {timeout} s waiting for {what}")
+    return value
