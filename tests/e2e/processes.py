@@ -128,6 +128,26 @@ def sample_until_end(pid, sample, every):
         pass  # gone already
 
 
+def state_reached(pid, states, timeout, what):
+    """(Moment, state) when the program first shows one of states (its
+    /proc state letters; gone counts as "X"), found by looking at it every
+    millisecond: the time it waited for a CPU is the last it showed, and the
+    clock's reading is the look that saw it. Fails after timeout seconds."""
+    last = [moment(pid)]
+
+    def reached():
+        info = stat(pid)
+        state = "X" if info is None else info.state
+        if state in states:
+            return last[0]._replace(at=time.monotonic()), state
+        last[0] = moment(pid)
+        return None
+    found = poll(reached, timeout, interval=0.001)
+    if found is None:
+        raise Failure(f"timed out after {timeout} s waiting for {what}")
+    return found
+
+
 def took(start, end):
     """The time from one Moment to another, less the time the program waited
     for a CPU meanwhile: what it took of its own, however busy the machine."""

@@ -565,17 +565,8 @@ def case_crafted_answers_run_nothing(program, tmux):
 
 
 def end_or_stop(pid, timeout):
-    """The Moment the program ended or stopped, found by looking at it every
-    millisecond; the time it waited for a CPU is the last it showed."""
-    last = [processes.moment(pid)]
-
-    def done():
-        info = processes.stat(pid)
-        if info is None or info.state in "TtZX":
-            return last[0]._replace(at=time.monotonic())
-        last[0] = processes.moment(pid)
-        return None
-    return wait_for(done, timeout, "the program to end or stop", interval=0.001)
+    """The Moment the program ended or stopped."""
+    return processes.state_reached(pid, "TtZX", timeout, "the program to end or stop")[0]
 
 
 # The promise: the keys that break a run off act this soon, whatever the tty

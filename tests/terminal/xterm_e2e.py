@@ -322,17 +322,8 @@ def case_xterm_sixels(program):
 
 
 def program_end(pid, timeout):
-    """The Moment the program ended, found by looking at it every
-    millisecond; the time it waited for a CPU is the last it showed."""
-    last = [processes.moment(pid)]
-
-    def ended():
-        info = processes.stat(pid)
-        if info is None or info.state in "ZX":
-            return last[0]._replace(at=time.monotonic())
-        last[0] = processes.moment(pid)
-        return None
-    return wait_for(ended, timeout, "the program to end", interval=0.001)
+    """The Moment the program ended."""
+    return processes.state_reached(pid, "ZX", timeout, "the program to end")[0]
 
 
 # Ctrl-C and Ctrl-\\ typed as keys end the run this soon, though xterm's tty
@@ -372,18 +363,11 @@ def case_break_keys_in_xterm(program):
 
 
 def program_stopped(pid, timeout):
-    """The Moment the program was stopped as a job, found by looking at it
-    every millisecond; the time it waited for a CPU is the last it showed."""
-    last = [processes.moment(pid)]
-
-    def stopped():
-        info = processes.stat(pid)
-        check(info is not None and info.state not in "ZX", "the program ended instead of stopping")
-        if info.state == "T":
-            return last[0]._replace(at=time.monotonic())
-        last[0] = processes.moment(pid)
-        return None
-    return wait_for(stopped, timeout, "the program to stop", interval=0.001)
+    """The Moment the program was stopped as a job; a program that ends
+    instead fails."""
+    stopped, state = processes.state_reached(pid, "TZX", timeout, "the program to stop")
+    check(state == "T", "the program ended instead of stopping")
+    return stopped
 
 
 def case_suspend_key_in_xterm(program):
