@@ -13,6 +13,7 @@
 #include "break_signal.h"
 #include "kitty_image.h"
 #include "landscape_name.h"
+#include "output_deadline.h"
 #include "terminal_inquiry.h"
 #include "terminal_session.h"
 #include "time_scale.h"

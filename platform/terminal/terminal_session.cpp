@@ -15,9 +15,9 @@
 #include <cstring>
 
 #include "break_signal.h"
+#include "output_deadline.h"
 #include "posix_support.h"
 #include "terminal_input.h"
-#include "terminal_output.h"
 #include "time_scale.h"
 
 namespace pc {
@@ -36,7 +36,6 @@ volatile sig_atomic_t terminalTaken = 0;  // the raw settings are in force
 volatile sig_atomic_t pastesBracketed = 0;
 volatile sig_atomic_t pictureWanted = 0;  // the run is in mode 13h
 volatile sig_atomic_t pictureShown = 0;   // the alternate screen is on
-volatile sig_atomic_t frameOpen = 0;
 volatile sig_atomic_t givenBack = 0;
 volatile sig_atomic_t releasing = 0;      // a restore is under way
 volatile sig_atomic_t handlerEnding = 0;  // a signal handler is ending the run
@@ -152,9 +151,9 @@ void Store(Sequence &sequence, const std::string &text) {
 
 // Ends a frame cut off mid-way and leaves the picture's screen. Async-signal-safe.
 void EndPictureOutput() {
-  if (frameOpen != 0) {
+  if (FrameOpen()) {
     WriteText(CancelFrame);
-    frameOpen = 0;
+    NoteFrameOpen(false);
   }
   if (pictureShown != 0) {
     WriteSequence(leavePicture);
@@ -180,7 +179,7 @@ void AwaitOwedAnswers() {
 void ReleaseTerminal() {
   const int savedErrno = errno;
   if (releasing != 0) {
-    frameOpen = 1;  // the restore it cut short may have stopped inside a sequence
+    NoteFrameOpen(true);  // the restore it cut short may have stopped inside a sequence
   }
   releasing = 1;
   EndPictureOutput();
@@ -433,8 +432,6 @@ void LeavePictureScreen() {
   }
   EndPictureOutput();
 }
-
-void NoteFrameOpen(bool open) { frameOpen = open ? 1 : 0; }
 
 void NoteAnswersOwed(int count) { terminal_input::NoteStatusOwed(count); }
 

@@ -29,11 +29,8 @@ void SetPictureSequences(const std::string &enter, const std::string &leave);
 // Enters the picture's screen, for mode 13h.
 void EnterPictureScreen();
 // Back to the terminal's own screen, cursor shown. A frame partly written
-// (see NoteFrameOpen) is cancelled first.
+// (output_deadline.h) is cancelled first.
 void LeavePictureScreen();
-// Whether a frame has been partly written, so that a restore first ends the
-// sequence it stopped in.
-void NoteFrameOpen(bool open);
 // How many status requests sent are still unanswered, so that a restore from
 // a signal (an end, a stop) first takes their answers in, while the keys are
 // still raw. Those the reader of the terminal's input has decoded since the
