@@ -16,6 +16,7 @@
 #include "output_deadline.h"
 #include "terminal_inquiry.h"
 #include "terminal_session.h"
+#include "terminal_signals.h"
 #include "time_scale.h"
 
 namespace pc {

@@ -1,4 +1,5 @@
 #include "terminal_session.h"
+#include "terminal_signals.h"
 
 #include <gtest/gtest.h>
 #include <pty.h>
