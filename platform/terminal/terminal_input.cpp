@@ -15,9 +15,9 @@
 
 #include "break_signal.h"
 #include "key_decoder.h"
+#include "output_deadline.h"
 #include "posix_support.h"
 #include "terminal_answers.h"
-#include "terminal_output.h"
 
 namespace pc::terminal_input {
 

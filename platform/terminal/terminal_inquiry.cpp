@@ -3,7 +3,7 @@
 #include <poll.h>
 
 #include "break_signal.h"
-#include "terminal_output.h"
+#include "output_deadline.h"
 #include "terminal_session.h"
 #include "time_scale.h"
 
