@@ -469,6 +469,9 @@ void TerminalScreen::PresentFrame(bool settle) {
   const bool probed = link_.Probing();
   if (probed) {
     frame_ += StatusRequest;
+    // Owed before it can go out: a signal that ends or stops the run as it
+    // is written waits for its answer, which would otherwise reach the shell.
+    NoteAnswersOwed(inquiryOwed_ + static_cast<int>(link_.Outstanding()) + 1);
   }
   const std::size_t bytes = frame_.size();
   output_.Send(frame_);
