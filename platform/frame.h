@@ -9,7 +9,7 @@
 #include <span>
 
 #include "dac_colours.h"
-#include "pc_services.h"  // the video modes, the clock reading
+#include "seam/core_services.h"  // the video modes, the clock reading
 
 namespace pc {
 

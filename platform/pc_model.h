@@ -20,8 +20,8 @@
 #include "key_sink.h"
 #include "pacer.h"
 #include "pc_keyboard.h"
-#include "pc_services.h"
 #include "screen.h"
+#include "seam/core_services.h"
 
 namespace pc {
 

@@ -1,6 +1,6 @@
 // The services of the PC, carried out on the machine model and shown by the
 // attached screen.
-#include "pc_services.h"
+#include "seam/core_services.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core_services.h"
 #include "pc_model.h"
-#include "pc_services.h"
 #include "plotting.h"
 #include "scripted_fixture.h"
 
