@@ -2,9 +2,9 @@
 // (one landscape, or a slideshow's, one after another).
 #include <new>
 
+#include "machine/slideshow.h"
 #include "main_sequence.h"
 #include "screens.h"
-#include "slideshow.h"
 
 int main(int argc, char **argv) {
   try {

@@ -16,7 +16,7 @@
 #include <type_traits>
 
 #include "bit_cast.h"
-#include "pc_model.h"
+#include "machine/pc_model.h"
 #include "scripted_screen.h"
 #include "terrain_grids.h"
 

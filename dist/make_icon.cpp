@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "pc_model.h"
+#include "machine/pc_model.h"
 #include "scripted_screen.h"
 
 namespace {

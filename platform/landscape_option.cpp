@@ -8,7 +8,7 @@
 
 #include "landscape_name.h"
 #include "png_text.h"
-#include "visible_text.h"
+#include "system/visible_text.h"
 
 namespace pc {
 

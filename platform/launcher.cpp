@@ -12,14 +12,14 @@
 #include <string>
 
 #include "landscape_option.h"
+#include "machine/pc_model.h"
+#include "machine/slideshow.h"
+#include "machine/time_scale.h"
 #include "none_screen.h"
-#include "pc_model.h"
-#include "posix_support.h"
 #include "save_option.h"
 #include "screens.h"
-#include "slideshow.h"
-#include "time_scale.h"
-#include "visible_text.h"
+#include "system/posix_support.h"
+#include "system/visible_text.h"
 
 #ifndef LANDFORM_VERSION
 #define LANDFORM_VERSION "0.0.0"

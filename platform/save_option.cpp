@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "screenshot.h"
-#include "visible_text.h"
+#include "system/visible_text.h"
 
 namespace pc {
 

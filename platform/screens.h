@@ -5,8 +5,8 @@
 #include <string>
 
 #include "colour_option.h"
-#include "key_sink.h"
-#include "screen.h"
+#include "machine/key_sink.h"
+#include "machine/screen.h"
 
 namespace pc {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core_services.h"
-#include "pc_model.h"
+#include "machine/pc_model.h"
 #include "plotting.h"
 #include "scripted_fixture.h"
 

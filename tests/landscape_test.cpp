@@ -21,7 +21,7 @@
 #include "golden/hashes.h"
 #include "landscape_name.h"
 #include "landscape_option.h"
-#include "pc_model.h"
+#include "machine/pc_model.h"
 
 namespace {
 

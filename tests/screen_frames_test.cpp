@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "pc_model.h"
+#include "machine/pc_model.h"
 #include "scripted_screen.h"
 
 namespace {

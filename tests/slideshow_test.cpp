@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "landscape_name.h"
+#include "machine/pc_model.h"
+#include "machine/slideshow.h"
 #include "main_sequence.h"
-#include "pc_model.h"
 #include "scripted_screen.h"
-#include "slideshow.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <span>
 #include <string>
 
-#include "frame.h"
+#include "machine/frame.h"
 
 namespace pc {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "pc_model.h"
+#include "machine/pc_model.h"
 
 namespace pc {
 

@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "dac_colours.h"
-#include "frame.h"
+#include "machine/dac_colours.h"
+#include "machine/frame.h"
 #include "picture_layout.h"
 #include "png_encoder.h"
 #include "sharp_scaler.h"

@@ -13,9 +13,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "break_signal.h"
 #include "key_decoder.h"
-#include "posix_support.h"
+#include "machine/break_signal.h"
+#include "system/posix_support.h"
 #include "terminal_answers.h"
 #include "terminal_output.h"
 

@@ -8,9 +8,9 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "posix_support.h"
+#include "machine/time_scale.h"
+#include "system/posix_support.h"
 #include "terminal_session.h"
-#include "time_scale.h"
 
 namespace pc {
 

@@ -10,12 +10,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "break_signal.h"
 #include "kitty_image.h"
 #include "landscape_name.h"
+#include "machine/break_signal.h"
+#include "machine/time_scale.h"
 #include "terminal_inquiry.h"
 #include "terminal_session.h"
-#include "time_scale.h"
 
 namespace pc {
 

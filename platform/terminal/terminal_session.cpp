@@ -14,11 +14,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "break_signal.h"
-#include "posix_support.h"
+#include "machine/break_signal.h"
+#include "machine/time_scale.h"
+#include "system/posix_support.h"
 #include "terminal_input.h"
 #include "terminal_output.h"
-#include "time_scale.h"
 
 namespace pc {
 

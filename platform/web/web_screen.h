@@ -9,8 +9,8 @@
 #include <span>
 #include <vector>
 
-#include "key_sink.h"
-#include "screen.h"
+#include "machine/key_sink.h"
+#include "machine/screen.h"
 #include "sharp_scaler.h"
 
 namespace pc {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "sharp_scaler.h"
-#include "visible_text.h"
+#include "system/visible_text.h"
 
 namespace pc {
 

@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "screen.h"
+#include "machine/screen.h"
 #include "screens.h"
 
 namespace pc {

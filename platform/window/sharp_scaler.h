@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "dac_colours.h"
-#include "frame.h"
+#include "machine/dac_colours.h"
+#include "machine/frame.h"
 
 namespace pc {
 

@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "posix_support.h"
 #include "screens.h"
-#include "visible_text.h"
+#include "system/posix_support.h"
+#include "system/visible_text.h"
 #include "window_icon.h"
 #include "x11_display.h"
 

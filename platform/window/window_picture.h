@@ -15,7 +15,7 @@
 #include <span>
 #include <string>
 
-#include "frame.h"
+#include "machine/frame.h"
 #include "sharp_scaler.h"
 
 namespace pc {

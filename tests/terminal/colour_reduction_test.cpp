@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "golden/golden_runs.h"
+#include "machine/pc_model.h"
 #include "palette.h"
-#include "pc_model.h"
 #include "scripted_screen.h"
 
 namespace {
