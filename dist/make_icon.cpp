@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "machine/pc_model.h"
+#include "picture/dac_colours.h"
 #include "scripted_screen.h"
 
 namespace {

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "landscape_name.h"
 #include "machine/pc_model.h"
 #include "machine/slideshow.h"
 #include "main_sequence.h"
+#include "picture/landscape_name.h"
 #include "scripted_screen.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "break_signal.h"
-#include "dac_colours.h"
+#include "frame.h"
 #include "frame_changes.h"
 #include "key_sink.h"
 #include "pacer.h"

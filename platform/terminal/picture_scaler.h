@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "machine/dac_colours.h"
+#include "picture/dac_colours.h"
 #include "machine/frame.h"
 
 namespace pc {

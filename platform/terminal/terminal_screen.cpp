@@ -11,9 +11,9 @@
 #include <string>
 
 #include "kitty_image.h"
-#include "landscape_name.h"
 #include "machine/break_signal.h"
 #include "machine/time_scale.h"
+#include "picture/landscape_name.h"
 #include "terminal_inquiry.h"
 #include "terminal_session.h"
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
-#include "landscape_name.h"
 #include "machine/pc_model.h"
 #include "machine/slideshow.h"
 #include "main_sequence.h"
 #include "page_bridge.h"
+#include "picture/landscape_name.h"
 #include "system/visible_text.h"
 #include "web_screen.h"
 

@@ -11,7 +11,7 @@
 
 #include "machine/key_sink.h"
 #include "machine/screen.h"
-#include "sharp_scaler.h"
+#include "picture/sharp_scaler.h"
 
 namespace pc {
 

@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-#include "sharp_scaler.h"
+#include "picture/sharp_scaler.h"
 #include "system/visible_text.h"
 
 namespace pc {

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "machine/frame.h"
-#include "sharp_scaler.h"
+#include "picture/sharp_scaler.h"
 
 namespace pc {
 

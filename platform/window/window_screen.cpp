@@ -8,8 +8,8 @@
 
 #include "display_failure.h"
 #include "key_translation.h"
-#include "landscape_name.h"
 #include "machine/break_signal.h"
+#include "picture/landscape_name.h"
 #include "screenshot.h"
 #include "system/posix_support.h"
 #include "system/visible_text.h"

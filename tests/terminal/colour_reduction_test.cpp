@@ -10,6 +10,7 @@
 
 #include "golden/golden_runs.h"
 #include "machine/pc_model.h"
+#include "picture/dac_colours.h"
 #include "palette.h"
 #include "scripted_screen.h"
 

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "picture/dac_colours.h"
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "machine/dac_colours.h"
+#include "dac_colours.h"
 #include "machine/frame.h"
 
 namespace pc {
