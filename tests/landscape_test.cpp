@@ -19,7 +19,7 @@
 #include "golden/golden_runs.h"
 #include "golden/golden_store.h"
 #include "golden/hashes.h"
-#include "landscape_option.h"
+#include "launch/landscape_option.h"
 #include "machine/pc_model.h"
 #include "picture/landscape_name.h"
 

@@ -28,7 +28,6 @@
 #include "machine/pacer.h"
 #include "machine/screen.h"
 #include "picture_layout.h"
-#include "screens.h"
 #include "status_line.h"
 #include "terminal_capabilities.h"
 #include "terminal_facts.h"

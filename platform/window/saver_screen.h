@@ -14,7 +14,6 @@
 #include <string>
 
 #include "machine/screen.h"
-#include "screens.h"
 
 namespace pc {
 

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "machine/short_of_memory.h"
 #include "picture/display_shape.h"
-#include "screens.h"
 #include "system/posix_support.h"
 #include "system/visible_text.h"
 #include "window_icon.h"

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "machine/short_of_memory.h"
 #include "screens.h"
 #include "system/posix_support.h"
 
