@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "picture/dac_colours.h"
 #include "machine/frame.h"
+#include "picture/dac_colours.h"
 #include "picture/sharp_scaler.h"
 #include "picture_layout.h"
 #include "png_encoder.h"

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "picture/dac_colours.h"
 #include "machine/frame.h"
+#include "picture/dac_colours.h"
 
 namespace pc {
 

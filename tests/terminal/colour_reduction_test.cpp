@@ -10,8 +10,8 @@
 
 #include "golden/golden_runs.h"
 #include "machine/pc_model.h"
-#include "picture/dac_colours.h"
 #include "palette.h"
+#include "picture/dac_colours.h"
 #include "scripted_screen.h"
 
 namespace {
