@@ -8,7 +8,7 @@
 #include <csignal>
 #include <cstring>
 
-#include "screenshot.h"
+#include "screenshot/screenshot.h"
 #include "system/visible_text.h"
 
 namespace pc {

@@ -10,7 +10,7 @@
 #include "key_translation.h"
 #include "machine/break_signal.h"
 #include "picture/landscape_name.h"
-#include "screenshot.h"
+#include "screenshot/screenshot.h"
 #include "system/posix_support.h"
 #include "system/visible_text.h"
 #include "window_signals.h"

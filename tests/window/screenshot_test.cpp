@@ -1,5 +1,5 @@
 // Screenshots: the PNG read back with libpng, the names, and the failures.
-#include "screenshot.h"
+#include "screenshot/screenshot.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
