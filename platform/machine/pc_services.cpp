@@ -90,7 +90,7 @@ void WriteVideoByte(std::uint16_t offset, std::uint8_t value) {
   Machine &m = TheMachine();
   m.Video[offset] = value;
   m.Changes.NotePixel(offset);
-  // The count runs out at the writes the pace or a test's hook want to hear of.
+  // The count runs out at the writes the pace or a test's probe want to hear of.
   if (m.VideoWrites.Count()) [[unlikely]] {
     pc::VideoWritesCounted(offset);
   }
@@ -102,7 +102,7 @@ void WriteVideoBytes(std::uint16_t offset, std::uint16_t stride, const std::uint
   if (count <= 0) {
     return;
   }
-  // When none of them is a write the pace or a hook wants to hear of, they
+  // When none of them is a write the pace or a probe wants to hear of, they
   // are stores and marks alone.
   if (static_cast<std::uint32_t>(count) < m.VideoWrites.Left()) {
     for (int i = 0; i < count; ++i) {
@@ -154,7 +154,7 @@ void WriteConsoleLine(std::string_view text) {
 
 bool KeyWaiting() {
   Machine &m = TheMachine();
-  // The count runs out at the checks the pace or a test's hook want to hear of.
+  // The count runs out at the checks the pace or a test's probe want to hear of.
   if (m.KeyChecks.Count()) [[unlikely]] {
     pc::KeyChecksCounted();
   }

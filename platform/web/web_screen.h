@@ -1,5 +1,5 @@
 // The PC's screen and keyboard as a web page: mode 13h is a canvas, crisp at
-// 4:3 in the largest box the page allows (the window's scaler), mode 3 is
+// 4:3 in the largest box the page allows (the picture's scaler), mode 3 is
 // text on the page, keys pressed on the page are BIOS keystrokes.
 #pragma once
 
