@@ -15,9 +15,9 @@
 
 #include "key_decoder.h"
 #include "machine/break_signal.h"
+#include "output_deadline.h"
 #include "system/posix_support.h"
 #include "terminal_answers.h"
-#include "terminal_output.h"
 
 namespace pc::terminal_input {
 

@@ -4,7 +4,7 @@
 
 #include "machine/break_signal.h"
 #include "machine/time_scale.h"
-#include "terminal_output.h"
+#include "output_deadline.h"
 #include "terminal_session.h"
 
 namespace pc {
