@@ -3,8 +3,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "posix_support.h"
-#include "time_scale.h"
+#include "machine/time_scale.h"
+#include "system/posix_support.h"
 
 namespace pc {
 

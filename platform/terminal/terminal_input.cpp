@@ -13,10 +13,10 @@
 #include <cstring>
 #include <string_view>
 
-#include "break_signal.h"
 #include "key_decoder.h"
+#include "machine/break_signal.h"
 #include "output_deadline.h"
-#include "posix_support.h"
+#include "system/posix_support.h"
 #include "terminal_answers.h"
 
 namespace pc::terminal_input {

@@ -22,7 +22,7 @@
 #include <optional>
 #include <string>
 
-#include "pc_keyboard.h"
+#include "machine/pc_keyboard.h"
 
 namespace pc {
 

@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "machine/time_scale.h"
 #include "output_deadline.h"
-#include "time_scale.h"
 
 namespace pc {
 

@@ -10,14 +10,14 @@
 #include <cstdlib>
 #include <string>
 
-#include "break_signal.h"
 #include "kitty_image.h"
-#include "landscape_name.h"
+#include "machine/break_signal.h"
+#include "machine/time_scale.h"
 #include "output_deadline.h"
+#include "picture/landscape_name.h"
 #include "terminal_inquiry.h"
 #include "terminal_session.h"
 #include "terminal_signals.h"
-#include "time_scale.h"
 
 namespace pc {
 

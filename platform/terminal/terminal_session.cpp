@@ -11,10 +11,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "machine/time_scale.h"
 #include "output_deadline.h"
 #include "terminal_input.h"
 #include "terminal_signals.h"
-#include "time_scale.h"
 
 namespace pc {
 

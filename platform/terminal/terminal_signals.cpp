@@ -6,11 +6,11 @@
 #include <cerrno>
 #include <cstddef>
 
-#include "break_signal.h"
+#include "machine/break_signal.h"
+#include "machine/time_scale.h"
 #include "output_deadline.h"
-#include "posix_support.h"
+#include "system/posix_support.h"
 #include "terminal_input.h"
-#include "time_scale.h"
 
 namespace pc {
 

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "frame.h"
-#include "sharp_scaler.h"
+#include "machine/frame.h"
+#include "picture/sharp_scaler.h"
 #include "window_drawing.h"
 
 namespace pc {

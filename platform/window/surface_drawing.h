@@ -9,8 +9,8 @@
 #include <array>
 #include <cstdint>
 
-#include "frame.h"
-#include "sharp_scaler.h"
+#include "machine/frame.h"
+#include "picture/sharp_scaler.h"
 #include "window_drawing.h"
 
 namespace pc {

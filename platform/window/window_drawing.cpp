@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstring>
 
-#include "posix_support.h"
-#include "screens.h"
+#include "machine/short_of_memory.h"
+#include "system/posix_support.h"
 
 namespace pc {
 

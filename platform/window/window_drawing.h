@@ -7,7 +7,7 @@
 
 #include <array>
 
-#include "frame.h"
+#include "machine/frame.h"
 
 namespace pc {
 

@@ -10,7 +10,8 @@
 #include <cstdlib>
 #include <utility>
 
-#include "visible_text.h"
+#include "picture/display_shape.h"
+#include "system/visible_text.h"
 #include "window_icon.h"
 #include "x11_display.h"
 
@@ -19,8 +20,8 @@ namespace pc {
 namespace {
 
 // The picture's shape on a 4:3 monitor: 320 x 200 pixels each 5:6.
-constexpr int LogicalWidth = 320;
-constexpr int LogicalHeight = 240;
+constexpr int LogicalWidth = DisplayAtVideoWidth.Width;
+constexpr int LogicalHeight = DisplayAtVideoWidth.Height;
 constexpr int LargestScale = 3;     // 960 x 720
 constexpr int FrameAllowance = 48;  // title bar and borders the window manager adds
 

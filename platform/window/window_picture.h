@@ -15,9 +15,9 @@
 #include <span>
 #include <string>
 
-#include "frame.h"
+#include "machine/frame.h"
+#include "picture/sharp_scaler.h"
 #include "renderer_drawing.h"
-#include "sharp_scaler.h"
 #include "surface_drawing.h"
 #include "window_drawing.h"
 
