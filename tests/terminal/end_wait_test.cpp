@@ -343,7 +343,9 @@ TEST(EndWait, AnAnswerCutOffByTheFlushIsNoKey) {
     sigemptyset(&interrupt);
     sigaddset(&interrupt, SIGINT);
     sigprocmask(SIG_BLOCK, &interrupt, nullptr);
-    const std::string after = "[0n\x03" "echo KEPT";
+    const std::string after =
+        "[0n\x03"
+        "echo KEPT";
     if (write(terminal, after.data(), after.size()) != static_cast<ssize_t>(after.size()) ||
         !Arrived(program, 9)) {
       _exit(5);
