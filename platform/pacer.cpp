@@ -20,8 +20,12 @@ namespace {
 constexpr auto MaximumLag = std::chrono::milliseconds(100);
 // Fast, how many pixels go by between looks at the clock.
 constexpr std::uint32_t FastPixelsPerLook = 1024;
-// How many key checks go by between looks at the clock.
+// How many key checks go by between looks at the clock. Fast, the growth
+// checks for a key every few nanoseconds, and a look at the clock costs far
+// more than a check on the web (a call out to the page): one in 256 still
+// looks hundreds of times a millisecond, and each frame takes the input too.
 constexpr std::uint32_t KeyChecksPerLook = 16;
+constexpr std::uint32_t FastKeyChecksPerLook = 256;
 // Input is taken in at most this often between frames.
 constexpr auto InputInterval = std::chrono::milliseconds(1);
 // On demand the counts never run out in a run.
@@ -70,6 +74,18 @@ std::uint32_t PixelsPerCount(const FramePace &pace) {
   return Never;
 }
 
+std::uint32_t KeyChecksPerLookOf(FramePace::Kind kind) {
+  switch (kind) {
+    case FramePace::Kind::Paced:
+      return KeyChecksPerLook;
+    case FramePace::Kind::Fast:
+      return FastKeyChecksPerLook;
+    case FramePace::Kind::OnDemand:
+      break;
+  }
+  return Never;
+}
+
 }  // namespace
 
 Pacer::Pacer(const FramePace &pace)
@@ -77,7 +93,7 @@ Pacer::Pacer(const FramePace &pace)
       frameInterval_(Seconds(1.0 / pace.FramesPerSecond)),
       pixelsPerCount_(PixelsPerCount(pace)),
       pixelsLeft_(pixelsPerCount_),
-      keyChecksLeft_(kind_ == FramePace::Kind::OnDemand ? Never : KeyChecksPerLook) {}
+      keyChecksLeft_(KeyChecksPerLookOf(kind_)) {}
 
 Pacer::Clock::time_point Pacer::Now() {
   ++clockReads_;
@@ -116,7 +132,7 @@ Pacer::Look Pacer::KeyChecksCounted() {
     keyChecksLeft_ = Never;
     return Look::Nothing;
   }
-  keyChecksLeft_ = KeyChecksPerLook;
+  keyChecksLeft_ = KeyChecksPerLookOf(kind_);
   if (inputAfterFrame_) {
     inputAfterFrame_ = false;
     return Look::Input;
