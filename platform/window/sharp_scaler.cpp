@@ -29,9 +29,12 @@ std::uint32_t Blend(std::uint32_t a, std::uint32_t b, std::uint32_t weight) {
 
 // Blend over whole lines, byte by byte: the same rounding in each byte as
 // Blend's, in a loop that compilers make into vector code (16 bytes, four
-// pixels, at a time with SSE2 or WebAssembly SIMD).
-void BlendLines(const std::uint32_t *upper, const std::uint32_t *lower, std::uint32_t weight,
-                std::uint32_t *out, std::size_t count) {
+// pixels, at a time with SSE2 or WebAssembly SIMD). Out of line, as is
+// DrawAcross: a web browser compiles at its best a function called for each
+// row as soon as it has run hot, one called once a picture only for the
+// next.
+[[gnu::noinline]] void BlendLines(const std::uint32_t *upper, const std::uint32_t *lower,
+                                  std::uint32_t weight, std::uint32_t *out, std::size_t count) {
   const auto *a = reinterpret_cast<const std::uint8_t *>(upper);
   const auto *b = reinterpret_cast<const std::uint8_t *>(lower);
   auto *blended = reinterpret_cast<std::uint8_t *>(out);
@@ -145,8 +148,9 @@ Area SharpScaler::Reached(const Area &source) const {
   return reached;
 }
 
-void SharpScaler::DrawAcross(const std::uint8_t *source, const WindowColours &colours, int left,
-                             int right, std::uint32_t *out) const {
+[[gnu::noinline]] void SharpScaler::DrawAcross(const std::uint8_t *source,
+                                               const WindowColours &colours, int left, int right,
+                                               std::uint32_t *out) const {
   int x = left;
   while (x < right) {
     const Tap &column = columns_[static_cast<std::size_t>(x - picture_.Left)];
