@@ -220,17 +220,17 @@ void SharpScaler::Draw(const std::uint8_t *video, const WindowColours &colours, 
   }
 }
 
-void SharpScaler::DrawBars(const PixelTarget &target) const {
+void SharpScaler::DrawBars(const PixelTarget &target, std::uint32_t black) const {
   const int width = std::min(width_, target.Width);
   const int height = std::min(height_, target.Height);
   for (int y = 0; y < height; ++y) {
     std::uint32_t *out = target.Pixels + static_cast<std::ptrdiff_t>(y) * target.Pitch;
     if (y < picture_.Top || y >= picture_.Bottom) {
-      std::fill(out, out + width, 0U);
+      std::fill(out, out + width, black);
       continue;
     }
-    std::fill(out, out + std::min(picture_.Left, width), 0U);
-    std::fill(out + std::min(picture_.Right, width), out + width, 0U);
+    std::fill(out, out + std::min(picture_.Left, width), black);
+    std::fill(out + std::min(picture_.Right, width), out + width, black);
   }
 }
 
