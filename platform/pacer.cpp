@@ -31,13 +31,26 @@ constexpr auto InputInterval = std::chrono::milliseconds(1);
 // On demand the counts never run out in a run.
 constexpr std::uint32_t Never = std::numeric_limits<std::uint32_t>::max();
 
+// The clock the pace keeps to. On the web, steady_clock's own reading goes out
+// to the page script and back twice (once through the library's exception
+// trampoline): the page's clock, which it reads, is read directly, in the same
+// nanoseconds from the same origin.
+Pacer::Clock::time_point ClockNow() {
+#ifdef __EMSCRIPTEN__
+  return Pacer::Clock::time_point(std::chrono::duration_cast<Pacer::Clock::duration>(
+      std::chrono::duration<double, std::milli>(emscripten_get_now())));
+#else
+  return Pacer::Clock::now();
+#endif
+}
+
 // A web page has its time only while the run hands control back to it: there
 // the sleep does so, through the page's timer (Asyncify). Elsewhere Ctrl-Break
 // signalled (by a signal, which cuts the sleep short) ends the sleep, so that
 // the run ends at once rather than at its next frame.
 void SleepUntil(Pacer::Clock::time_point when) {
 #ifdef __EMSCRIPTEN__
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(when - Pacer::Clock::now());
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(when - ClockNow());
   if (left.count() > 0) {
     emscripten_sleep(static_cast<unsigned>(left.count()));
   }
@@ -97,7 +110,7 @@ Pacer::Pacer(const FramePace &pace)
 
 Pacer::Clock::time_point Pacer::Now() {
   ++clockReads_;
-  return Clock::now();
+  return ClockNow();
 }
 
 bool Pacer::PixelsCounted() {
