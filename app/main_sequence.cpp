@@ -16,7 +16,10 @@ constexpr const char *Notice[] = {
 
 }  // namespace
 
-void MainSequence() {
+// Out of line: a slideshow runs it under a catch, and a web build (whose
+// exceptions are the page script's) sends every call made there, in whatever
+// is inlined into it, out to the script and back.
+[[gnu::noinline]] void MainSequence() {
   SetupPalette();
   // From here on, all text is drawn by the BIOS in the current mode.
   SetConsoleThroughBios(true);

@@ -12,7 +12,11 @@ tab (New landscape, from the click to the wait), of this page and, with
 --against DIRECTORY, of another build of the page beside it.
 
 Usage: bench/web_bench.py PROGRAM [RUNS] [--against DIRECTORY]
-       (after cmake --workflow --preset web; PROGRAM is the native landform)
+       (after cmake --workflow --preset web; PROGRAM is the native landform,
+       build/release/app/landform)
+
+Another build of the page, of commit C, for --against DIR/build/web/page:
+    mkdir -p DIR && git archive C | tar -x -C DIR && (cd DIR && cmake --workflow --preset web)
 """
 import subprocess
 import gzip

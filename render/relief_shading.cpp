@@ -34,6 +34,18 @@ namespace {
   WriteVideoBytes(PointPixel(x, 2), GridWidth, colours + 1, GridHeight - 2);
 }
 
+// One column's shades, stored and drawn. Out of line, as a function called
+// for each column: a web browser compiles a function at its best only once it
+// has run hot, and then from its next call on, so that the pass's work in one
+// long function called once a run would go at its slowest until the
+// function's turn came (in Chromium, the run's next landscapes).
+[[gnu::noinline]] void ShadeColumn(std::int16_t x,
+                                   const std::array<bool, GridWidth + 1> &withinLimits) {
+  int shades[GridHeight];
+  ColumnShades(x, withinLimits[x - 1] && withinLimits[x] && withinLimits[x + 1], shades);
+  StoreAndDraw(x, withinLimits[x], shades);
+}
+
 }  // namespace
 
 void ShadeRelief() {
@@ -50,8 +62,6 @@ void ShadeRelief() {
     for (; known < x + 1; ++known) {
       withinLimits[static_cast<std::size_t>(known) + 1] = WithinLimits(HeightGrid[known]);
     }
-    int shades[GridHeight];
-    ColumnShades(x, withinLimits[x - 1] && withinLimits[x] && withinLimits[x + 1], shades);
-    StoreAndDraw(x, withinLimits[x], shades);
+    ShadeColumn(x, withinLimits);
   }
 }

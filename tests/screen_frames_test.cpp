@@ -292,17 +292,25 @@ TEST(ScreenPace, ManyWritesAtOnceGiveThePictureAndFramesOfOneAtATime) {
   EXPECT_EQ(once.Frames[0].Changed, (Area{5, 1, 7, 199}));  // the first two columns
 }
 
+// Paced, a look every 16 checks; fast, where the growth checks every few
+// nanoseconds and a look costs the web page a call out to its script, every 256.
 TEST(ScreenPace, KeyChecksLookAtTheClockOnlyNowAndThen) {
-  RecordingScreen screen(FramePace{FramePace::Kind::Fast, 60.0, 24000.0});
-  pc::Boot(screen);
-  constexpr int Checks = 10000;
-  for (int i = 0; i < Checks; ++i) {
-    KeyWaiting();
+  struct Case {
+    FramePace::Kind Kind;
+    std::uint64_t ChecksPerRead;  // at least
+  };
+  for (const Case &pace : {Case{FramePace::Kind::Paced, 8}, Case{FramePace::Kind::Fast, 128}}) {
+    RecordingScreen screen(FramePace{pace.Kind, 60.0, 24000.0});
+    pc::Boot(screen);
+    constexpr int Checks = 10000;
+    for (int i = 0; i < Checks; ++i) {
+      KeyWaiting();
+    }
+    const std::uint64_t reads = pc::TheMachine().Pace.ClockReads();
+    EXPECT_GT(reads, 0U);
+    EXPECT_LE(reads * pace.ChecksPerRead, static_cast<std::uint64_t>(Checks));
+    EXPECT_GE(screen.Inputs, 1);  // the first look
   }
-  const std::uint64_t reads = pc::TheMachine().Pace.ClockReads();
-  EXPECT_GT(reads, 0U);
-  EXPECT_LE(reads * 8, static_cast<std::uint64_t>(Checks));
-  EXPECT_GE(screen.Inputs, 1);  // the first look
 }
 
 }  // namespace

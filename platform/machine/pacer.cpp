@@ -20,12 +20,29 @@ namespace {
 constexpr auto MaximumLag = std::chrono::milliseconds(100);
 // Fast, how many pixels go by between looks at the clock.
 constexpr std::uint32_t FastPixelsPerLook = 1024;
-// How many key checks go by between looks at the clock.
+// How many key checks go by between looks at the clock. Fast, the growth
+// checks for a key every few nanoseconds, and a look at the clock costs far
+// more than a check on the web (a call out to the page): one in 256 still
+// looks hundreds of times a millisecond, and each frame takes the input too.
 constexpr std::uint32_t KeyChecksPerLook = 16;
+constexpr std::uint32_t FastKeyChecksPerLook = 256;
 // Input is taken in at most this often between frames.
 constexpr auto InputInterval = std::chrono::milliseconds(1);
 // On demand the counts never run out in a run.
 constexpr std::uint32_t Never = std::numeric_limits<std::uint32_t>::max();
+
+// The clock the pace keeps to. On the web, steady_clock's own reading goes out
+// to the page script and back twice (once through the library's exception
+// trampoline): the page's clock, which it reads, is read directly, in the same
+// nanoseconds from the same origin.
+Pacer::Clock::time_point ClockNow() {
+#ifdef __EMSCRIPTEN__
+  return Pacer::Clock::time_point(std::chrono::duration_cast<Pacer::Clock::duration>(
+      std::chrono::duration<double, std::milli>(emscripten_get_now())));
+#else
+  return Pacer::Clock::now();
+#endif
+}
 
 // A web page has its time only while the run hands control back to it: there
 // the sleep does so, through the page's timer (Asyncify). Elsewhere Ctrl-Break
@@ -33,7 +50,7 @@ constexpr std::uint32_t Never = std::numeric_limits<std::uint32_t>::max();
 // the run ends at once rather than at its next frame.
 void SleepUntil(Pacer::Clock::time_point when) {
 #ifdef __EMSCRIPTEN__
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(when - Pacer::Clock::now());
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(when - ClockNow());
   if (left.count() > 0) {
     emscripten_sleep(static_cast<unsigned>(left.count()));
   }
@@ -70,6 +87,18 @@ std::uint32_t PixelsPerCount(const FramePace &pace) {
   return Never;
 }
 
+std::uint32_t KeyChecksPerLookOf(FramePace::Kind kind) {
+  switch (kind) {
+    case FramePace::Kind::Paced:
+      return KeyChecksPerLook;
+    case FramePace::Kind::Fast:
+      return FastKeyChecksPerLook;
+    case FramePace::Kind::OnDemand:
+      break;
+  }
+  return Never;
+}
+
 }  // namespace
 
 Pacer::Pacer(const FramePace &pace)
@@ -77,11 +106,11 @@ Pacer::Pacer(const FramePace &pace)
       frameInterval_(Seconds(1.0 / pace.FramesPerSecond)),
       pixelsPerCount_(PixelsPerCount(pace)),
       pixelsLeft_(pixelsPerCount_),
-      keyChecksLeft_(kind_ == FramePace::Kind::OnDemand ? Never : KeyChecksPerLook) {}
+      keyChecksLeft_(KeyChecksPerLookOf(kind_)) {}
 
 Pacer::Clock::time_point Pacer::Now() {
   ++clockReads_;
-  return Clock::now();
+  return ClockNow();
 }
 
 bool Pacer::PixelsCounted() {
@@ -116,7 +145,7 @@ Pacer::Look Pacer::KeyChecksCounted() {
     keyChecksLeft_ = Never;
     return Look::Nothing;
   }
-  keyChecksLeft_ = KeyChecksPerLook;
+  keyChecksLeft_ = KeyChecksPerLookOf(kind_);
   if (inputAfterFrame_) {
     inputAfterFrame_ = false;
     return Look::Input;

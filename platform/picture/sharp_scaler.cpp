@@ -30,9 +30,12 @@ std::uint32_t Blend(std::uint32_t a, std::uint32_t b, std::uint32_t weight) {
 
 // Blend over whole lines, byte by byte: the same rounding in each byte as
 // Blend's, in a loop that compilers make into vector code (16 bytes, four
-// pixels, at a time with SSE2 or WebAssembly SIMD).
-void BlendLines(const std::uint32_t *upper, const std::uint32_t *lower, std::uint32_t weight,
-                std::uint32_t *out, std::size_t count) {
+// pixels, at a time with SSE2 or WebAssembly SIMD). Out of line, as is
+// DrawAcross: a web browser compiles at its best a function called for each
+// row as soon as it has run hot, one called once a picture only for the
+// next.
+[[gnu::noinline]] void BlendLines(const std::uint32_t *upper, const std::uint32_t *lower,
+                                  std::uint32_t weight, std::uint32_t *out, std::size_t count) {
   const auto *a = reinterpret_cast<const std::uint8_t *>(upper);
   const auto *b = reinterpret_cast<const std::uint8_t *>(lower);
   auto *blended = reinterpret_cast<std::uint8_t *>(out);
@@ -146,8 +149,9 @@ Area SharpScaler::Reached(const Area &source) const {
   return reached;
 }
 
-void SharpScaler::DrawAcross(const std::uint8_t *source, const WindowColours &colours, int left,
-                             int right, std::uint32_t *out) const {
+[[gnu::noinline]] void SharpScaler::DrawAcross(const std::uint8_t *source,
+                                               const WindowColours &colours, int left, int right,
+                                               std::uint32_t *out) const {
   int x = left;
   while (x < right) {
     const Tap &column = columns_[static_cast<std::size_t>(x - picture_.Left)];
@@ -217,17 +221,17 @@ void SharpScaler::Draw(const std::uint8_t *video, const WindowColours &colours, 
   }
 }
 
-void SharpScaler::DrawBars(const PixelTarget &target) const {
+void SharpScaler::DrawBars(const PixelTarget &target, std::uint32_t black) const {
   const int width = std::min(width_, target.Width);
   const int height = std::min(height_, target.Height);
   for (int y = 0; y < height; ++y) {
     std::uint32_t *out = target.Pixels + static_cast<std::ptrdiff_t>(y) * target.Pitch;
     if (y < picture_.Top || y >= picture_.Bottom) {
-      std::fill(out, out + width, 0U);
+      std::fill(out, out + width, black);
       continue;
     }
-    std::fill(out, out + std::min(picture_.Left, width), 0U);
-    std::fill(out + std::min(picture_.Right, width), out + width, 0U);
+    std::fill(out, out + std::min(picture_.Left, width), black);
+    std::fill(out + std::min(picture_.Right, width), out + width, black);
   }
 }
 

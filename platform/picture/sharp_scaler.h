@@ -59,8 +59,9 @@ class SharpScaler {
   // in colours of the target's layout.
   void Draw(const std::uint8_t *video, const WindowColours &colours, const Area &area,
             const PixelTarget &target) const;
-  // Black bars around the picture.
-  void DrawBars(const PixelTarget &target) const;
+  // Black bars around the picture, black being the pixel value (with its
+  // alpha, where the target has one).
+  void DrawBars(const PixelTarget &target, std::uint32_t black = 0) const;
 
  private:
   // For one window column (or row): the picture pixels it blends and the

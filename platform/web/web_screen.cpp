@@ -94,8 +94,8 @@ void WebScreen::ShowPicture(std::span<const std::uint8_t> video, std::span<const
     for (std::uint32_t &colour : colours_) {
       colour |= Opaque;
     }
-    std::fill(pixels_.begin(), pixels_.end(), Opaque);  // black bars around the picture
     area = Area{0, 0, scaler_.Width(), scaler_.Height()};
+    scaler_.DrawBars(target, Opaque);
     scaler_.Draw(video.data(), colours_, scaler_.Reached(WholePicture), target);
   } else if (!area.Empty()) {
     scaler_.Draw(video.data(), colours_, area, target);

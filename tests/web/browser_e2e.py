@@ -541,6 +541,51 @@ def case_abandoned_fast(reference):
     abandon_at_moments(reference, "?fast", "yields")
 
 
+# Counts, for each instance of the module, the calls its code makes out to
+# the page script, and those through the exception trampolines (invoke_*).
+CALLS_HOOK = """(() => {
+  const counts = window.landformCalls = [];
+  const instantiate = WebAssembly.instantiate;
+  WebAssembly.instantiate = function (module, imports) {
+    const count = { all: 0, trampolines: 0 };
+    counts.push(count);
+    const counted = {};
+    for (const [space, entries] of Object.entries(imports)) {
+      counted[space] = {};
+      for (const [name, entry] of Object.entries(entries)) {
+        const trampoline = typeof entry === 'function' && entry.name.startsWith('invoke_');
+        counted[space][name] = typeof entry !== 'function' ? entry : function (...rest) {
+          ++count.all;
+          if (trampoline) ++count.trampolines;
+          return entry.apply(this, rest);
+        };
+      }
+    }
+    return instantiate.call(this, module, counted);
+  };
+})();"""
+
+
+def case_fast_run_stays_in_the_engine(reference):
+    """A fast run, the page's and a new landscape's, calls out to the page
+    script some hundreds of times (its clock, its frames, the page's calls),
+    a handful of them through the exception trampolines: the engine's own
+    calls go straight (inlined under the slideshow's catch, each column's
+    shading went through one) and the clock is read now and then (read
+    every 16 key checks through a trampoline, 16,000 calls a run)."""
+    del reference
+    with PageServer(PAGE) as server, Browser() as browser:
+        page = browser.open(server.url + "?fast", clock_ms=CLOCK_MS, script=CALLS_HOOK)
+        waiting(page)
+        page.evaluate("document.getElementById('new').click()")
+        page.wait_for(f"window.landformCalls.length === 2 && {STATE} === 'waiting'",
+                      what="the new landscape's wait")
+        for run, count in enumerate(page.evaluate("window.landformCalls")):
+            check(count["trampolines"] <= 40 and count["all"] <= 4000,
+                  f"run {run + 1} called out {count['all']} times, "
+                  f"{count['trampolines']} through trampolines")
+
+
 # The browser's own keys: (code, key, Ctrl, Shift, Alt, Meta).
 BROWSER_KEYS = [("Tab", "Tab", 0, 0, 0, 0), ("Tab", "Tab", 0, 1, 0, 0),
                 *((code, key, 1, 0, 0, 0) for code, key in (

@@ -34,6 +34,10 @@
     running: "Growing: press any key or tap the picture to stop it there",
     waiting: "Finished: press any key or tap the picture",
   };
+  // A new hint is shown a while, then fades; started from the script, the
+  // fading needs no layout of the page first, as a CSS animation restarted
+  // would.
+  let fading = null;
   function setState(state) {
     root.dataset.state = state;
     breakButton.disabled = state !== "running" && state !== "waiting";
@@ -41,9 +45,11 @@
     if (hint.textContent !== words) {
       hint.textContent = words;
       hint.hidden = words === "";
-      hint.classList.remove("shown");
-      void hint.offsetWidth;  // the fading starts again
-      hint.classList.add("shown");
+      if (fading !== null) fading.cancel();
+      fading = typeof hint.animate === "function"
+        ? hint.animate([{ opacity: 1 }, { opacity: 1, offset: 0.75 }, { opacity: 0 }],
+                       { duration: 8000, fill: "forwards" })
+        : null;
     }
   }
 
