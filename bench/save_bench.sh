@@ -21,9 +21,11 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.getcwd(), "tests"))
+from e2e.environment import without_display  # noqa: E402
+
 program, rounds = sys.argv[1], int(sys.argv[2])
-env = {name: value for name, value in os.environ.items()
-       if name not in ("DISPLAY", "WAYLAND_DISPLAY", "TERM")}
+env = without_display("TERM")
 
 
 def timed(*options, cwd):

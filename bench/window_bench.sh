@@ -27,6 +27,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.getcwd(), "tests"))
 from e2e import processes  # noqa: E402
+from e2e.environment import scrubbed  # noqa: E402
 from e2e.xvfb import Xvfb  # noqa: E402
 from Xlib import X, XK  # noqa: E402
 from Xlib import display as xdisplay  # noqa: E402
@@ -49,9 +50,7 @@ def one_run(xvfb, size, extra, wait):
     root = connection.screen().root
     root.change_attributes(event_mask=X.SubstructureNotifyMask)
     connection.sync()
-    env = {key: value for key, value in os.environ.items()
-           if not key.startswith("SDL_") and key != "WAYLAND_DISPLAY"}
-    env.update(DISPLAY=xvfb.display, **extra)
+    env = scrubbed(("SDL_*", "WAYLAND_DISPLAY"), DISPLAY=xvfb.display, **extra)
     started = time.monotonic()
     process = subprocess.Popen([program], env=env, stdin=subprocess.DEVNULL,
                                stdout=subprocess.DEVNULL)
@@ -120,9 +119,7 @@ def slideshow_run(xvfb):
     root = connection.screen().root
     root.change_attributes(event_mask=X.SubstructureNotifyMask)
     connection.sync()
-    env = {key: value for key, value in os.environ.items()
-           if not key.startswith("SDL_") and key != "WAYLAND_DISPLAY"}
-    env.update(DISPLAY=xvfb.display)
+    env = scrubbed(("SDL_*", "WAYLAND_DISPLAY"), DISPLAY=xvfb.display)
     process = subprocess.Popen([program, "--again", "0.5", "--landscape", "12:34:56.78"], env=env,
                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
     started = time.monotonic()
