@@ -7,14 +7,10 @@ shell matters), types at it with send-keys and reads the screen back with
 capture-pane. A case is a function case_NAME(program, tmux) below; CMake
 makes a test of each."""
 
-import contextlib
-import fcntl
 import os
 import re
-import select
 import shutil
 import signal
-import struct
 import subprocess
 import sys
 import tempfile
@@ -30,7 +26,9 @@ from e2e import processes  # noqa: E402
 from e2e import time_scale  # noqa: E402
 from e2e.checks import Failure, check, wait_for  # noqa: E402
 from e2e.driver import cases_in, main  # noqa: E402
-from e2e.tmux import ESCAPE, Tmux, in_pane  # noqa: E402
+from e2e.environment import without_display  # noqa: E402
+from e2e.pty_terminal import StalledTerminal  # noqa: E402
+from e2e.tmux import ESCAPE, in_pane  # noqa: E402
 
 HALF_BLOCK = "\u2584"
 SGR = re.compile(r"\x1b\[([0-9;:]*)m")
@@ -959,7 +957,7 @@ def case_ctrl_z_and_ctrl_backslash(program, tmux):
 
 
 def case_no_terminal(program, tmux):
-    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    env = without_display()
     with tempfile.TemporaryDirectory() as directory:
         output = os.path.join(directory, "output")
         with open(output, "w") as out:
@@ -980,171 +978,6 @@ def case_no_terminal(program, tmux):
         code = tmux.shell_line("rc", 10, "the program to end")
         text = tmux.screen()
         check(code == "1" and reason in text, f"{command}: {notice_lines(text)}")
-
-
-class StalledTerminal:
-    """A pseudo-terminal of 160 x 50 that the program runs on, whose other end
-    reads what comes (answering status requests, as a terminal does) until
-    stall(): then it takes nothing more, as a frozen terminal or a stalled
-    link does. `wrapper` goes before the program's command line; answers come
-    answer_delay seconds after their requests, as over a long link; the
-    program's own times run at scale (e2e/time_scale.py)."""
-
-    STATUS_REQUEST, STATUS_ANSWER = b"\x1b[5n", b"\x1b[0n"
-    PICTURE_BEGUN = 2000
-
-    def __init__(self, program, options, wrapper=(), answer_delay=0.0, scale=1.0):
-        self.master, self.slave = os.openpty()
-        self.answer_delay = answer_delay
-        fcntl.ioctl(self.master, termios.TIOCSWINSZ, struct.pack("HHHH", 50, 160, 0, 0))
-        env = {key: value for key, value in os.environ.items()
-               if key not in ("DISPLAY", "WAYLAND_DISPLAY", "TMUX", "TMUX_PANE", "STY",
-                              "COLORTERM")}
-        env.update(TERM="xterm-256color", LANG="C.UTF-8")
-        env = time_scale.environment(env, scale)
-        self.settings = termios.tcgetattr(self.slave)
-        self.received = 0
-        self.last = b""
-        self.reading = True
-        self.answers_on_their_way = 0
-        self.answered = 0  # status requests answered
-        self.stall_seen = None  # the Moment a write was first seen to take nothing
-        self.restarts = True  # a write that takes something starts the stall again
-        self.lock = threading.Lock()
-        self.process = subprocess.Popen([*wrapper, program, *options], stdin=self.slave,
-                                        stdout=self.slave, stderr=self.slave, env=env,
-                                        start_new_session=True)
-        self.thread = threading.Thread(target=self._read, daemon=True)
-        self.thread.start()
-
-    def _read(self):
-        tail = b""
-        while self.reading:
-            # Never blocked in a read when stall() comes, so that nothing
-            # more is read once it has.
-            ready, _, _ = select.select([self.master], [], [], 0.01)
-            if not ready:
-                continue
-            try:
-                chunk = os.read(self.master, 65536)
-            except OSError:
-                return
-            self.received += len(chunk)
-            self.last = (self.last + chunk)[-400:]
-            for _ in range((tail + chunk).count(self.STATUS_REQUEST)):
-                if self.answer_delay:
-                    with self.lock:
-                        self.answers_on_their_way += 1
-                    threading.Timer(self.answer_delay, self._answer, (True,)).start()
-                else:
-                    self._answer()
-            tail = (tail + chunk)[-3:]
-
-    def _answer(self, delayed=False):
-        with contextlib.suppress(OSError):
-            os.write(self.master, self.STATUS_ANSWER)
-            self.answered += 1
-        if delayed:
-            with self.lock:
-                self.answers_on_their_way -= 1
-
-    def _watch_writes(self):
-        """From the stall on: the first write call of the program's that
-        takes nothing (its write calls go up, its bytes do not), since the
-        last that took something until the case acts. The program's stall
-        clock starts there, or a moment before."""
-        pid = self.process.pid
-        counts = [processes.io_counts(pid)]
-
-        def sample():
-            before, now = counts[-1], processes.io_counts(pid)
-            if before is None or now is None:
-                return False
-            if now["wchar"] != before["wchar"] and self.restarts:
-                self.stall_seen = None  # it took something: its clock starts again
-            elif now["syscw"] > before["syscw"] and self.stall_seen is None:
-                self.stall_seen = processes.moment(pid)
-            counts[-1] = now
-            return True
-        processes.sample_until_end(pid, sample, 0.002)
-
-    def stall(self):
-        """Stops reading, and fills what the terminal holds, so that the
-        program's next write finds no room. The kernel moves what is written
-        on to the reader's side (4095 bytes at most, its line discipline's
-        buffer) a moment later, on a worker of its own, which leaves room
-        again: the filling goes on until that side is full too."""
-        self.reading = False
-        self.thread.join()
-        filler = os.open(os.ttyname(self.slave), os.O_WRONLY | os.O_NONBLOCK | os.O_NOCTTY)
-        try:
-            def full():
-                with contextlib.suppress(BlockingIOError):
-                    while True:
-                        os.write(filler, b"-" * 1024)
-                waiting = struct.unpack("i", fcntl.ioctl(self.master, termios.FIONREAD,
-                                                         b"\0" * 4))[0]
-                return waiting >= 4095
-            wait_for(full, 10, "the terminal full", interval=0.002)
-        finally:
-            os.close(filler)
-        threading.Thread(target=self._watch_writes, daemon=True).start()
-
-    def stall_met(self, timeout=30):
-        """Until a write of the program's has taken nothing: its Moment."""
-        return wait_for(lambda: self.stall_seen, timeout, "a write that takes nothing",
-                        interval=0.005)
-
-    def stall_found(self, timeout=30):
-        """Until the program has found the terminal stalled: a write took
-        nothing, none has taken anything since, and in its wait for a key,
-        with the picture not all out, it looks for the keys and the
-        terminal's room at its plain pace (a tenth of a second), no longer
-        again and again as while it still waited for the terminal. The
-        Moment of that first write."""
-        def found():
-            seen = self.stall_seen
-            return seen if seen is not None and \
-                processes.poll_arguments(self.process.pid) == (2, 100) and \
-                self.stall_seen is seen else None
-        return wait_for(found, timeout, "the program to give the stalled terminal up",
-                        interval=0.005)
-
-    def type(self, data):
-        os.write(self.master, data)
-
-    def wait_for_picture(self, what):
-        """Until the picture has begun: past the thousand or so bytes that set
-        the terminal up and clear it. How much follows depends on the
-        landscape, so from here a case waits on time, never on bytes."""
-        wait_for(lambda: self.received > self.PICTURE_BEGUN or self.process.poll() is not None,
-                 10, f"the picture ({what})")
-        code = self.process.poll()
-        check(code is None, f"{what}: ended with status {code} before its picture: "
-                            f"{self.last.decode(errors='replace')!r}")
-
-    def ended(self, timeout):
-        """The exit status (negative: the signal), and the Moment it ended."""
-        try:
-            return processes.end_of(self.process, timeout)
-        except subprocess.TimeoutExpired:
-            raise Failure(f"still running {timeout} s later") from None
-
-    def check_restored(self, what):
-        """The terminal's settings as before the run, and no flag of the run
-        left on the open file it shares with whoever started it."""
-        check(termios.tcgetattr(self.slave)[3] == self.settings[3],
-              f"{what}: the terminal's modes were not given back")
-        check(fcntl.fcntl(self.slave, fcntl.F_GETFL) & os.O_NONBLOCK == 0,
-              f"{what}: the terminal left non-blocking")
-
-    def close(self):
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
-        self.reading = False
-        os.close(self.master)
-        os.close(self.slave)
 
 
 # What ends a run on a terminal that has stopped reading: when it comes
@@ -1254,13 +1087,13 @@ def case_answers_owed_at_a_signal(program, tmux):
         terminal = StalledTerminal(program, ["--terminal"], answer_delay=0.2)
         try:
             terminal.wait_for_picture(what)
-            wait_for(lambda: terminal.answers_on_their_way > 0, 10, f"an answer owed ({what})",
+            wait_for(lambda: terminal.owed > 0, 10, f"an answer owed ({what})",
                      interval=0.005)
             terminal.process.send_signal(number)
             code, _ = terminal.ended(5)
             check(code == -number, f"{what}: status {code}, expected {-number}")
-            wait_for(lambda: terminal.answers_on_their_way == 0, 5, "the answers to come")
-            echoed = terminal.last.decode(errors="replace")
+            wait_for(lambda: terminal.owed == 0, 5, "the answers to come")
+            echoed = terminal.text()[-400:].decode(errors="replace")
             check("^[[0n" not in echoed, f"{what}: an answer was echoed: {echoed[-80:]!r}")
             terminal.check_restored(what)
             settings = termios.tcgetattr(terminal.slave)
@@ -1315,9 +1148,7 @@ UNWRITABLE = (
 
 
 def case_output_unwritable(program, tmux):
-    env = {key: value for key, value in os.environ.items()
-           if key not in ("DISPLAY", "WAYLAND_DISPLAY")}
-    env["TERM"] = "xterm-256color"
+    env = without_display(TERM="xterm-256color")
     for options, status, said in UNWRITABLE:
         for where in processes.UNWRITABLE_OUTPUTS:
             what = f"landform {' '.join(options)} into {where}".replace("  ", " ")

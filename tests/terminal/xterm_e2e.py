@@ -11,14 +11,9 @@ answers show how much is on its way.
 """
 
 import contextlib
-import fcntl
 import os
-import pty
 import re
-import select
 import signal
-import struct
-import termios
 import time
 import subprocess
 import sys
@@ -27,9 +22,11 @@ import tempfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 
 from e2e import processes  # noqa: E402
-from e2e.checks import Failure, check, poll, wait_for  # noqa: E402
+from e2e.checks import Failure, check, wait_for  # noqa: E402
 from e2e.driver import cases_in, main  # noqa: E402
+from e2e.environment import ENCLOSING_TERMINAL, scrubbed  # noqa: E402
 from e2e.images import image_as_ppm  # noqa: E402
+from e2e.pty_terminal import LinkOutsideThePty  # noqa: E402
 from e2e.tmux import Tmux  # noqa: E402
 from e2e.xvfb import Xvfb  # noqa: E402
 
@@ -68,6 +65,13 @@ def colour_codes(data):
     return kinds
 
 
+def terminal_environment(xvfb):
+    """What a terminal emulator on this display starts with: nothing of the
+    terminal the case runs in, nor of a colour choice; it sets TERM itself."""
+    return scrubbed(("TERM", "NO_COLOR", "XTERM_VERSION") + ENCLOSING_TERMINAL, xvfb.environment(),
+                    LANG="C.UTF-8")
+
+
 class Xterm:
     """The program run in an xterm of 160 x 50 cells on its own display, as
     `xterm -e`; xterm logs all it is sent, and the shell around the program
@@ -78,11 +82,7 @@ class Xterm:
         self.log = os.path.join(self.directory.name, "sent")
         self.status = os.path.join(self.directory.name, "status")
         self.xvfb = Xvfb()
-        env = self.xvfb.environment()
-        for name in ("TERM", "COLORTERM", "TMUX", "TMUX_PANE", "STY", "NO_COLOR",
-                     "XTERM_VERSION"):
-            env.pop(name, None)
-        env["LANG"] = "C.UTF-8"
+        env = terminal_environment(self.xvfb)
         # The shell outlives Ctrl-C and Ctrl-\\ (which the tty sends to it
         # too) to tell how the program ended; the program has them as usual.
         command = f'trap : INT QUIT; "$0" "$@"; echo $? > {self.status}'
@@ -208,11 +208,7 @@ class Emulator(Xterm):
         self.log = None
         self.status = os.path.join(self.directory.name, "status")
         self.xvfb = Xvfb(width=1920, height=1200)
-        env = self.xvfb.environment()
-        for name in ("TERM", "COLORTERM", "TMUX", "TMUX_PANE", "STY", "NO_COLOR",
-                     "XTERM_VERSION"):
-            env.pop(name, None)
-        env["LANG"] = "C.UTF-8"
+        env = terminal_environment(self.xvfb)
         env.update(env_extra)
         shell = f'"$0" "$@"; echo $? > {self.status}'
         self.process = subprocess.Popen(
@@ -493,88 +489,38 @@ def case_no_color_variable(program):
 
 
 def over_a_slow_link(program, env_extra, rate="5k", key_in_shading=True, options=()):
-    """The program's pty read at once into a queue of any size that drains
-    through pv at rate, the terminal answering status requests only once
-    they have come out of pv; a key well into the shading (or at the wait
-    for it, and only then without key_in_shading). What was delivered, the most that was on its way at once (and
-    after how much), and what had been delivered when the picture was
-    finished (None when the key came first)."""
-    request, answer = b"\x1b[5n", b"\x1b[0n"
-    env = {key: value for key, value in os.environ.items()
-           if key not in ("DISPLAY", "WAYLAND_DISPLAY", "TMUX", "TMUX_PANE", "STY", "COLORTERM",
-                          "NO_COLOR")}
-    env.update(TERM="xterm-256color", LANG="C.UTF-8")
-    env.update(env_extra)
-    pid, fd = pty.fork()
-    if pid == 0:
-        os.execve(program, [program, "--terminal", *options], env)
-    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 50, 160, 160 * 8, 50 * 16))
-    link = subprocess.Popen(["pv", "-qL", rate], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                            bufsize=0)
-    into, out = link.stdin.fileno(), link.stdout.fileno()
-    os.set_blocking(into, False)
-    queue, seen, tail = bytearray(), bytearray(), b""
-    written, most, most_at = 0, 0, 0
-    pty_open, pressed, finished = True, False, None
+    """The program over a link outside the pty (LinkOutsideThePty) at rate;
+    a key well into the shading (or at the wait for it, and only then
+    without key_in_shading). What was delivered, the most that was on its
+    way at once (and after how much), and what had been delivered when the
+    picture was finished (None when the key came first)."""
+    most, most_at = 0, 0
+    pressed, finished = False, None
     deadline = time.monotonic() + 90
-    try:
+    with LinkOutsideThePty(program, options, env_extra, rate) as link:
+        seen = link.delivered
         while time.monotonic() < deadline:
-            readers = ([fd] if pty_open else []) + [out]
-            ready, writable, _ = select.select(readers, [into] if queue and into >= 0 else [],
-                                               [], 0.05)
-            if fd in ready:
-                try:
-                    chunk = os.read(fd, 65536)
-                except OSError:
-                    chunk = b""
-                if not chunk:
-                    pty_open = False
-                queue += chunk
-                written += len(chunk)
-            if writable:
-                with contextlib.suppress(BlockingIOError):
-                    del queue[:os.write(into, queue[:65536])]
-            if not pty_open and not queue and into >= 0:
-                link.stdin.close()
-                into = -1
-            if out in ready:
-                chunk = os.read(out, 65536)
-                if not chunk:
-                    break
-                seen += chunk
-                for _ in range((tail + chunk).count(request)):
-                    if pty_open:
-                        os.write(fd, answer)
-                tail = (tail + chunk)[-3:]
-                shading = seen.find(b"shadows")
-                if key_in_shading and not pressed and shading >= 0 and \
-                        len(seen) - shading >= 16000:
-                    os.write(fd, b"x")  # well into the shading, which fills every frame
-                    pressed = True
-            if not ready and not pressed and pty_open and not queue and \
-                    written == len(seen) and processes.blocked_reading(pid):
-                finished = len(seen)  # the picture finished first, all of it delivered
-                os.write(fd, b"x")
+            if link.step(0.05) is None:
+                break
+            shading = seen.find(b"shadows")
+            if key_in_shading and not pressed and shading >= 0 and len(seen) - shading >= 16000:
+                link.type(b"x")  # well into the shading, which fills every frame
                 pressed = True
-            if written - len(seen) > most:
-                most, most_at = written - len(seen), len(seen)
+            if link.idle and not pressed and link.pty_open and not link.queue and \
+                    link.on_its_way == 0 and processes.blocked_reading(link.pid):
+                finished = len(seen)  # the picture finished first, all of it delivered
+                link.type(b"x")
+                pressed = True
+            if link.on_its_way > most:
+                most, most_at = link.on_its_way, len(seen)
         check(pressed, f"no key was pressed: the picture did not come in time ({len(seen)} bytes)")
         check(b"a fractal landscape" in seen,
               f"no notice came through the link in time ({len(seen)} bytes)")
         # Its output has ended, so has it, or it will within the end's deadline.
-        reaped = poll(lambda: (lambda r: r if r[0] == pid else None)(os.waitpid(pid, os.WNOHANG)),
-                      30)
-        check(reaped is not None, "the run went on 30 s after its output had ended")
-        status = reaped[1]
-        pid = None
-        check(os.waitstatus_to_exitcode(status) == 0, f"exit status {status}")
-    finally:
-        processes.stop(link)
-        if pid is not None:
-            os.kill(pid, 9)
-            os.waitpid(pid, 0)
-        os.close(fd)
-    return seen, most, most_at, finished
+        code = link.wait(30)
+        check(code is not None, "the run went on 30 s after its output had ended")
+        check(code == 0, f"exit status {code}")
+    return bytes(seen), most, most_at, finished
 
 
 def case_link_outside_the_pty(program):
