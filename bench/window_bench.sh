@@ -8,7 +8,7 @@
 # CPU the first run uses in 3 s of waiting for a key (goal 0); and the CPU
 # each landscape of a slideshow (--again) takes at the default size, beside
 # a whole run's. Then the terminal screen's costs under tmux
-# (bench/terminal_bench.sh).
+# (bench/terminal_bench.py).
 #
 # Usage: bench/window_bench.sh [PROGRAM] [RUNS]   (default build/landform, 3)
 set -euo pipefail
@@ -179,4 +179,4 @@ for label, extra in CHOICES:
 PYTHON
 
 echo
-exec bench/terminal_bench.sh "$program"
+exec bench/terminal_bench.py "$program"
