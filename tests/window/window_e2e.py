@@ -18,10 +18,11 @@ import time
 # The window harness first: it makes tests/e2e importable.
 from harness import (STAGES, STATUS_TEXT_COLOUR, Run, WindowManager, colours_in, heights_growing, notice_lines,
                      picture_from_window, program_environment, reference_palette,
-                     scaled_evenly, screenshot_palette, stage_shown)
+                     screenshot_palette, stage_shown)
 
 from e2e import processes, time_scale
 from e2e.checks import Failure, check, poll, wait_until
+from e2e.crisp import scaled_evenly
 from e2e.driver import cases_in, main
 from e2e.environment import without_display
 from e2e.images import image_as_ppm, png_header_and_palette, read_ppm
