@@ -4,11 +4,8 @@ signals at every stage of a run (Ctrl-C, the ending signals, every other
 fatal one), the pane closed under it, and Ctrl-Z and Ctrl-\\ under a shell
 with job control: each leaves the terminal as it was.
 
-Each case gets a tmux server of its own and runs the real program in a pane
-(as the pane's own process, or from a shell in it when what is left for the
-shell matters), types at it with send-keys and reads the screen back with
-capture-pane (e2e/pane.py). A case is a function case_NAME(program, tmux)
-below; CMake makes a test of each."""
+A case is a function case_NAME(program, tmux) below, its pane of its own
+(tests/e2e/README.md); CMake makes a test of each."""
 
 import os
 import signal
