@@ -8,6 +8,7 @@ from .tmux import ESCAPE
 
 HALF_BLOCK, UPPER_HALF_BLOCK, FULL_BLOCK = "\u2584", "\u2580", "\u2588"
 SGR = re.compile(r"\x1b\[([0-9;:]*)m")
+SGR_BYTES = re.compile(rb"\x1b\[([0-9;:]*)m")
 TRUE_COLOUR = re.compile(r"\x1b\[[0-9;]*(38;2;\d+;\d+;\d+)[0-9;]*m")
 
 
@@ -120,3 +121,25 @@ def sgr_fields(coloured):
     for match in SGR.finditer(coloured):
         fields.update(match.group(1).split(";"))
     return fields
+
+
+def colour_kinds(data):
+    """The kinds of colour the SGR sequences in data (bytes: what a terminal
+    was sent, or a capture encoded) set: "8" for the 8 or 16 ANSI colours,
+    "256" and "24-bit" for the extended forms."""
+    kinds = set()
+    for codes in SGR_BYTES.findall(data):
+        fields = [int(field or 0) for field in re.split(rb"[;:]", codes)]
+        i = 0
+        while i < len(fields):
+            field = fields[i]
+            if field in (38, 48) and i + 1 < len(fields):
+                extended = fields[i + 1]
+                kinds.add("24-bit" if extended == 2 else "256")
+                i += 5 if extended == 2 else 3
+                continue
+            if 30 <= field <= 37 or 40 <= field <= 47 or 90 <= field <= 97 or \
+                    100 <= field <= 107:
+                kinds.add("8")
+            i += 1
+    return kinds

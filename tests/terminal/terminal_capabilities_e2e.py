@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """End-to-end runs of landform in terminals of every kind and size: resized
 while the picture grows, down to a cell; inside GNU screen; the Linux
-console, a locale without UTF-8, a terminal without colour; no terminal at
-all, and standard output that cannot be written.
+console, a locale without UTF-8, a terminal without colour, NO_COLOR; no
+terminal at all, and standard output that cannot be written.
 
 A case is a function case_NAME(program, tmux) below, its pane of its own
 (tests/e2e/README.md); CMake makes a test of each."""
@@ -20,8 +20,8 @@ from e2e import processes  # noqa: E402
 from e2e.checks import check, wait_for  # noqa: E402
 from e2e.driver import cases_in, main  # noqa: E402
 from e2e.environment import without_display  # noqa: E402
-from e2e.pane import (HALF_BLOCK, TRUE_COLOUR, coloured_screen, looks,  # noqa: E402
-                      picture_extent, sgr_fields)
+from e2e.pane import (HALF_BLOCK, TRUE_COLOUR, colour_kinds, coloured_screen,  # noqa: E402
+                      looks, picture_extent, sgr_fields)
 from e2e.tmux import ESCAPE, in_pane  # noqa: E402
 from pane_run import (check_layout, no_alternate_screen, notice_lines, shell,  # noqa: E402
                       wait_for_finished_picture)
@@ -169,6 +169,25 @@ def case_no_colour(program, tmux):
     check(len(set(settled) & set(ink)) >= 4, "too few shades")
     tmux.keys("x")
     check(tmux.exit_status(10) == 0, "the run did not end with 0")
+
+
+def case_no_color_variable(program, tmux):
+    # NO_COLOR set (and not empty) over a terminal that has 24-bit colour:
+    # characters of growing ink, and not one colour code; --colour= outweighs it.
+    ink = ".:-=+*#%@"
+    for options, coloured in (("", False), ("--colour=256", True)):
+        tmux.start(f"exec {program} --fast --terminal {options}",
+                   env={"TERM": "xterm-256color", "COLORTERM": "truecolor", "NO_COLOR": "1"})
+        processes.wait_until_waiting(tmux.pane_pid(), timeout=60)
+        screen = wait_for(lambda: (lambda text: text if (
+            sum(text.count(c) for c in ink) > 2000 or HALF_BLOCK in text) else None)(
+                tmux.screen(escapes=True)), 20, "the finished picture")
+        colours = colour_kinds(screen.encode())
+        what = f"NO_COLOR=1 {options}".strip()
+        check(bool(colours) == coloured,
+              f"{what}: colour codes {sorted(colours)}" if colours else f"{what}: no colours")
+        tmux.keys("x")
+        check(tmux.exit_status(10) == 0, f"{what}: the run did not end with 0")
 
 
 def case_no_terminal(program, tmux):

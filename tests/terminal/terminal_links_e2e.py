@@ -1,19 +1,23 @@
 #!/usr/bin/python3
 """End-to-end runs of landform over slow and stalled links: a terminal read at
-20 KB/s (script's pty, then pv), and a pty terminal that stops reading or
-answers late (e2e/pty_terminal.py): a key's result never waits behind the
-link, the colour depth is one, a stalled run still ends in time.
+20 KB/s (script's pty, then pv), a link whose buffer is outside the pty, as
+over ssh, where only the answers show how much is on its way, and a pty
+terminal that stops reading or answers late (e2e/pty_terminal.py): a key's
+result never waits behind the link, the colour depth is one, a stalled run
+still ends in time.
 
 A case is a function case_NAME(program, tmux) below, its pane of its own
 (tests/e2e/README.md); CMake makes a test of each."""
 
 import os
+import re
 import shutil
 import signal
 import subprocess
 import sys
 import termios
 import threading
+import time
 import tty
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -23,7 +27,7 @@ from e2e import processes, time_scale  # noqa: E402
 from e2e.checks import Failure, check, wait_for  # noqa: E402
 from e2e.driver import cases_in, main  # noqa: E402
 from e2e.pane import TRUE_COLOUR, coloured_screen, picture_extent  # noqa: E402
-from e2e.pty_terminal import StalledTerminal  # noqa: E402
+from e2e.pty_terminal import LinkOutsideThePty, StalledTerminal  # noqa: E402
 from e2e.tmux import in_pane  # noqa: E402
 
 
@@ -298,6 +302,85 @@ def case_stalled_terminal_without_its_name(program, tmux):
             continue
         wrappers.append(([*namespace, "sh", "-c", hide + ' && exec "$0" "$@"'], f", {where}"))
     stalled_runs(program, wrappers)
+
+
+# Images as mlterm, kitty and iTerm2 take them.
+IMAGES = re.compile(rb"\x1bP[0-9;]*q|\x1b_Ga=T|\x1b\]1337;File=")
+
+
+def over_a_slow_link(program, env_extra, rate="5k", key_in_shading=True, options=()):
+    """The program over a link outside the pty (LinkOutsideThePty) at rate;
+    a key well into the shading (or at the wait for it, and only then
+    without key_in_shading). What was delivered, the most that was on its
+    way at once (and after how much), and what had been delivered when the
+    picture was finished (None when the key came first)."""
+    most, most_at = 0, 0
+    pressed, finished = False, None
+    deadline = time.monotonic() + 90
+    with LinkOutsideThePty(program, options, env_extra, rate) as link:
+        seen = link.delivered
+        while time.monotonic() < deadline:
+            if link.step(0.05) is None:
+                break
+            shading = seen.find(b"shadows")
+            if key_in_shading and not pressed and shading >= 0 and len(seen) - shading >= 16000:
+                link.type(b"x")  # well into the shading, which fills every frame
+                pressed = True
+            if link.idle and not pressed and link.pty_open and not link.queue and \
+                    link.on_its_way == 0 and processes.blocked_reading(link.pid):
+                finished = len(seen)  # the picture finished first, all of it delivered
+                link.type(b"x")
+                pressed = True
+            if link.on_its_way > most:
+                most, most_at = link.on_its_way, len(seen)
+        check(pressed, f"no key was pressed: the picture did not come in time ({len(seen)} bytes)")
+        check(b"a fractal landscape" in seen,
+              f"no notice came through the link in time ({len(seen)} bytes)")
+        # Its output has ended, so has it, or it will within the end's deadline.
+        code = link.wait(30)
+        check(code is not None, "the run went on 30 s after its output had ended")
+        check(code == 0, f"exit status {code}")
+    return bytes(seen), most, most_at, finished
+
+
+def case_link_outside_the_pty(program, tmux):
+    # What the program has written and the terminal not yet seen, over 5 KB/s,
+    # stays within about 100 ms of the link (a window of at least 512 bytes,
+    # 1 KB before the first answer, and the frame that may go with half of it
+    # owed) all through the picture and after a key well into the shading;
+    # before, 20 KB and more piled up. Bytes, not times: a busy machine makes
+    # the answers slower and the window smaller, never larger.
+    limit = 2048
+    seen, most, most_at, _ = over_a_slow_link(program, {})
+    print(f"at most {most} bytes unanswered (after {most_at} of {len(seen)} delivered)")
+    check(most <= limit, f"{most} bytes were on their way at once (after {most_at} delivered)")
+
+
+def case_images_over_a_slow_link(program, tmux):
+    # A terminal with sixels, kitty's or iTerm2's images (as mlterm, kitty and
+    # iTerm2 name themselves) over 20 KB/s outside the pty: what is on its way
+    # stays within half a second of the link (a key's result behind it no
+    # later), the picture goes over to cells, and until it is finished the
+    # link carries no more than three times what the cells alone need (so
+    # it takes no more than three times as long). Bytes, not times; one
+    # landscape for all.
+    limit = 10000  # half a second at 20 KB/s
+    landscape = ("--landscape", "12:34:56.78")
+    _, _, _, cells_finished = over_a_slow_link(program, {}, "20k", key_in_shading=False,
+                                               options=landscape)
+    for name, env in (("sixels", {"TERM": "mlterm"}), ("kitty", {"TERM": "xterm-kitty"}),
+                      ("iTerm2", {"LC_TERMINAL": "iTerm2"})):
+        seen, most, most_at, finished = over_a_slow_link(program, env, "20k",
+                                                         key_in_shading=False, options=landscape)
+        print(f"{name}: at most {most} bytes on their way (after {most_at} of {len(seen)}); "
+              f"finished after {finished} bytes, cells after {cells_finished}")
+        check(IMAGES.search(seen), f"{name}: no image was sent")
+        check(b"\xe2\x96\x84" in seen, f"{name}: the picture did not go over to cells")
+        check(most <= limit, f"{name}: {most} bytes were on their way at once")
+        check(finished is not None and cells_finished is not None, "a picture never finished")
+        check(finished <= 3 * cells_finished,
+              f"{name}: {finished} bytes until the picture was finished, "
+              f"cells alone {cells_finished}")
 
 
 if __name__ == "__main__":
