@@ -50,6 +50,11 @@ class Tmux:
         server goes."""
         self.run("new-window", "-d", "-t", "t:", "exec cat")
 
+    def new_window(self, command):
+        """A window of the session running command in its pane: the pane's
+        id, to make it the target."""
+        return self.run("new-window", "-P", "-F", "#{pane_id}", "-t", "t:", command).strip()
+
     def run(self, *args):
         """One tmux command on this server; its output."""
         result = subprocess.run(["tmux", "-L", self.name, "-f", "/dev/null", *args],

@@ -138,3 +138,12 @@ def no_alternate_screen(tmux):
 
 LANDSCAPE = "12:34:56.78"
 LANDSCAPE_SHOWN = re.compile(r"Landscape (\d\d:\d\d:\d\d\.\d\d)")
+
+
+def reach(tmux, pid, stage):
+    """Until the run in the pane is at this stage: "generation" (the
+    picture growing, paced) or "final wait" (its key awaited)."""
+    if stage == "generation":
+        wait_for(lambda: "Generating altitudes" in tmux.screen(), 20, "the picture to grow")
+    else:
+        processes.wait_until_waiting(pid, 30)

@@ -86,14 +86,21 @@ def case_small_terminal(program, tmux):
     check("Landform" in tmux.screen(history=True).replace("\n", ""), "no notice")
 
 
+def in_gnu_screen(tmux, program, term):
+    """A fast run in GNU screen, started from a shell in the pane with TERM
+    as given and COLORTERM saying 24-bit colour; screen's own TERM shown
+    first, the run's exit code after, and then it waits for a line."""
+    session = f"landform-e2e-{os.getpid()}"
+    no_alternate_screen(tmux)
+    tmux.type(f"env TERM={term} COLORTERM=truecolor screen -q -S {session} sh -c "
+              f"'echo inner=$TERM; {program} --fast --terminal; echo rc=$?; read held'")
+    tmux.keys("Enter")
+
+
 def case_gnu_screen(program, tmux):
     # Inside GNU screen (TERM=screen.xterm-256color, no alternate screen by
     # default): 256 colours, never 24-bit, even when COLORTERM says so.
-    session = f"landform-e2e-{os.getpid()}"
-    no_alternate_screen(tmux)
-    tmux.type(f"env TERM=xterm-256color COLORTERM=truecolor screen -q -S {session} sh -c "
-              f"'echo inner=$TERM; {program} --fast --terminal; echo rc=$?; read held'")
-    tmux.keys("Enter")
+    in_gnu_screen(tmux, program, "xterm-256color")
     wait_for(lambda: "inner=" in tmux.screen() or picture_extent(coloured_screen(tmux)), 10,
              "screen to start")
     coloured = wait_for_finished_picture(tmux, 30)
@@ -114,11 +121,7 @@ def case_plain_gnu_screen_inside_tmux(program, tmux):
     # whose entry says 8 colours; COLORTERM set): screen decides, not the
     # tmux outside it, so the picture comes in the 16 colours screen passes
     # on, never 256 or 24-bit ones, which screen would turn into noise.
-    session = f"landform-e2e-{os.getpid()}"
-    no_alternate_screen(tmux)
-    tmux.type(f"env TERM=tmux-256color COLORTERM=truecolor screen -q -S {session} sh -c "
-              f"'echo inner=$TERM; {program} --fast --terminal; echo rc=$?; read held'")
-    tmux.keys("Enter")
+    in_gnu_screen(tmux, program, "tmux-256color")
     coloured = wait_for_finished_picture(tmux, 30)
     check("inner=screen\n" in tmux.screen(history=True), "TERM inside screen is not screen")
     fields = sgr_fields(coloured) - {"", "0", "1", "22", "39", "49"}

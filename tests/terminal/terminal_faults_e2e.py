@@ -21,6 +21,7 @@ from e2e.checks import Failure, check, wait_for  # noqa: E402
 from e2e.driver import cases_in, main  # noqa: E402
 from e2e.pty_terminal import CAPABILITY, NAME, AnsweringTerminal, HeldTerminal  # noqa: E402
 from e2e.tmux import in_pane  # noqa: E402
+from pane_run import reach  # noqa: E402
 
 
 # write() on a terminal fails with EINTR for ever once the file named by
@@ -150,10 +151,8 @@ def case_hang_up_ends_by_sighup(program, tmux):
             for before in ("", "trap '' HUP; "):
                 what = f"{stage}{', SIGHUP ignored' if before else ''}"
                 result = os.path.join(directory, f"{len(os.listdir(directory))}.end")
-                tmux.target = tmux.run(
-                    "new-window", "-P", "-F", "#{pane_id}", "-t", "t:",
-                    f"{before}exec /usr/bin/python3 {reporter} {result} {program} {options}"
-                ).strip()
+                tmux.target = tmux.new_window(
+                    f"{before}exec /usr/bin/python3 {reporter} {result} {program} {options}")
 
                 def started():
                     found = [pid for pid in processes.children(tmux.pane_pid())
@@ -161,11 +160,7 @@ def case_hang_up_ends_by_sighup(program, tmux):
                     return found[0] if found else None
                 pid = wait_for(started, 10, f"{what}: the program to start")
                 tmux.watch(pid, program)
-                if stage == "generation":
-                    wait_for(lambda: "Generating altitudes" in tmux.screen(), 20,
-                             "the picture to grow")
-                else:
-                    processes.wait_until_waiting(pid, 30)
+                reach(tmux, pid, stage)
                 tmux.run("kill-pane", "-t", tmux.target)
 
                 def ended():

@@ -21,7 +21,7 @@ from e2e.checks import check, wait_for  # noqa: E402
 from e2e.driver import cases_in, main  # noqa: E402
 from e2e.pane import coloured_screen, picture_extent  # noqa: E402
 from e2e.tmux import in_pane  # noqa: E402
-from pane_run import (STATUS_TEXT, check_restored, notice_lines, shell,  # noqa: E402
+from pane_run import (STATUS_TEXT, check_restored, notice_lines, reach, shell,  # noqa: E402
                       wait_for_finished_picture)
 
 
@@ -142,15 +142,10 @@ def case_pane_killed(program, tmux):
     for stage, options in runs:
         for before in ("", "trap '' HUP; "):
             what = f"pane killed during {stage}{' with SIGHUP ignored' if before else ''}"
-            tmux.target = tmux.run("new-window", "-P", "-F", "#{pane_id}", "-t", "t:",
-                                   f"{before}exec {program} {options}").strip()
+            tmux.target = tmux.new_window(f"{before}exec {program} {options}")
             pid = int(tmux.value("pane_pid"))
             tmux.watch(pid, program)
-            if stage == "generation":
-                wait_for(lambda: "Generating altitudes" in tmux.screen(), 20,
-                         "the picture to grow")
-            else:
-                processes.wait_until_waiting(pid, 30)
+            reach(tmux, pid, stage)
             check(processes.runs(pid, program), f"{what}: the program is not running")
             tmux.run("kill-pane", "-t", tmux.target)
             killed = time.monotonic()
@@ -163,6 +158,14 @@ def job_shell(tmux):
     wait_for(lambda: tmux.screen().startswith("$"), 10, "the shell's prompt")
 
 
+def job_status(tmux, what):
+    """The exit status the job shell reports for the job that ended or
+    stopped last; stty -a after it, for check_restored."""
+    tmux.type('echo "status=$?"; stty -a')
+    tmux.keys("Enter")
+    return tmux.shell_line("status", 10, what)
+
+
 def case_ctrl_z_and_ctrl_backslash(program, tmux):
     # Ctrl-Z suspends with the terminal given back (the shell sees a stopped
     # job, 148); fg redraws the picture and the run goes on; Ctrl-\ quits
@@ -173,9 +176,7 @@ def case_ctrl_z_and_ctrl_backslash(program, tmux):
     wait_for(lambda: tmux.value("alternate_on") == "1", 10, "the picture screen")
     tmux.keys("C-z")
     wait_for(lambda: "Stopped" in tmux.screen(), 10, "the job to stop")
-    tmux.type('echo "status=$?"; stty -a')
-    tmux.keys("Enter")
-    check(tmux.shell_line("status", 10, "the stopped job's status") == "148",
+    check(job_status(tmux, "the stopped job's status") == "148",
           "Ctrl-Z did not stop the job as SIGTSTP does")
     check_restored(tmux, "Ctrl-Z")
     tmux.type("clear; fg")
@@ -191,9 +192,7 @@ def case_ctrl_z_and_ctrl_backslash(program, tmux):
     # Typed once the run has quit: keys typed before the terminal's last
     # answer has come go with it.
     wait_for(lambda: "Quit" in tmux.screen(), 10, "the shell to see the run quit")
-    tmux.type('echo "status=$?"; stty -a')
-    tmux.keys("Enter")
-    check(tmux.shell_line("status", 10, "the status after Ctrl-\\") == str(128 + signal.SIGQUIT),
+    check(job_status(tmux, "the status after Ctrl-\\") == str(128 + signal.SIGQUIT),
           "Ctrl-\\ did not quit")
     check_restored(tmux, "Ctrl-\\")
 
