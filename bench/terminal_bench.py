@@ -41,7 +41,8 @@ from e2e.pty_terminal import (STATUS, SIZE, LinkOutsideThePty, Questions,  # noq
                               controlling_terminal, environment, open_pty)
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
-program = os.path.realpath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "landform"))
+program = os.path.realpath(sys.argv[1] if len(sys.argv) > 1 else
+                           os.path.join(ROOT, "build", "landform"))
 if not os.access(program, os.X_OK):
     sys.exit(f"terminal_bench: no program at {program}; build first")
 BEGIN_FRAME = b"\x1b[?2026h"

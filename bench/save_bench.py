@@ -1,19 +1,13 @@
-#!/usr/bin/env bash
-# What a picture saved with no screen costs, as a script or a timer gets it:
-# the wall time of `landform --save FILE --screen=none --landscape NAME`,
-# launch to exit (growing the landscape at full speed and writing its PNG),
-# beside `landform --version` (launch and exit alone) and the same run
-# without --save (growing alone), in rounds side by side; the median and
-# the slowest of each. Goal: a saved picture under 50 ms.
-#
-# Usage: bench/save_bench.sh [PROGRAM] [ROUNDS]   (default build/landform, 40)
-set -euo pipefail
-cd "$(dirname "$0")/.."
-program=$(realpath "${1:-build/landform}")
-rounds=${2:-40}
-[ -x "$program" ] || { echo "save_bench: no program at $program (build it first)" >&2; exit 1; }
+#!/usr/bin/python3
+"""What a picture saved with no screen costs, as a script or a timer gets it:
+the wall time of `landform --save FILE --screen=none --landscape NAME`,
+launch to exit (growing the landscape at full speed and writing its PNG),
+beside `landform --version` (launch and exit alone) and the same run
+without --save (growing alone), in rounds side by side; the median and
+the slowest of each. Goal: a saved picture under 50 ms.
 
-/usr/bin/python3 - "$program" "$rounds" <<'PYTHON'
+Usage: bench/save_bench.py [PROGRAM] [ROUNDS]   (default build/landform, 40)"""
+
 import os
 import statistics
 import subprocess
@@ -21,10 +15,15 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.join(os.getcwd(), "tests"))
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+sys.path.insert(0, os.path.join(ROOT, "tests"))
 from e2e.environment import without_display  # noqa: E402
 
-program, rounds = sys.argv[1], int(sys.argv[2])
+program = os.path.realpath(sys.argv[1] if len(sys.argv) > 1 else
+                           os.path.join(ROOT, "build", "landform"))
+rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 40
+if not os.access(program, os.X_OK):
+    sys.exit(f"save_bench: no program at {program} (build it first)")
 env = without_display("TERM")
 
 
@@ -49,4 +48,3 @@ for kind, samples in times.items():
     print(f"  {kind:18} median {statistics.median(samples):6.1f}   slowest {max(samples):6.1f}")
 saved = statistics.median(times["grown and saved"])
 print(f"a saved picture takes {saved:.1f} ms: {'under' if saved < 50 else 'OVER'} 50 ms")
-PYTHON

@@ -1,31 +1,25 @@
-#!/usr/bin/env bash
-# What a paced run in a window costs, under Xvfb: as a user gets it (no
-# renderer chosen in the environment) and with SDL's software renderer asked
-# for, each at 640 x 480, at the default 960 x 720 and at 3840 x 2160. For
-# each: CPU for the whole run (all threads, launch to exit), frames sent to
-# the display, peak resident memory up to the finished picture, threads,
-# launch to window shown, and key to exit; the median of a few runs; and the
-# CPU the first run uses in 3 s of waiting for a key (goal 0); and the CPU
-# each landscape of a slideshow (--again) takes at the default size, beside
-# a whole run's. Then the terminal screen's costs under tmux
-# (bench/terminal_bench.py).
-#
-# Usage: bench/window_bench.sh [PROGRAM] [RUNS]   (default build/landform, 3)
-set -euo pipefail
-cd "$(dirname "$0")/.."
-program=$(realpath "${1:-build/landform}")
-runs=${2:-3}
-[ -x "$program" ] || { echo "window_bench: no program at $program (build it first)" >&2; exit 1; }
-tools/install-deps
+#!/usr/bin/python3
+"""What a paced run in a window costs, under Xvfb: as a user gets it (no
+renderer chosen in the environment) and with SDL's software renderer asked
+for, each at 640 x 480, at the default 960 x 720 and at 3840 x 2160. For
+each: CPU for the whole run (all threads, launch to exit), frames sent to
+the display, peak resident memory up to the finished picture, threads,
+launch to window shown, and key to exit; the median of a few runs; and the
+CPU the first run uses in 3 s of waiting for a key (goal 0); and the CPU
+each landscape of a slideshow (--again) takes at the default size, beside
+a whole run's. Then the terminal screen's costs under tmux
+(bench/terminal_bench.py).
 
-/usr/bin/python3 - "$program" "$runs" <<'PYTHON'
+Usage: bench/window_bench.py [PROGRAM] [RUNS]   (default build/landform, 3)"""
+
 import os
 import statistics
 import subprocess
 import sys
 import time
 
-sys.path.insert(0, os.path.join(os.getcwd(), "tests"))
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+sys.path.insert(0, os.path.join(ROOT, "tests"))
 from e2e import processes  # noqa: E402
 from e2e.environment import scrubbed  # noqa: E402
 from e2e.xvfb import Xvfb  # noqa: E402
@@ -33,7 +27,12 @@ from Xlib import X, XK  # noqa: E402
 from Xlib import display as xdisplay  # noqa: E402
 from Xlib.ext import damage, xtest  # noqa: E402
 
-program, runs = sys.argv[1], int(sys.argv[2])
+program = os.path.realpath(sys.argv[1] if len(sys.argv) > 1 else
+                           os.path.join(ROOT, "build", "landform"))
+runs = int(sys.argv[2]) if len(sys.argv) > 2 else 3
+if not os.access(program, os.X_OK):
+    sys.exit(f"window_bench: no program at {program} (build it first)")
+subprocess.run([os.path.join(ROOT, "tools", "install-deps")], check=True)
 WAIT_SECONDS = 3
 
 
@@ -176,7 +175,7 @@ for label, extra in CHOICES:
             print(f"  {'each in a slideshow':<20} {size[0]:>5} x {size[1]:<4} "
                   f"{statistics.median(shows) * 1000:6.0f} ms   (--again 0.5: grown and shown, "
                   "against a whole run above)")
-PYTHON
 
-echo
-exec bench/terminal_bench.py "$program"
+print(flush=True)
+terminal_bench = os.path.join(ROOT, "bench", "terminal_bench.py")
+os.execv(terminal_bench, [terminal_bench, program])
