@@ -22,15 +22,18 @@ def _fit(shown, first, second):
     return weight, error
 
 
-def _evenly(lines, picture, size, what):
+def _evenly(lines, picture, size, what, multiple):
     """lines: for each window line (row or column) of the picture's area, its
     samples at the centres of the picture's pixels across it; picture: the
     picture's lines. None when each window line shows one picture line or
-    blends two neighbours, no more than two window lines in a row blend, and
-    every picture line covers size / count window lines to within 0.3; else
-    what is wrong."""
+    blends two neighbours, no more than two window lines in a row blend,
+    every picture line covers size / count window lines to within 0.3, and
+    shows alone on at least multiple - 1 of them (the whole multiple it was
+    enlarged by before the smooth step: smoothing all the way from 320 x 200
+    leaves one); else what is wrong."""
     count = len(picture)
     coverage = [0.0] * count
+    alone = [0] * count  # the window lines that show it unblended
     blended_run = 0
     for y, shown in enumerate(lines):
         estimate = (y + 0.5) * count / size - 0.5
@@ -47,6 +50,10 @@ def _evenly(lines, picture, size, what):
                    f"(off by {error:.0f})"
         coverage[first] += 1 - weight
         coverage[second] += weight
+        if weight <= 0.03:
+            alone[first] += 1
+        elif weight >= 0.97:
+            alone[second] += 1
         blended_run = blended_run + 1 if 0.03 < weight < 0.97 else 0
         if blended_run > 2:
             return f"window {what}s {y - 2}..{y} are all blends: the picture is blurred"
@@ -56,9 +63,13 @@ def _evenly(lines, picture, size, what):
 
     ideal = size / count
     for j in range(1, count - 1):
-        if distinct(picture[j], picture[j - 1]) and distinct(picture[j], picture[j + 1]) and \
-                abs(coverage[j] - ideal) > 0.3:
+        if not (distinct(picture[j], picture[j - 1]) and distinct(picture[j], picture[j + 1])):
+            continue
+        if abs(coverage[j] - ideal) > 0.3:
             return f"picture {what} {j} covers {coverage[j]:.2f} window {what}s, not {ideal:.2f}"
+        if alone[j] < multiple - 1:
+            return f"picture {what} {j} shows unblended on {alone[j]} window {what}s, not " \
+                   f"{multiple - 1} or more: smoothed, not enlarged {multiple} times first"
     return None
 
 
@@ -73,9 +84,10 @@ def scaled_evenly(rows, left, top, width, height, saved):
     rows_at = [top + (2 * y + 1) * height // 400 for y in range(HEIGHT)]
     picture_rows = [[pixel(row, x) for x in range(WIDTH)] for row in saved]
     window_rows = [[pixel(rows[top + y], x) for x in columns_at] for y in range(height)]
-    problem = _evenly(window_rows, picture_rows, height, "row")
+    multiple = max(1, min(width // WIDTH, height // HEIGHT))
+    problem = _evenly(window_rows, picture_rows, height, "row", multiple)
     if problem:
         return problem
     picture_columns = [[picture_rows[y][x] for y in range(HEIGHT)] for x in range(WIDTH)]
     window_columns = [[pixel(rows[y], left + x) for y in rows_at] for x in range(width)]
-    return _evenly(window_columns, picture_columns, width, "column")
+    return _evenly(window_columns, picture_columns, width, "column", multiple)
