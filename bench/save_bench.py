@@ -11,19 +11,14 @@ Usage: bench/save_bench.py [PROGRAM] [ROUNDS]   (default build/landform, 40)"""
 import os
 import statistics
 import subprocess
-import sys
 import tempfile
 import time
 
-ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
-sys.path.insert(0, os.path.join(ROOT, "tests"))
+# First: it makes tests/e2e importable.
+from bench_program import command_line
 from e2e.environment import without_display  # noqa: E402
 
-program = os.path.realpath(sys.argv[1] if len(sys.argv) > 1 else
-                           os.path.join(ROOT, "build", "landform"))
-rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 40
-if not os.access(program, os.X_OK):
-    sys.exit(f"save_bench: no program at {program} (build it first)")
+program, rounds = command_line("save_bench", 40)
 env = without_display("TERM")
 
 

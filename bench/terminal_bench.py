@@ -32,19 +32,15 @@ import select
 import signal
 import statistics
 import subprocess
-import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
 # pylint: disable=wrong-import-position
+# First: it makes tests/e2e importable.
+from bench_program import command_line
 from e2e.pty_terminal import (STATUS, SIZE, LinkOutsideThePty, Questions,  # noqa: E402
                               controlling_terminal, environment, open_pty)
 
-ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
-program = os.path.realpath(sys.argv[1] if len(sys.argv) > 1 else
-                           os.path.join(ROOT, "build", "landform"))
-if not os.access(program, os.X_OK):
-    sys.exit(f"terminal_bench: no program at {program}; build first")
+program, _ = command_line("terminal_bench")
 BEGIN_FRAME = b"\x1b[?2026h"
 CELL = (8, 16)  # pixels, as the pty says
 # The pixel protocols, as the terminals that have them name themselves.

@@ -15,11 +15,10 @@ Usage: bench/window_bench.py [PROGRAM] [RUNS]   (default build/landform, 3)"""
 import os
 import statistics
 import subprocess
-import sys
 import time
 
-ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
-sys.path.insert(0, os.path.join(ROOT, "tests"))
+# First: it makes tests/e2e importable.
+from bench_program import ROOT, command_line
 from e2e import processes  # noqa: E402
 from e2e.environment import scrubbed  # noqa: E402
 from e2e.xvfb import Xvfb  # noqa: E402
@@ -27,13 +26,22 @@ from Xlib import X, XK  # noqa: E402
 from Xlib import display as xdisplay  # noqa: E402
 from Xlib.ext import damage, xtest  # noqa: E402
 
-program = os.path.realpath(sys.argv[1] if len(sys.argv) > 1 else
-                           os.path.join(ROOT, "build", "landform"))
-runs = int(sys.argv[2]) if len(sys.argv) > 2 else 3
-if not os.access(program, os.X_OK):
-    sys.exit(f"window_bench: no program at {program} (build it first)")
+program, runs = command_line("window_bench", 3)
 subprocess.run([os.path.join(ROOT, "tools", "install-deps")], check=True)
 WAIT_SECONDS = 3
+
+
+def mapped(connection, started):
+    """The first window mapped on the display (the root's structure
+    events), and when it was seen."""
+    while True:
+        if time.monotonic() - started > 30:
+            raise SystemExit("window_bench: no window was shown")
+        while connection.pending_events():
+            event = connection.next_event()
+            if event.type == X.MapNotify:
+                return event.window, time.monotonic()
+        time.sleep(0.0005)
 
 
 def waiting_for_key(pid):
@@ -53,15 +61,7 @@ def one_run(xvfb, size, extra, wait):
     started = time.monotonic()
     process = subprocess.Popen([program], env=env, stdin=subprocess.DEVNULL,
                                stdout=subprocess.DEVNULL)
-    window = shown = None
-    while window is None:
-        if time.monotonic() - started > 30:
-            raise SystemExit("window_bench: no window was shown")
-        while connection.pending_events():
-            event = connection.next_event()
-            if event.type == X.MapNotify:
-                window, shown = event.window, time.monotonic()
-        time.sleep(0.0005)
+    window, shown = mapped(connection, started)
     if size == (3840, 2160):
         window.configure(x=0, y=0, width=size[0], height=size[1])
     connection.damage_query_version()
@@ -122,15 +122,7 @@ def slideshow_run(xvfb):
     process = subprocess.Popen([program, "--again", "0.5", "--landscape", "12:34:56.78"], env=env,
                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
     started = time.monotonic()
-    window = None
-    while window is None:
-        if time.monotonic() - started > 30:
-            raise SystemExit("window_bench: no window was shown")
-        while connection.pending_events():
-            event = connection.next_event()
-            if event.type == X.MapNotify:
-                window = event.window
-        time.sleep(0.0005)
+    window, _ = mapped(connection, started)
     readings = {}
     while len(readings) < 3:
         if time.monotonic() - started > 120:
