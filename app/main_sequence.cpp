@@ -1,7 +1,7 @@
 #include "main_sequence.h"
 
+#include "core_services.h"
 #include "palette.h"
-#include "pc_services.h"
 #include "plotting.h"
 #include "relief_shading.h"
 #include "terrain_generation.h"

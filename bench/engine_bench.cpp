@@ -16,8 +16,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "machine/pc_model.h"
 #include "palette.h"
-#include "pc_model.h"
 #include "relief_shading.h"
 #include "straightforward_landscape.h"
 #include "terrain_generation.h"

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "machine/pc_model.h"
 #include "palette.h"
-#include "pc_model.h"
 #include "relief_shading.h"
 #include "terrain_generation.h"
 

@@ -5,7 +5,7 @@
 
 #include "extended_constants.h"
 #include "extended_real.h"
-#include "pc_model.h"  // Pcg32
+#include "machine/pc_model.h"  // Pcg32
 #include "trigonometry.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <array>
 #include <cstdint>
 
-#include "pc_services.h"  // ClockReading
+#include "core_services.h"  // ClockReading
 
 struct StraightforwardLandscape {
   std::array<std::array<float, 200>, 320> Heights;  // [x - 1][y - 1]

@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "pc_model.h"
+#include "machine/pc_model.h"
+#include "picture/dac_colours.h"
 #include "scripted_screen.h"
 
 namespace {

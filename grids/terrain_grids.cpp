@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "pc_services.h"
+#include "core_services.h"
 
 float *HeightGrid[GridWidth];
 std::uint8_t *ShadeGrid;

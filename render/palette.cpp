@@ -1,7 +1,7 @@
 #include "palette.h"
 
+#include "core_services.h"
 #include "extended_constants.h"
-#include "pc_services.h"
 #include "trigonometry.h"
 
 namespace {

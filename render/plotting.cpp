@@ -1,7 +1,7 @@
 #include "plotting.h"
 
+#include "core_services.h"
 #include "height_band.h"
-#include "pc_services.h"
 #include "terrain_grids.h"
 
 void PutPixel(std::int16_t sx, std::int16_t sy, int colour) {

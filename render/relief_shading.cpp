@@ -2,10 +2,10 @@
 
 #include <array>
 
+#include "core_services.h"
 #include "height_band.h"
 #include "light_and_shade.h"
 #include "palette.h"
-#include "pc_services.h"
 #include "point_shade.h"
 #include "terrain_grids.h"
 

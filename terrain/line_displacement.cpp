@@ -2,9 +2,9 @@
 
 #include <array>
 
+#include "core_services.h"
 #include "height_band.h"
 #include "midpoint.h"
-#include "pc_services.h"
 #include "terrain_grids.h"
 
 namespace {

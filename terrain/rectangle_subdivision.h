@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
+#include "core_services.h"
 #include "line_displacement.h"
-#include "pc_services.h"
 
 struct Unwatched {
   static void Enter() {}

@@ -1,7 +1,7 @@
 #include "terrain_generation.h"
 
+#include "core_services.h"
 #include "line_displacement.h"
-#include "pc_services.h"
 #include "plotting.h"
 #include "rectangle_subdivision.h"
 #include "terrain_grids.h"

@@ -17,7 +17,7 @@ class DisplacementTest : public ::testing::Test {
     SetVideoMode(GraphicsMode);
     AllocateGrids();
   }
-  static std::uint64_t Draws() { return pc::TheMachine().RandomDraws(); }
+  [[nodiscard]] std::uint64_t Draws() const { return screen_.RandomDraws(); }
   pc::ScriptedScreen screen_;
 };
 

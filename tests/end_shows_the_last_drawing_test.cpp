@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "pc_model.h"
-#include "pc_services.h"
+#include "core_services.h"
+#include "machine/pc_model.h"
 #include "plotting.h"
 #include "scripted_fixture.h"
 

@@ -1,5 +1,5 @@
 // Tests for the 8 x 8 console font.
-#include "font8x8.h"
+#include "machine/font8x8.h"
 
 #include <gtest/gtest.h>
 

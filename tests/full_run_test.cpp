@@ -47,7 +47,7 @@ TEST_F(FullRunTest, EndsWithTheThreeNoticeLinesAloneOnTheClearedTextScreen) {
   const pc::Machine &m = pc::TheMachine();
   EXPECT_EQ(exitCode_, 0);
   EXPECT_EQ(m.Mode, TextMode);
-  EXPECT_EQ(m.Count.ReadKeyCalls, 1U);
+  EXPECT_EQ(screen_->Counts().ReadKeyCalls, 1U);
   EXPECT_EQ(screen_->StandardOutput(), "");
   for (int row = 0; row < pc::TextRows; ++row) {
     for (int column = 0; column < pc::TextColumns; ++column) {
@@ -64,9 +64,9 @@ TEST_F(FullRunTest, EndsWithTheThreeNoticeLinesAloneOnTheClearedTextScreen) {
 
 TEST_F(FullRunTest, DrawsAndChecksKeysTheExpectedNumberOfTimes) {
   const pc::Machine &m = pc::TheMachine();
-  EXPECT_EQ(m.RandomDraws(), 127996U + 1U);
-  EXPECT_EQ(m.Count.KeyWaitingCalls.Total(), testing_support::KeyChecks);
-  EXPECT_EQ(m.Count.Allocations, 321U);
+  EXPECT_EQ(screen_->RandomDraws(), 127996U + 1U);
+  EXPECT_EQ(m.KeyChecks.Total(), testing_support::KeyChecks);
+  EXPECT_EQ(m.Allocations, 321U);
 }
 
 TEST_F(FullRunTest, GivesEveryPointItsHeightOnceInOrder) {

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "font8x8.h"
-#include "frame.h"
+#include "machine/font8x8.h"
+#include "machine/frame.h"
 
 // What a machine would hand a screen, made by a test: a picture of its own,
 // and the changes of the frame being made.

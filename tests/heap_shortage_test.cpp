@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "pc_model.h"
+#include "machine/pc_model.h"
 
 namespace {
 

@@ -97,7 +97,7 @@ int CheckChild(const Reference &reference, const AtTheKey &atTheKey,
   if (code != 0 || m.Mode != TextMode) {
     return WrongExit;
   }
-  if (m.Count.ReadKeyCalls != 1 || !m.Keys.Empty()) {
+  if (screen.Counts().ReadKeyCalls != 1 || !m.Keys.Empty()) {
     return WrongKeys;
   }
   if (testing_support::TextRow(0).rfind("Landform:", 0) != 0 || !screen.StandardOutput().empty()) {

@@ -19,9 +19,9 @@
 #include "golden/golden_runs.h"
 #include "golden/golden_store.h"
 #include "golden/hashes.h"
-#include "landscape_name.h"
-#include "landscape_option.h"
-#include "pc_model.h"
+#include "launch/landscape_option.h"
+#include "machine/pc_model.h"
+#include "picture/landscape_name.h"
 
 namespace {
 

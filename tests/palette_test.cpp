@@ -20,8 +20,8 @@ class PaletteTest : public ::testing::Test {
 TEST_F(PaletteTest, SetsGraphicsModeAndWritesAllEntriesInOnePass) {
   const pc::Machine &m = pc::TheMachine();
   EXPECT_EQ(m.Mode, GraphicsMode);
-  EXPECT_EQ(m.Count.DacIndexWrites, 1U);
-  EXPECT_EQ(m.Count.DacComponentWrites, 768U);
+  EXPECT_EQ(screen_.Counts().DacIndexWrites, 1U);
+  EXPECT_EQ(screen_.Counts().DacComponentWrites, 768U);
   EXPECT_EQ(m.DacIndex, 0);  // wrapped round after entry 255
   EXPECT_EQ(m.DacComponent, 0);
 }

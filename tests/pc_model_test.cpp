@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "picture/dac_colours.h"
 #include "scripted_fixture.h"
 
 namespace {

@@ -32,7 +32,7 @@ TEST_F(PlottingTest, GridsStartWithInitialShadeColumnByColumn) {
   EXPECT_EQ(&ShadeAt(1, 200), ShadeGrid + 199);
   EXPECT_EQ(&ShadeAt(2, 1), ShadeGrid + 200);
   EXPECT_EQ(&ShadeAt(320, 200), ShadeGrid + 63999);
-  EXPECT_EQ(pc::TheMachine().Count.Allocations, 321U);
+  EXPECT_EQ(pc::TheMachine().Allocations, 321U);
 }
 
 TEST_F(PlottingTest, HeightChoosesTheBandHalvesToEven) {

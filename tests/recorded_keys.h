@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "key_sink.h"
+#include "machine/key_sink.h"
 
 struct RecordedKeys final : pc::KeySink {
   bool Press(pc::KeyStroke key) override {

@@ -52,12 +52,12 @@ TEST_P(KeyDuringWorkTest, CutsTheWorkShortAndEndsWithoutAnotherKey) {
   const int code = screen.Run();
   ExpectNoticeEnding(screen, code);
   const pc::Machine &m = pc::TheMachine();
-  EXPECT_EQ(m.Count.ReadKeyCalls, 1U);
+  EXPECT_EQ(screen.Counts().ReadKeyCalls, 1U);
   EXPECT_TRUE(m.Keys.Empty());
   EXPECT_EQ(screen.ConsoleText().substr(0, MessageCharacters), BothMessages);
   const std::uint64_t generation = screen.VideoWritesAtConsole()[FirstMessage.size()];
   EXPECT_EQ(generation, moment.GenerationWrites);
-  EXPECT_EQ(m.Count.VideoWrites.Total() - generation, moment.ShadingWrites);
+  EXPECT_EQ(m.VideoWrites.Total() - generation, moment.ShadingWrites);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -98,7 +98,7 @@ TEST(ExtendedKey, BothCodesAreTakenAtTheWaitAndDuringTheWork) {
     pc::ScriptedScreen screen;
     screen.KeyAt(when, 10, Extended(0x3B));  // F1
     ExpectNoticeEnding(screen, screen.Run());
-    EXPECT_EQ(pc::TheMachine().Count.ReadKeyCalls, 2U);
+    EXPECT_EQ(screen.Counts().ReadKeyCalls, 2U);
     EXPECT_FALSE(pc::TheMachine().SecondCodeOwed);
     EXPECT_TRUE(pc::TheMachine().Keys.Empty());
   }
@@ -111,7 +111,7 @@ TEST(SeveralKeys, OnlyTheFirstIsTakenTheRestStayInTheBuffer) {
   screen.KeyAt(Moment::KeyCheck, 20, Key('c', 0x2E));
   ExpectNoticeEnding(screen, screen.Run());
   const pc::Machine &m = pc::TheMachine();
-  EXPECT_EQ(m.Count.ReadKeyCalls, 2U);
+  EXPECT_EQ(screen.Counts().ReadKeyCalls, 2U);
   ASSERT_EQ(m.Keys.Count(), 2);
   EXPECT_EQ(m.Keys.Front().Character, 'b');
 }
@@ -129,9 +129,9 @@ TEST(Memory, FailingAtAnyOfTheBlocksEndsWithTheRuntimeReport) {
     EXPECT_EQ(screen.StandardOutput(), report);
     EXPECT_EQ(screen.ConsoleText(), FirstMessage);
     EXPECT_EQ(m.Mode, GraphicsMode);
-    EXPECT_EQ(m.Count.Allocations, request);
-    EXPECT_EQ(m.Count.VideoWrites.Total(), 0U);
-    EXPECT_EQ(m.RandomDraws(), 0U);
+    EXPECT_EQ(m.Allocations, request);
+    EXPECT_EQ(m.VideoWrites.Total(), 0U);
+    EXPECT_EQ(screen.RandomDraws(), 0U);
     EXPECT_EQ(screen.CloseCalls(), 1);
     // On screen: the first message's cells and nothing else.
     int lit = 0;
@@ -177,8 +177,8 @@ TEST_P(CtrlBreakStageTest, EndsInGraphicsModeWithCaretAndCDrawnAtTheCursor) {
   const pc::Machine &m = pc::TheMachine();
   EXPECT_EQ(screen.ConsoleText(), *moment.ConsoleBefore + "^C\r\n");
   EXPECT_EQ(m.Mode, GraphicsMode);
-  EXPECT_EQ(m.Count.ReadKeyCalls, moment.ReadKeyCalls);
-  EXPECT_LE(m.Count.KeyWaitingCalls.Total(), moment.AtMostKeyChecks);
+  EXPECT_EQ(screen.Counts().ReadKeyCalls, moment.ReadKeyCalls);
+  EXPECT_LE(m.KeyChecks.Total(), moment.AtMostKeyChecks);
   EXPECT_EQ(screen.CloseCalls(), 1);
   EXPECT_EQ(screen.StandardOutput(), "");
   EXPECT_TRUE(m.Keys.Empty());

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "pc_model.h"
+#include "machine/pc_model.h"
 #include "scripted_screen.h"
 
 namespace {
@@ -273,7 +273,7 @@ TEST(ScreenPace, ManyWritesAtOnceGiveThePictureAndFramesOfOneAtATime) {
     }
     WriteConsoleText("");  // what is left
     const pc::Machine &m = pc::TheMachine();
-    return Shown{screen.Frames, {m.Video.begin(), m.Video.end()}, m.Count.VideoWrites.Total()};
+    return Shown{screen.Frames, {m.Video.begin(), m.Video.end()}, m.VideoWrites.Total()};
   };
   const Shown once = run(false);
   const Shown atOnce = run(true);

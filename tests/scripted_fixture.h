@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "font8x8.h"
-#include "glyph_cell.h"
-#include "pc_model.h"
+#include "machine/font8x8.h"
+#include "machine/glyph_cell.h"
+#include "machine/pc_model.h"
 #include "scripted_screen.h"
 
 namespace testing_support {

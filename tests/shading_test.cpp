@@ -115,7 +115,7 @@ TEST_F(ShadingTest, OpenSeaIsShadeElevenWhateverTheLightAndBorderIsUntouched) {
     Start(SeaHeight, ExtendedReal(draw));
     ShadeRelief();
     const pc::Machine &m = pc::TheMachine();
-    EXPECT_EQ(m.Count.VideoWrites.Total(), 318U * 198U);
+    EXPECT_EQ(m.VideoWrites.Total(), 318U * 198U);
     for (std::int16_t x = 1; x <= GridWidth; ++x) {
       for (std::int16_t y = 1; y <= GridHeight; ++y) {
         const bool border = x == 1 || x == GridWidth || y == 1 || y == GridHeight;
@@ -154,8 +154,8 @@ TEST_F(ShadingTest, AWaitingKeySkipsEveryColumn) {
   Start(SeaHeight, 0);
   pc::PressKey(testing_support::Key('a'));
   ShadeRelief();
-  EXPECT_EQ(pc::TheMachine().Count.VideoWrites.Total(), 0U);
-  EXPECT_EQ(pc::TheMachine().Count.KeyWaitingCalls.Total(), 318U);
+  EXPECT_EQ(pc::TheMachine().VideoWrites.Total(), 0U);
+  EXPECT_EQ(pc::TheMachine().KeyChecks.Total(), 318U);
   EXPECT_EQ(ShadeAt(2, 2), InitialShade);
 }
 

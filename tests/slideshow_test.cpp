@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "landscape_name.h"
+#include "machine/pc_model.h"
+#include "machine/slideshow.h"
 #include "main_sequence.h"
-#include "pc_model.h"
+#include "picture/landscape_name.h"
 #include "scripted_screen.h"
-#include "slideshow.h"
 
 namespace {
 

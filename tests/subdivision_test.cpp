@@ -71,8 +71,8 @@ Done SubdivideWholeGrid(Subdivide subdivide) {
     }
   }
   done.Writes = screen.VideoWriteOffsets();
-  done.KeyChecks = pc::TheMachine().Count.KeyWaitingCalls.Total();
-  done.Draws = pc::TheMachine().RandomDraws();
+  done.KeyChecks = pc::TheMachine().KeyChecks.Total();
+  done.Draws = screen.RandomDraws();
   return done;
 }
 

@@ -1,4 +1,4 @@
-#include "time_scale.h"
+#include "machine/time_scale.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "pacer.h"
+#include "machine/pacer.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "visible_text.h"
+#include "system/visible_text.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "visible_text.h"
+#include "system/visible_text.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "break_signal.h"
-#include "posix_support.h"
+#include "machine/break_signal.h"
+#include "system/posix_support.h"
 
 namespace pc {
 

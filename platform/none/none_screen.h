@@ -9,8 +9,8 @@
 #include <chrono>
 #include <cstddef>
 
-#include "key_sink.h"
-#include "screen.h"
+#include "machine/key_sink.h"
+#include "machine/screen.h"
 
 namespace pc {
 

@@ -9,7 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include "landscape_name.h"
+#include "picture/dac_colours.h"
+#include "picture/landscape_name.h"
 
 namespace pc {
 

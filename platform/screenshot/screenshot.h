@@ -12,12 +12,13 @@
 #include <span>
 #include <string>
 
-#include "frame.h"
+#include "machine/frame.h"
+#include "picture/display_shape.h"
 
 namespace pc {
 
-inline constexpr int ScreenshotPixelWidth = 5;
-inline constexpr int ScreenshotPixelHeight = 6;
+inline constexpr int ScreenshotPixelWidth = PixelAspect.Width;                // 5
+inline constexpr int ScreenshotPixelHeight = PixelAspect.Height;              // 6
 inline constexpr int ScreenshotWidth = VideoWidth * ScreenshotPixelWidth;     // 1600
 inline constexpr int ScreenshotHeight = VideoHeight * ScreenshotPixelHeight;  // 1200
 

@@ -1,5 +1,7 @@
 #include "scripted_screen.h"
 
+#include <cstddef>
+#include <cstring>
 #include <stdexcept>
 
 #include "main_sequence.h"
@@ -8,7 +10,7 @@ namespace pc {
 
 void ScriptedScreen::Start() {
   waitDelivered_ = 0;
-  randomPosition_ = 0;
+  counts_ = {};
   standardOutput_.clear();
   console_.clear();
   offsets_.clear();
@@ -16,13 +18,7 @@ void ScriptedScreen::Start() {
   exitCode_ = -1;
   closeCalls_ = 0;
   Boot(*this, Clock, Memory);
-  TestSettings &settings = TheMachine().ForTests;
-  settings.PoisonFreshBlocks = PoisonFreshBlocks;
-  if (!RandomStream.empty()) {
-    settings.Random = &ScriptedScreen::NextRandom;
-    settings.RandomContext = this;
-  }
-  SetMomentHook(this);
+  AttachProbe(this);
 }
 
 int ScriptedScreen::Run() {
@@ -34,12 +30,25 @@ int ScriptedScreen::Run() {
   }
 }
 
-const ExtendedReal *ScriptedScreen::NextRandom(void *context) {
-  auto *self = static_cast<ScriptedScreen *>(context);
-  if (self->randomPosition_ >= self->RandomStream.size()) {
+std::uint64_t ScriptedScreen::RandomDraws() const {
+  return TheMachine().Random.Outputs() + counts_.GivenDraws;
+}
+
+const ExtendedReal &ScriptedScreen::GivenDraw() {
+  if (counts_.GivenDraws >= RandomStream.size()) {
     throw std::runtime_error("the scripted random stream ran out");
   }
-  return &self->RandomStream[self->randomPosition_++];
+  return RandomStream[counts_.GivenDraws++];
+}
+
+void ScriptedScreen::BlockTaken(void *block, std::size_t size) {
+  if (!PoisonFreshBlocks) {
+    return;
+  }
+  constexpr std::uint32_t SignallingNan = 0x7FA00000U;
+  for (std::size_t i = 0; i + sizeof SignallingNan <= size; i += sizeof SignallingNan) {
+    std::memcpy(static_cast<std::byte *>(block) + i, &SignallingNan, sizeof SignallingNan);
+  }
 }
 
 namespace {
@@ -72,12 +81,12 @@ void ScriptedScreen::VideoWritten(std::uint64_t count, std::uint16_t offset) {
   DeliverDue(Moment::VideoWrite, count);
 }
 
-void ScriptedScreen::PaletteWritten(std::uint64_t count) { DeliverDue(Moment::Palette, count); }
+void ScriptedScreen::PaletteWritten() { DeliverDue(Moment::Palette, ++counts_.DacComponentWrites); }
 
-void ScriptedScreen::ConsoleWritten(std::uint64_t count, char character) {
+void ScriptedScreen::ConsoleWritten(char character) {
   console_.push_back(character);
-  writesAtConsole_.push_back(TheMachine().Count.VideoWrites.Total());
-  DeliverDue(Moment::Console, count);
+  writesAtConsole_.push_back(TheMachine().VideoWrites.Total());
+  DeliverDue(Moment::Console, ++counts_.ConsoleCharacters);
 }
 
 void ScriptedScreen::KeyChecked(std::uint64_t count) { DeliverDue(Moment::KeyCheck, count); }

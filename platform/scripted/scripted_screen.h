@@ -8,9 +8,30 @@
 #include <string>
 #include <vector>
 
-#include "pc_model.h"
+#include "machine/pc_model.h"
+#include "machine/service_probe.h"
 
 namespace pc {
+
+// The exact moments of a run that a script can put input at.
+enum class Moment {
+  KeyCheck,    // during the N-th KeyWaiting call (1-based), before it answers
+  VideoWrite,  // right after the N-th video write (1-based)
+  Console,     // right after the N-th character through the console (1-based)
+  Palette,     // right after the N-th DAC component write (1-based)
+  Wait,        // when the run blocks for a key; N is ignored, in order
+};
+
+// How many times the services that the machine does not count for itself
+// were asked for (it counts the video writes, the key checks and the
+// blocks: Machine).
+struct ServiceCounts {
+  std::uint64_t DacIndexWrites = 0;
+  std::uint64_t DacComponentWrites = 0;
+  std::uint64_t ConsoleCharacters = 0;
+  std::uint64_t ReadKeyCalls = 0;
+  std::uint64_t GivenDraws = 0;  // from RandomStream; the generator counts its own
+};
 
 struct ScriptedInput {
   Moment When;
@@ -25,8 +46,8 @@ struct ProgramEnded {
 };
 
 // Frames come only when the run needs one; inputs come at their exact
-// moments (Moment, in pc_model.h), through the machine's moment hook.
-class ScriptedScreen : public Screen, private MomentHook {
+// moments, told by the machine to the screen as its probe.
+class ScriptedScreen : public Screen, private ServiceProbe {
  public:
   // Setting up, before Run or Start.
   std::size_t Memory = ConventionalMemory;
@@ -54,6 +75,9 @@ class ScriptedScreen : public Screen, private MomentHook {
   [[nodiscard]] const std::vector<std::uint16_t> &VideoWriteOffsets() const { return offsets_; }
   [[nodiscard]] int ExitCode() const { return exitCode_; }
   [[nodiscard]] int CloseCalls() const { return closeCalls_; }
+  [[nodiscard]] const ServiceCounts &Counts() const { return counts_; }
+  // RandomUnit's draws so far, the generator's and the stream's.
+  [[nodiscard]] std::uint64_t RandomDraws() const;
   // For each character through the console, how many video writes came before it.
   [[nodiscard]] const std::vector<std::uint64_t> &VideoWritesAtConsole() const {
     return writesAtConsole_;
@@ -67,11 +91,15 @@ class ScriptedScreen : public Screen, private MomentHook {
 
  private:
   void VideoWritten(std::uint64_t count, std::uint16_t offset) override;
-  void PaletteWritten(std::uint64_t count) override;
-  void ConsoleWritten(std::uint64_t count, char character) override;
   void KeyChecked(std::uint64_t count) override;
+  void PaletteWritten() override;
+  void DacIndexSet() override { ++counts_.DacIndexWrites; }
+  void ConsoleWritten(char character) override;
+  void KeyRead() override { ++counts_.ReadKeyCalls; }
+  void BlockTaken(void *block, std::size_t size) override;
+  [[nodiscard]] bool GivesDraws() const override { return !RandomStream.empty(); }
+  const ExtendedReal &GivenDraw() override;
 
-  static const ExtendedReal *NextRandom(void *context);
   void DeliverDue(Moment when, std::uint64_t n);
 
   std::vector<ScriptedInput> inputs_;
@@ -80,7 +108,7 @@ class ScriptedScreen : public Screen, private MomentHook {
   std::string console_;
   std::vector<std::uint16_t> offsets_;
   std::vector<std::uint64_t> writesAtConsole_;
-  std::size_t randomPosition_ = 0;
+  ServiceCounts counts_;
   int exitCode_ = -1;
   int closeCalls_ = 0;
 };

@@ -8,7 +8,7 @@
 
 #include "cell_frame.h"
 #include "colour_reduction.h"
-#include "frame.h"
+#include "machine/frame.h"
 #include "picture_scaler.h"
 #include "terminal_capabilities.h"
 

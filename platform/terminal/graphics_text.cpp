@@ -1,7 +1,7 @@
 #include "graphics_text.h"
 
-#include "font8x8.h"
-#include "glyph_cell.h"
+#include "machine/font8x8.h"
+#include "machine/glyph_cell.h"
 
 namespace pc {
 

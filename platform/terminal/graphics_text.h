@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "frame.h"
+#include "machine/frame.h"
 
 namespace pc {
 

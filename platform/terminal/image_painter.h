@@ -15,11 +15,11 @@
 #include <utility>
 #include <vector>
 
-#include "dac_colours.h"
-#include "frame.h"
+#include "machine/frame.h"
+#include "picture/dac_colours.h"
+#include "picture/sharp_scaler.h"
 #include "picture_layout.h"
 #include "png_encoder.h"
-#include "sharp_scaler.h"
 #include "sixel_encoder.h"
 #include "terminal_capabilities.h"
 

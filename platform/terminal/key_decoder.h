@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "pc_keyboard.h"
+#include "machine/pc_keyboard.h"
 
 namespace pc {
 
@@ -66,6 +66,9 @@ class KeyDecoder {
   // item open from the bytes so far, all of them its own (a lone Esc is Esc,
   // a string cut off is the terminal's). Nothing open: DecodedItem{}.
   DecodedItem Flush();
+  // The rest of the item open will never come (the tty threw it away): what
+  // was fed of it is nothing.
+  void Drop() { Done({}); }
   // An item is open: bytes were fed that are still to be decided on.
   [[nodiscard]] bool Open() const { return state_ != State::Ground; }
   // How many bytes the item open has had.

@@ -19,7 +19,7 @@
 #include <cstdint>
 #include <deque>
 
-#include "time_scale.h"
+#include "machine/time_scale.h"
 
 namespace pc {
 

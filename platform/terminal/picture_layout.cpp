@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "picture/display_shape.h"
+
 namespace pc {
 
 namespace {
@@ -50,10 +52,10 @@ PictureLayout FitPicture(TerminalSize size, bool statusLine) {
   // Width / (height x aspect) = 4 / 3, in the box the picture may use.
   const int columns = std::min(size.Columns, MostColumns);
   int height = std::clamp(size.Rows - (withStatus ? 1 : 0), 1, MostRows);
-  int width = height * aspect * 4 / 300;
+  int width = height * aspect * DisplayAspect.Width / (100 * DisplayAspect.Height);
   if (width > columns) {
     width = columns;
-    height = std::max(1, width * 300 / (aspect * 4));
+    height = std::max(1, width * 100 * DisplayAspect.Height / (aspect * DisplayAspect.Width));
   }
   layout.Width = std::max(1, width);
   layout.Height = height;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "frame.h"
+#include "machine/frame.h"
 
 namespace pc {
 

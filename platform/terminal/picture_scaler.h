@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "dac_colours.h"
-#include "frame.h"
+#include "machine/frame.h"
+#include "picture/dac_colours.h"
 
 namespace pc {
 

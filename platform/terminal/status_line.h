@@ -11,8 +11,8 @@
 #include <string>
 
 #include "ansi_writer.h"
-#include "frame.h"
 #include "graphics_text.h"
+#include "machine/frame.h"
 #include "picture_layout.h"
 
 namespace pc {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "colour_option.h"
+#include "machine/screen.h"  // ColourOption
 #include "terminal_answers.h"
 
 namespace pc {

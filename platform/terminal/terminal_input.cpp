@@ -13,11 +13,11 @@
 #include <cstring>
 #include <string_view>
 
-#include "break_signal.h"
 #include "key_decoder.h"
-#include "posix_support.h"
+#include "machine/break_signal.h"
+#include "output_deadline.h"
+#include "system/posix_support.h"
 #include "terminal_answers.h"
-#include "terminal_output.h"
 
 namespace pc::terminal_input {
 
@@ -353,7 +353,17 @@ void NoteStatusOwed(int count) {
 
 int StatusOwed() { return statusOwed; }
 
-void NoteInputFlushed() { inputFlushed = 1; }
+void NoteInputFlushed() {
+  inputFlushed = 1;
+  // The rest of an item begun was in the input thrown away (a terminal
+  // writes an answer whole, so a key that makes the signal comes after
+  // it): its first bytes are no key, and would make one of what is typed
+  // next (ESC and e, Alt-e). Run in the signal's handler, between bytes.
+  if (reader.Decoder.Open()) {
+    reader.Decoder.Drop();
+    BeginItem();
+  }
+}
 
 void AwaitOwedAnswers(int output, int milliseconds) {
   if (reader.Fd < 0) {

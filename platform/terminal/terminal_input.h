@@ -22,7 +22,7 @@
 #include <optional>
 #include <string>
 
-#include "pc_keyboard.h"
+#include "machine/pc_keyboard.h"
 
 namespace pc {
 
@@ -91,8 +91,8 @@ void NoteStatusOwed(int count);
 
 // The tty may have thrown away what was on its way (Ctrl-C, Ctrl-\ and
 // Ctrl-Z flush it, unless NOFLSH): answers owed may never come, so the end
-// asks once more and takes that answer as the sign that all has come.
-// Async-signal-safe.
+// asks once more and takes that answer as the sign that all has come; an
+// item begun lost its rest and is dropped. Async-signal-safe.
 void NoteInputFlushed();
 
 // The end's wait, async-signal-safe: takes in the answers still owed (after

@@ -2,10 +2,10 @@
 
 #include <poll.h>
 
-#include "break_signal.h"
-#include "terminal_output.h"
+#include "machine/break_signal.h"
+#include "machine/time_scale.h"
+#include "output_deadline.h"
 #include "terminal_session.h"
-#include "time_scale.h"
 
 namespace pc {
 

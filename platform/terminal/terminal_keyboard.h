@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "key_sink.h"
-#include "pc_keyboard.h"
+#include "machine/key_sink.h"
+#include "machine/pc_keyboard.h"
 #include "terminal_answers.h"
 
 namespace pc {

@@ -1,6 +1,8 @@
 // Opening the terminal screen: whether standard input and output are a
 // terminal that can show the picture, which output it gets, and the file of
 // its own that frames are written to.
+#include "terminal_opening.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -10,7 +12,7 @@
 #include <new>
 #include <string>
 
-#include "screens.h"
+#include "machine/short_of_memory.h"
 #include "terminal_capabilities.h"
 #include "terminal_facts.h"
 #include "terminal_screen.h"

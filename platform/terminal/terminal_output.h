@@ -2,9 +2,8 @@
 // terminal does not take at once is kept and sent as it makes room, and no
 // new frame is begun while one is still on its way. Frames are never queued.
 // A frame the terminal takes nothing of for the stall limit gives the output
-// up: nothing waits for it after that. Every write to the terminal, the
-// frames', the text's and the restore's, keeps to the run's one output
-// deadline below.
+// up: nothing waits for it after that. Every write keeps to the run's one
+// output deadline (output_deadline.h).
 #pragma once
 
 #include <chrono>
@@ -13,29 +12,6 @@
 #include <string>
 
 namespace pc {
-
-// The stall limit the terminal's writes keep to, at the time scale.
-inline constexpr int OutputStallMilliseconds = 5000;
-
-// The run's output deadline, async-signal-safe. Once any write has stalled
-// past its limit the output is given up, and later writes take only what goes
-// at once; once the run is ending, no write waits past the end's deadline.
-//
-// The run is ending (a termination signal, Ctrl-Break): from now on no write
-// waits more than milliseconds. A deadline set before stays when it is sooner.
-void BeginEnding(int milliseconds);
-// BeginEnding was called.
-[[nodiscard]] bool Ending();
-// Nothing waits for the output any more, as after a stall.
-void GiveUpOutput();
-[[nodiscard]] bool OutputGivenUp();
-// How long a wait for the output may last now, at most limit milliseconds:
-// less near the end's deadline, 0 once the output is given up or the
-// deadline has passed.
-[[nodiscard]] int OutputWaitLeft(int limit);
-// WriteAll (posix_support.h) with the stall limit, within the deadline: a
-// stall gives the output up.
-bool WriteWithinDeadline(int fd, const char *text, std::size_t length);
 
 class TerminalOutput {
  public:

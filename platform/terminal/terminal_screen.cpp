@@ -10,12 +10,14 @@
 #include <cstdlib>
 #include <string>
 
-#include "break_signal.h"
 #include "kitty_image.h"
-#include "landscape_name.h"
+#include "machine/break_signal.h"
+#include "machine/time_scale.h"
+#include "output_deadline.h"
+#include "picture/landscape_name.h"
 #include "terminal_inquiry.h"
 #include "terminal_session.h"
-#include "time_scale.h"
+#include "terminal_signals.h"
 
 namespace pc {
 
@@ -56,17 +58,6 @@ constexpr int BehindWaitMilliseconds = 10;
 constexpr int AnswerWaitMilliseconds = 1000;
 
 constexpr Area WholePicture{0, 0, VideoWidth, VideoHeight};
-
-// Images go as fast as the link has shown it carries them: no more of them
-// on their way than was answered in the last quarter second, and this at
-// least, so that a slow link is found out before much waits on it (and a
-// key's result behind it).
-constexpr std::size_t ImageStartBytes = 4096;
-constexpr auto ImageRateTime = std::chrono::milliseconds(250);
-// How far behind the picture the images may be before cells show it, and
-// for how long.
-constexpr double ImageBehindSeconds = 2.0;
-constexpr auto ImageBehindTime = std::chrono::milliseconds(2500);
 
 void AppendMove(std::string &out, int column, int row) {
   out += "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
@@ -329,13 +320,7 @@ void TerminalScreen::TakeAnswers() {
     link_.Answered(now_());
   }
   if (linkAnswers > 0) {
-    // What the link carried of late: the answers of the last ImageRateTime,
-    // with the one before them as the start.
-    const auto now = now_();
-    answered_.emplace_back(now, link_.AnsweredBytes());
-    while (answered_.size() > 2 && now - answered_[1].first >= ImageRateTime) {
-      answered_.pop_front();
-    }
+    imagePacing_.Answered(now_(), link_.AnsweredBytes());  // what the link carried of late
   }
   NoteOwed();
 }
@@ -394,7 +379,7 @@ void TerminalScreen::ReadSize() {
     composer_.Resize(layout_.Width, layout_.Height);
     redrawAll_ = true;
     if (!cells_) {
-      imagesBehindSince_.reset();
+      imagePacing_.Restart();
       if (!painter_->Resize(layout_, size_.CellWidth, size_.CellHeight)) {
         FallBackToCells();  // an image that large would cost more than it shows
       }
@@ -420,8 +405,7 @@ void TerminalScreen::PresentFrame(bool settle) {
     ReadSize();
   }
   const auto now = now_();
-  holding_ = !link_.MayStartFrame(Queued(), now) ||
-             (ImagesPaced() && link_.OutstandingBytes() * 2 > ImageAllowance());
+  holding_ = !link_.MayStartFrame(Queued(), now) || imagePacing_.Holds(link_, choice_.Kind);
   NoteOwed();  // requests never answered are owed no more
   if (holding_) {
     return;  // the link still carries the last frame: what changed waits for the next
@@ -485,6 +469,9 @@ void TerminalScreen::PresentFrame(bool settle) {
   const bool probed = link_.Probing();
   if (probed) {
     frame_ += StatusRequest;
+    // Owed before it can go out: a signal that ends or stops the run as it
+    // is written waits for its answer, which would otherwise reach the shell.
+    NoteAnswersOwed(inquiryOwed_ + static_cast<int>(link_.Outstanding()) + 1);
   }
   const std::size_t bytes = frame_.size();
   output_.Send(frame_);
@@ -524,43 +511,11 @@ bool TerminalScreen::ComposeCells(bool settle) {
   return cellFrame_.Compose(frame_, writer_, layout_.Left, layout_.Top, Budget(), settle);
 }
 
-bool TerminalScreen::ImagesPaced() const {
-  // Images, and the cells that take over from them on a slow link (a whole
-  // picture of cells at once), go no faster than the link has lately shown.
-  return choice_.Kind != PictureKind::Cells || imagesTried_;
-}
-
-std::size_t TerminalScreen::ImageAllowance() const {
-  if (answered_.empty()) {
-    return ImageStartBytes;
-  }
-  const std::uint64_t recent = answered_.back().second - answered_.front().second;
-  return std::max(ImageStartBytes,
-                  static_cast<std::size_t>(std::min<std::uint64_t>(recent, 1U << 30U)));
-}
-
-std::size_t TerminalScreen::Budget() const {
-  if (!ImagesPaced()) {
-    return link_.Budget();
-  }
-  const std::size_t allowance = ImageAllowance();
-  return std::min(link_.Budget(), allowance - std::min(link_.OutstandingBytes(), allowance / 2));
-}
+std::size_t TerminalScreen::Budget() const { return imagePacing_.Budget(link_, choice_.Kind); }
 
 void TerminalScreen::SettleDepth(Pacer::Clock::time_point now, bool filled) {
   if (!cells_) {
-    // Behind by seconds, and for long enough that a terminal busy with its
-    // first images (whose answers show a slow rate until the frames grow)
-    // is not taken for a slow link.
-    const double rate = static_cast<double>(link_.Window()) /
-                        std::chrono::duration<double>(LinkGauge::FrameTime).count();
-    const bool behind = filled && rate < ImageBytesPerSecond &&
-                        painter_->PendingBytes() > rate * ImageBehindSeconds;
-    if (!behind) {
-      imagesBehindSince_.reset();
-    } else if (!imagesBehindSince_) {
-      imagesBehindSince_ = now;
-    } else if (now - *imagesBehindSince_ >= ImageBehindTime) {
+    if (imagePacing_.TooSlow(link_, *painter_, now, filled)) {
       FallBackToCells();
     }
     return;
@@ -578,7 +533,7 @@ void TerminalScreen::SettleDepth(Pacer::Clock::time_point now, bool filled) {
 }
 
 void TerminalScreen::FallBackToCells() {
-  imagesTried_ = true;
+  imagePacing_.NoteFellBack();
   choice_.Kind = PictureKind::Cells;
   cells_ = true;
   frameInterval_ = std::chrono::duration_cast<Pacer::Clock::duration>(

@@ -9,7 +9,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <span>
@@ -21,14 +20,14 @@
 #include "cell_composer.h"
 #include "cell_frame.h"
 #include "depth_judge.h"
-#include "frame.h"
+#include "image_pacing.h"
 #include "image_painter.h"
-#include "key_sink.h"
 #include "link_gauge.h"
-#include "pacer.h"
+#include "machine/frame.h"
+#include "machine/key_sink.h"
+#include "machine/pacer.h"
+#include "machine/screen.h"
 #include "picture_layout.h"
-#include "screen.h"
-#include "screens.h"
 #include "status_line.h"
 #include "terminal_capabilities.h"
 #include "terminal_facts.h"
@@ -39,10 +38,6 @@ namespace pc {
 
 class TerminalScreen final : public Screen {
  public:
-  // A link that carries less than this, with frames filling their budget
-  // and the images seconds behind the picture for a while, gets cells.
-  static constexpr double ImageBytesPerSecond = 50000;
-
   // Keys read from inputFd go to keys; frames go to outputFd, non-blocking,
   // which the screen closes unless it is standard output. now is the clock
   // the link and the colour depth are judged by. painter draws the picture
@@ -99,9 +94,6 @@ class TerminalScreen final : public Screen {
   bool ComposeCells(bool settle);
   // The bytes the next frame may carry.
   [[nodiscard]] std::size_t Budget() const;
-  // Images are held to what the link has lately carried (ImageAllowance).
-  [[nodiscard]] bool ImagesPaced() const;
-  [[nodiscard]] std::size_t ImageAllowance() const;
 
   // As soon as the link shows it falls behind: 256 colours instead of
   // 24-bit, all cells sent afresh; and cells instead of images. filled:
@@ -132,12 +124,8 @@ class TerminalScreen final : public Screen {
   bool closed_ = false;
   bool holding_ = false;  // changes wait for the link
   bool erasesInColour_ = false;
-  bool imagesTried_ = false;  // the link was found too slow for images
-  // When answers came, with the bytes answered by then.
-  std::deque<std::pair<Pacer::Clock::time_point, std::uint64_t>> answered_;
+  ImagePacing imagePacing_;
   DepthJudge depth_;
-  // Since when the images have been behind the picture on a slow link.
-  std::optional<Pacer::Clock::time_point> imagesBehindSince_;
 
   // What the terminal shows.
   TerminalSize size_;

@@ -1,9 +1,8 @@
 // Holds the terminal for the run: raw keyboard, bracketed pastes, the picture
-// screen, the signals, and the restore that gives the terminal back on every
-// way out (the end of the run, exit() from anywhere, and every signal whose
-// default action ends the process). The restore is async-signal-safe and
-// keeps to the run's output deadline: a handler waits half a second at most
-// for the terminal, and a second signal during a restore ends the run at once.
+// screen, and the restore that gives the terminal back on every way out (the
+// end of the run, exit() from anywhere, and every signal whose default action
+// ends the process: their handlers are terminal_signals.h's). The restore is
+// async-signal-safe and keeps to the run's output deadline.
 #pragma once
 
 #include <string>
@@ -29,11 +28,8 @@ void SetPictureSequences(const std::string &enter, const std::string &leave);
 // Enters the picture's screen, for mode 13h.
 void EnterPictureScreen();
 // Back to the terminal's own screen, cursor shown. A frame partly written
-// (see NoteFrameOpen) is cancelled first.
+// (output_deadline.h) is cancelled first.
 void LeavePictureScreen();
-// Whether a frame has been partly written, so that a restore first ends the
-// sequence it stopped in.
-void NoteFrameOpen(bool open);
 // How many status requests sent are still unanswered, so that a restore from
 // a signal (an end, a stop) first takes their answers in, while the keys are
 // still raw. Those the reader of the terminal's input has decoded since the
@@ -52,23 +48,10 @@ void AwaitAnswersAtTheEnd(int count, int milliseconds);
 // keys typed ahead stay for the shell). Later calls do nothing.
 void GiveBackTerminal();
 
-// The terminal has hung up under the run (its keyboard gives only an end or
-// an error): ends the run as SIGHUP does, the terminal given back as far as
-// it still exists, even where SIGHUP was ignored at start.
-[[noreturn]] void EndAsHungUp();
-
-// SIGWINCH came since the last call.
-bool TakeResizeRequest();
 // The run was stopped and resumed (the terminal was given back meanwhile):
 // everything must be drawn again.
 bool TakeRedrawRequest();
 // A suspend that did not stop the run (no job control) leaves the keys it
 // read and could not put back kept in the reader, the run's to take first.
-
-// The signals whose default action ends the process, and which the restore
-// answers: ended by the same signal once the terminal is given back. SIGINT
-// is not among them: it is Ctrl-Break.
-int FatalSignalCount();
-int FatalSignal(int index);
 
 }  // namespace pc

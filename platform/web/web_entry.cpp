@@ -8,12 +8,12 @@
 #include <string>
 #include <string_view>
 
-#include "landscape_name.h"
+#include "machine/pc_model.h"
+#include "machine/slideshow.h"
 #include "main_sequence.h"
 #include "page_bridge.h"
-#include "pc_model.h"
-#include "slideshow.h"
-#include "visible_text.h"
+#include "picture/landscape_name.h"
+#include "system/visible_text.h"
 #include "web_screen.h"
 
 // landscape is length bytes of UTF-8, as the page has them: a NUL among them

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "pc_keyboard.h"
+#include "machine/pc_keyboard.h"
 
 namespace pc {
 

@@ -6,8 +6,8 @@
 #include <array>
 #include <string>
 
-#include "landscape_name.h"
 #include "page_bridge.h"
+#include "picture/landscape_name.h"
 #include "web_keys.h"
 
 namespace pc {

@@ -1,5 +1,5 @@
 // The PC's screen and keyboard as a web page: mode 13h is a canvas, crisp at
-// 4:3 in the largest box the page allows (the window's scaler), mode 3 is
+// 4:3 in the largest box the page allows (the picture's scaler), mode 3 is
 // text on the page, keys pressed on the page are BIOS keystrokes.
 #pragma once
 
@@ -9,9 +9,9 @@
 #include <span>
 #include <vector>
 
-#include "key_sink.h"
-#include "screen.h"
-#include "sharp_scaler.h"
+#include "machine/key_sink.h"
+#include "machine/screen.h"
+#include "picture/sharp_scaler.h"
 
 namespace pc {
 

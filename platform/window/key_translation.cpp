@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "pc_key_positions.h"
+#include "machine/pc_key_positions.h"
 
 namespace pc {
 

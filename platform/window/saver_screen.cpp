@@ -11,8 +11,8 @@
 #include <span>
 #include <vector>
 
-#include "sharp_scaler.h"
-#include "visible_text.h"
+#include "picture/sharp_scaler.h"
+#include "system/visible_text.h"
 
 namespace pc {
 

@@ -13,8 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "screen.h"
-#include "screens.h"
+#include "machine/screen.h"
 
 namespace pc {
 

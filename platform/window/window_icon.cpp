@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "posix_support.h"
+#include "system/posix_support.h"
 
 #ifndef LANDFORM_ICON_FROM_PROGRAM
 #define LANDFORM_ICON_FROM_PROGRAM "../share/icons/hicolor/128x128/apps/landform.png"

@@ -1,22 +1,25 @@
 // The SDL window that shows the 320 x 200 picture at 4:3, letterboxed and
 // crisp at any size, and what draws into it.
 //
-// Two ways of drawing. Where the OpenGL renderer is a real GPU, SDL's
-// accelerated renderer scales the picture. Elsewhere (a software rasteriser,
-// a remote or virtual X display) the program scales it itself into the
-// window's own surface and sends only the rectangles that changed, so that
-// a frame costs what changed and not the window's size.
+// Two ways of drawing, chosen as the window is made. Where the OpenGL
+// renderer is a real GPU, SDL's accelerated renderer scales the picture
+// (renderer_drawing.h). Elsewhere (a software rasteriser, a remote or virtual
+// X display) the program scales it itself into the window's own surface and
+// sends only the rectangles that changed, so that a frame costs what changed
+// and not the window's size (surface_drawing.h).
 #pragma once
 
 #include <SDL.h>
 
-#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
 
-#include "frame.h"
-#include "sharp_scaler.h"
+#include "machine/frame.h"
+#include "picture/sharp_scaler.h"
+#include "renderer_drawing.h"
+#include "surface_drawing.h"
+#include "window_drawing.h"
 
 namespace pc {
 
@@ -40,13 +43,11 @@ class WindowPicture {
   // The picture pixels and the palette of a frame changed.
   void Note(const Frame &frame);
   // Everything is to be drawn again (a new size, the device reset).
-  void NoteAll() { all_ = true; }
+  void NoteAll() { changes_.All = true; }
   // The window must be shown again as it is (exposed).
-  void NoteExposed() { exposed_ = true; }
+  void NoteExposed() { changes_.Exposed = true; }
   // Something is to be drawn or shown again.
-  [[nodiscard]] bool Pending() const {
-    return all_ || exposed_ || paletteChanged_ || firstRow_ < endRow_;
-  }
+  [[nodiscard]] bool Pending() const { return changes_.Pending(); }
   // Draws what changed of the picture (a frame's Video and Dac) and shows
   // it; never waits for the display's refresh.
   void Present(std::span<const std::uint8_t> video, std::span<const Rgb6, DacEntries> dac);
@@ -58,34 +59,17 @@ class WindowPicture {
   enum class Way { Surface, Renderer };
 
   bool CreateRenderer(Uint32 flags, std::string &reason);
-  void DestroyRenderer();
-  [[nodiscard]] bool RendererIsSoftware() const;
-  void TakeTheSurface();
   // Marks the picture pixels whose colour index the new palette changed.
   void NotePalette(const std::uint8_t *video, std::span<const Rgb6, DacEntries> dac);
-  void PresentOnSurface(const std::uint8_t *video);
-  void PresentWithRenderer(const std::uint8_t *video);
-  void ClearChanges();
 
   SDL_Window *window_ = nullptr;
   std::string title_ = "Landform";
   Way way_ = Way::Surface;
-  SDL_Renderer *renderer_ = nullptr;
-  SDL_Texture *texture_ = nullptr;  // the picture, 320 x 200
-  SDL_Texture *scaled_ = nullptr;   // the picture at the whole multiple
-  int scaledMultiple_ = 0;
+  SurfaceDrawing surface_;
+  RendererDrawing renderer_;
   SharpScaler scaler_;
   PackedPalette palette_{};  // as drawn
-  // What is to be drawn again: picture rows' changed columns, the palette,
-  // everything; and whether the window must be sent again whole.
-  std::array<RowSpan, VideoHeight> rows_{};
-  std::array<bool, VideoHeight> forced_{};  // rows whose whole span is drawn: a new palette
-  int firstRow_ = VideoHeight;
-  int endRow_ = 0;
-  std::array<std::uint8_t, VideoBytes> shown_{};  // the picture as the surface shows it
-  bool paletteChanged_ = false;
-  bool all_ = true;
-  bool exposed_ = false;
+  PictureChanges changes_;
 };
 
 }  // namespace pc

@@ -6,13 +6,13 @@
 #include <cstring>
 #include <memory>
 
-#include "break_signal.h"
 #include "display_failure.h"
 #include "key_translation.h"
-#include "landscape_name.h"
-#include "posix_support.h"
-#include "screenshot.h"
-#include "visible_text.h"
+#include "machine/break_signal.h"
+#include "picture/landscape_name.h"
+#include "screenshot/screenshot.h"
+#include "system/posix_support.h"
+#include "system/visible_text.h"
 #include "window_signals.h"
 #include "x11_display.h"
 

@@ -11,7 +11,8 @@
 #include <span>
 #include <string>
 
-#include "screens.h"
+#include "machine/key_sink.h"
+#include "machine/screen.h"
 #include "window_picture.h"
 
 namespace pc {

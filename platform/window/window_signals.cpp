@@ -8,9 +8,9 @@
 #include <cerrno>
 #include <csignal>
 
-#include "break_signal.h"
-#include "posix_support.h"
-#include "time_scale.h"
+#include "machine/break_signal.h"
+#include "machine/time_scale.h"
+#include "system/posix_support.h"
 
 namespace pc {
 

@@ -16,7 +16,7 @@
 #include <type_traits>
 
 #include "bit_cast.h"
-#include "pc_model.h"
+#include "machine/pc_model.h"
 #include "scripted_screen.h"
 #include "terrain_grids.h"
 
@@ -84,8 +84,8 @@ std::uint64_t RunDigest(std::uint32_t seed) {
     digest.Add(entry.Green);
     digest.Add(entry.Blue);
   }
-  digest.Add(m.RandomDraws());
-  digest.Add(m.Count.KeyWaitingCalls.Total());
+  digest.Add(screen.RandomDraws());
+  digest.Add(m.KeyChecks.Total());
   return digest.Value();
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "pc_services.h"
+#include "core_services.h"
 #include "run_results.h"
 #include "scripted_screen.h"
 

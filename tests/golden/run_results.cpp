@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "pc_model.h"
+#include "machine/pc_model.h"
 #include "terrain_generation.h"
 #include "terrain_grids.h"
 

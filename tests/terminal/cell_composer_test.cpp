@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ansi_writer.h"
-#include "pc_model.h"
+#include "machine/pc_model.h"
 
 namespace {
 

@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "golden/golden_runs.h"
+#include "machine/pc_model.h"
 #include "palette.h"
-#include "pc_model.h"
+#include "picture/dac_colours.h"
 #include "scripted_screen.h"
 
 namespace {

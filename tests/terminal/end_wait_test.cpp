@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "recorded_keys.h"
+#include "terminal_input.h"
 #include "terminal_screen.h"
 #include "terminal_session.h"
 
@@ -297,6 +298,68 @@ TEST(EndWait, AKeyReadAsTheRunBreaksOffIsGivenBack) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 0) << "5: the key went to the machine; 6: the shell lost it";
+}
+
+// Ctrl-C flushes the tty's input: an answer whose first bytes were read
+// before it loses the rest, and what was read of it is no key. (Its ESC used
+// to be decided on with the next byte typed: the shell found Alt-e for e.)
+TEST(EndWait, AnAnswerCutOffByTheFlushIsNoKey) {
+  const pid_t child = fork();
+  if (child == 0) {
+    int terminal = -1;
+    int program = -1;
+    if (openpty(&terminal, &program, nullptr, nullptr, nullptr) != 0 || setsid() < 0 ||
+        ioctl(program, TIOCSCTTY, 0) != 0) {
+      _exit(2);
+    }
+    termios raw{};
+    tcgetattr(program, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(program, TCSANOW, &raw);
+    const winsize size{24, 80, 0, 0};
+    ioctl(program, TIOCSWINSZ, &size);
+    RecordedKeys keys;
+    pc::TerminalChoice choice;
+    pc::TerminfoEntry terminfo;
+    const int output = open(ptsname(terminal), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    pc::TerminalScreen screen(pc::ScreenOptions{true}, keys, program, output, choice, terminfo,
+                              nullptr);
+    std::string reason;
+    if (!pc::TakeTerminal(program, output, false, reason)) {
+      _exit(3);
+    }
+    // The answer's ESC read, as the run waits for the rest of it; then the
+    // rest, Ctrl-C and keys: the tty throws the rest away and makes the
+    // signal, held back until all of it is in.
+    if (write(terminal, "\x1b", 1) != 1 || !Arrived(program, 1)) {
+      _exit(4);
+    }
+    pc::KeyStroke unused{};
+    pc::terminal_input::ReadStep(0, true, unused);
+    if (!pc::terminal_input::ItemOpen()) {
+      _exit(8);
+    }
+    sigset_t interrupt;
+    sigemptyset(&interrupt);
+    sigaddset(&interrupt, SIGINT);
+    sigprocmask(SIG_BLOCK, &interrupt, nullptr);
+    const std::string after = "[0n\x03" "echo KEPT";
+    if (write(terminal, after.data(), after.size()) != static_cast<ssize_t>(after.size()) ||
+        !Arrived(program, 9)) {
+      _exit(5);
+    }
+    sigprocmask(SIG_UNBLOCK, &interrupt, nullptr);
+    screen.Close(0);
+    const std::string left = Waiting(program);
+    if (write(STDOUT_FILENO, left.data(), left.size()) < 0) {
+      _exit(6);
+    }
+    _exit(keys.Keys.empty() && left == "echo KEPT" ? 0 : 7);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "7: a key made of the answer's start";
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "font8x8.h"
-#include "frame.h"
+#include "machine/font8x8.h"
+#include "machine/frame.h"
 
 namespace {
 

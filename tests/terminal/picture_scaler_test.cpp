@@ -5,7 +5,7 @@
 #include <array>
 #include <vector>
 
-#include "pc_model.h"
+#include "machine/pc_model.h"
 
 namespace {
 

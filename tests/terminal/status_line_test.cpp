@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "font8x8.h"
+#include "machine/font8x8.h"
 
 namespace {
 

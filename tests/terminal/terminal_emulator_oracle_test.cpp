@@ -28,8 +28,8 @@
 #include <vector>
 
 #include "colour_reduction.h"
-#include "font8x8.h"
 #include "hand_made_picture.h"
+#include "machine/font8x8.h"
 #include "recorded_keys.h"
 #include "terminal_screen.h"
 #include "terminal_session.h"

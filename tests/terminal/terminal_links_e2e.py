@@ -34,10 +34,14 @@ from e2e.tmux import in_pane  # noqa: E402
 def slow_link(tmux, program, env=None):
     """Runs the program with its terminal read at 20 KB/s (script's pty, then
     pv, copying through its own buffer, so that its read and written counts
-    tell what it holds): the shell reports its exit code as rc=N."""
+    tell what it holds): the shell reports its exit code as rc=N. pv's
+    errors go elsewhere: it sets TOSTOP on the terminal its errors go to, by
+    reading the settings and writing them back, and that races with script
+    making the same terminal raw; when pv writes last, the pane's terminal
+    stays cooked and holds the key in its line, unread (seen under load)."""
     settings = "".join(f"{key}={value} " for key, value in (env or {}).items())
     tmux.start(f"bash -c '{settings}script -qfec \"{program} --terminal\" /dev/null | "
-               "pv -qCL 20k; echo rc=${PIPESTATUS[0]}'")
+               "pv -qCL 20k 2>/dev/null; echo rc=${PIPESTATUS[0]}'")
 
 
 def over_the_link(tmux):
@@ -55,6 +59,7 @@ def link_start_reads(tmux):
     started in the pane's environment, until it waits for its first byte."""
     reader, writer = os.pipe()
     link = subprocess.Popen(["pv", "-qCL", "20k"], stdin=reader, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL,
                             env={**tmux.env, "LANG": "C.UTF-8"})
     os.close(reader)
     try:

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "recorded_keys.h"
-#include "screens.h"
+#include "terminal_opening.h"
 
 namespace {
 

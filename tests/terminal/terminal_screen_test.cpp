@@ -23,7 +23,7 @@
 
 #include "hand_made_picture.h"
 #include "image_replay.h"
-#include "landscape_name.h"
+#include "picture/landscape_name.h"
 #include "recorded_keys.h"
 #include "terminal_session.h"
 

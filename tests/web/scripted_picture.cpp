@@ -13,7 +13,7 @@
 #include <cstring>
 #include <string>
 
-#include "pc_model.h"
+#include "machine/pc_model.h"
 #include "scripted_screen.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include <random>
 #include <vector>
 
-#include "sharp_scaler.h"
+#include "picture/sharp_scaler.h"
 
 namespace {
 

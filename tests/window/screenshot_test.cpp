@@ -1,5 +1,5 @@
 // Screenshots: the PNG read back with libpng, the names, and the failures.
-#include "screenshot.h"
+#include "screenshot/screenshot.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -14,6 +14,8 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "picture/dac_colours.h"
 
 namespace {
 

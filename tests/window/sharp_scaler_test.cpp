@@ -1,7 +1,7 @@
 // The window's picture at any size: 4:3 between black bars, each picture
 // pixel's own colour at its centre, neighbours blended over at most one
 // window pixel, and a change redrawn exactly where it shows.
-#include "sharp_scaler.h"
+#include "picture/sharp_scaler.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 // What shows the machine: a backend (window, terminal, scripted) is handed
 // one frame at a time and gives keys back through the key sink it was made
-// with. It knows nothing else of the machine.
+// with. It knows nothing else of the machine, and is made with the options
+// the user gave every screen.
 #pragma once
 
 #include <chrono>
@@ -9,6 +10,21 @@
 #include "frame.h"
 
 namespace pc {
+
+// What the user asks of the terminal's colours (--colour=), over everything
+// the terminal is found to have.
+enum class ColourOption {
+  Auto,        // what the terminal is found to have (and NO_COLOR, where set)
+  Never,       // no colour codes at all: characters of growing ink
+  Indexed256,  // the xterm 256-colour palette
+  Direct,      // 24-bit RGB
+};
+
+// What the user asked of whichever screen shows the machine.
+struct ScreenOptions {
+  bool Fast = false;                         // draw as fast as the machine goes
+  ColourOption Colour = ColourOption::Auto;  // the terminal's colours
+};
 
 class Screen {
  public:

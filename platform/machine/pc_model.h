@@ -15,15 +15,17 @@
 #include <vector>
 
 #include "break_signal.h"
-#include "dac_colours.h"
+#include "frame.h"
 #include "frame_changes.h"
 #include "key_sink.h"
 #include "pacer.h"
 #include "pc_keyboard.h"
-#include "pc_services.h"
 #include "screen.h"
+#include "seam/core_services.h"
 
 namespace pc {
+
+class ServiceProbe;
 
 inline constexpr int VideoMemorySize = 65536;  // the whole A000h segment
 inline constexpr int KeyBufferSize = 15;
@@ -73,24 +75,6 @@ class Countdown {
   std::uint32_t left_ = 0;
 };
 
-// How many times each service was asked for, for tests and benchmarks.
-struct Counters {
-  std::uint64_t ModeSets = 0;
-  std::uint64_t DacIndexWrites = 0;
-  std::uint64_t DacComponentWrites = 0;
-  // Counted down to the next write that needs more than a store and a mark:
-  // the next the pace wants to hear of, or, while a test's hook listens,
-  // every one.
-  Countdown VideoWrites;
-  std::uint64_t CursorSets = 0;
-  std::uint64_t ConsoleCharacters = 0;
-  // Counted down as the video writes are: to the next the pace or a hook wants.
-  Countdown KeyWaitingCalls;
-  std::uint64_t ReadKeyCalls = 0;
-  std::uint64_t GivenDraws = 0;  // draws a test's stream gave; the generator counts its own
-  std::uint64_t Allocations = 0;
-};
-
 // PCG32 (O'Neill, XSH-RR output on a 64-bit LCG): small, fast, well tested.
 class Pcg32 {
  public:
@@ -127,43 +111,6 @@ class Heap {
   std::byte *memory_ = nullptr;
   std::size_t size_ = 0;
   std::size_t used_ = 0;
-};
-
-// The exact moments of a run that a script can put input at.
-enum class Moment {
-  KeyCheck,    // during the N-th KeyWaiting call (1-based), before it answers
-  VideoWrite,  // right after the N-th video write (1-based)
-  Console,     // right after the N-th character through the console (1-based)
-  Palette,     // right after the N-th DAC component write (1-based)
-  Wait,        // when the run blocks for a key; N is ignored, in order
-};
-
-// Told of every moment but the waits, with its count: how the scripted screen
-// sees them. The real screens see frames only.
-class MomentHook {
- public:
-  MomentHook() = default;
-  MomentHook(const MomentHook &) = delete;
-  MomentHook &operator=(const MomentHook &) = delete;
-  virtual ~MomentHook() = default;
-
-  virtual void VideoWritten(std::uint64_t count, std::uint16_t offset) = 0;
-  virtual void PaletteWritten(std::uint64_t count) = 0;
-  virtual void ConsoleWritten(std::uint64_t count, char character) = 0;
-  virtual void KeyChecked(std::uint64_t count) = 0;
-};
-
-// What only tests, benchmarks and the icon's maker set, through the scripted
-// screen. The program itself never touches any of it.
-struct TestSettings {
-  // Every fresh block filled with signalling NaNs, so that reading a height
-  // before it is made traps.
-  bool PoisonFreshBlocks = false;
-  // A random source of the test's own instead of the machine's: each value
-  // lasts until the run ends.
-  const ExtendedReal *(*Random)(void *context) = nullptr;
-  void *RandomContext = nullptr;
-  MomentHook *Moments = nullptr;
 };
 
 // What a launcher adds to the run's wait for its final key: the finished
@@ -234,11 +181,17 @@ struct Machine {
   bool FinalWaitBegun = false;
   Pacer::Clock::time_point PauseEnds{};
 
-  Counters Count;
-  TestSettings ForTests;
+  // Counted down to the next video write and key check that needs more
+  // than a store and a mark (or a test): the next the pace wants to hear of,
+  // or, while a probe listens, every one.
+  Countdown VideoWrites;
+  Countdown KeyChecks;
+  // The heap's blocks asked for: a runtime error names the one that failed.
+  std::uint64_t Allocations = 0;
 
-  // RandomUnit's draws so far.
-  [[nodiscard]] std::uint64_t RandomDraws() const { return Random.Outputs() + Count.GivenDraws; }
+  // A test's listener (service_probe.h), and whether it gives the draws.
+  ServiceProbe *Probe = nullptr;
+  bool DrawsGiven = false;
 };
 
 // The one machine and the screen that shows it.
@@ -260,18 +213,15 @@ void SetFinalWait(FinalWait *wait);
 void BeginFinalWait();
 void WaitForFinalKey();
 
-// Hooks a test's listener to the machine's moments (null: none).
-void SetMomentHook(MomentHook *hook);
-
 // These three run once in hundreds of pixels or key checks, and reach into
 // the screen: kept out of line, so that the engine's hot loops stay small
 // (and link-time optimisation never pulls a whole screen into them).
 // Hand the screen a frame of everything not shown yet, and start the next.
 [[gnu::noinline, gnu::cold]] void ShowFrame(bool inputTaken = false);
-// The video write count ran out at a write to this offset: tell the hook,
+// The video write count ran out at a write to this offset: tell the probe,
 // and show a frame if one is due.
 [[gnu::noinline, gnu::cold]] void VideoWritesCounted(std::uint16_t offset);
-// The key check count ran out: tell the hook, and take in input or show a
+// The key check count ran out: tell the probe, and take in input or show a
 // frame if due.
 [[gnu::noinline, gnu::cold]] void KeyChecksCounted();
 

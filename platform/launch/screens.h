@@ -4,16 +4,10 @@
 #include <memory>
 #include <string>
 
-#include "colour_option.h"
-#include "key_sink.h"
-#include "screen.h"
+#include "machine/key_sink.h"
+#include "machine/screen.h"
 
 namespace pc {
-
-struct ScreenOptions {
-  bool Fast = false;                         // draw as fast as the machine goes
-  ColourOption Colour = ColourOption::Auto;  // the terminal's colours
-};
 
 // A window on an X11 or Wayland display, giving its keys to keys; null, with
 // the reason, when there is no display that can be opened. worthTelling: the
@@ -26,16 +20,9 @@ std::unique_ptr<Screen> OpenWindowScreen(const ScreenOptions &options, KeySink &
 // when there is none to draw into.
 std::unique_ptr<Screen> OpenSaverScreen(const ScreenOptions &options, unsigned long window,
                                         std::string &reason);
-// The terminal on standard input and output, giving its keys to keys; null,
-// with the reason, when there is none that can be used.
-std::unique_ptr<Screen> OpenTerminalScreen(const ScreenOptions &options, KeySink &keys,
-                                           std::string &reason);
 
 // Read the options, choose and open a screen and boot the machine on it.
 // Ends the process itself for --help, --version, a bad option or no screen.
 void StartPlatform(int argc, char **argv);
-// Memory ran out outside the machine's heap (a library, the screen): give the
-// screen back, say so and end with the heap's exit code.
-[[noreturn]] void EndShortOfMemory();
 
 }  // namespace pc

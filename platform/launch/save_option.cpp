@@ -8,8 +8,8 @@
 #include <csignal>
 #include <cstring>
 
-#include "screenshot.h"
-#include "visible_text.h"
+#include "screenshot/screenshot.h"
+#include "system/visible_text.h"
 
 namespace pc {
 

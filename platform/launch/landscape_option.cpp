@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "landscape_name.h"
+#include "picture/landscape_name.h"
 #include "png_text.h"
-#include "visible_text.h"
+#include "system/visible_text.h"
 
 namespace pc {
 

@@ -11,15 +11,18 @@
 #include <new>
 #include <string>
 
+#include "colour_option.h"
 #include "landscape_option.h"
-#include "none_screen.h"
-#include "pc_model.h"
-#include "posix_support.h"
+#include "machine/pc_model.h"
+#include "machine/short_of_memory.h"
+#include "machine/slideshow.h"
+#include "machine/time_scale.h"
+#include "none/none_screen.h"
 #include "save_option.h"
 #include "screens.h"
-#include "slideshow.h"
-#include "time_scale.h"
-#include "visible_text.h"
+#include "system/posix_support.h"
+#include "system/visible_text.h"
+#include "terminal/terminal_opening.h"
 
 #ifndef LANDFORM_VERSION
 #define LANDFORM_VERSION "0.0.0"
@@ -199,17 +202,6 @@ void WatchCtrlBreakFromTheStart() {
 
 }  // namespace
 
-void EndShortOfMemory() {
-  constexpr int HeapOverflow = 203;
-  if (shown) {
-    shown->Close(HeapOverflow);
-  }
-  constexpr char Message[] = "landform: out of memory\n";
-  // Nothing more can be done should the message not go out.
-  [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, Message, sizeof Message - 1);
-  _exit(HeapOverflow);
-}
-
 void StartPlatform(int argc, char **argv) {
   KeepStandardDescriptorsOpen();
   std::set_terminate(OnTerminate);
@@ -328,8 +320,10 @@ void StartPlatform(int argc, char **argv) {
       NoScreen(windowReason);
     }
   }
+  GiveBackWhenShortOfMemory(shown.get());
   if (!shown) {
     shown = OpenTerminalScreen(options, MachineKeys(), terminalReason);
+    GiveBackWhenShortOfMemory(shown.get());
     if (!shown && screen == ScreenChoice::Terminal) {
       NoScreen(terminalReason);
     }

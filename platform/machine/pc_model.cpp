@@ -1,5 +1,7 @@
 #include "pc_model.h"
 
+#include "service_probe.h"
+
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -148,9 +150,9 @@ FinalWait *finalWait = nullptr;
 volatile std::sig_atomic_t breakSignalled = 0;
 
 // The next stretch of key checks: up to the next the pace wants, or only the
-// next while a hook listens.
+// next while a probe listens.
 void StartKeyChecks(Machine &m) {
-  m.Count.KeyWaitingCalls.Start(m.ForTests.Moments != nullptr ? 1 : m.Pace.KeyChecksLeft());
+  m.KeyChecks.Start(m.Probe != nullptr ? 1 : m.Pace.KeyChecksLeft());
 }
 
 }  // namespace
@@ -162,8 +164,8 @@ void Boot(Screen &screen, std::optional<ClockReading> start, std::size_t memory)
   machine = std::make_unique<Machine>(memory);
   machine->StartClock = start;
   machine->Pace = Pacer(screen.Pace());
-  machine->Count.VideoWrites.Start(machine->Pace.PixelsLeft());
-  machine->Count.KeyWaitingCalls.Start(machine->Pace.KeyChecksLeft());
+  machine->VideoWrites.Start(machine->Pace.PixelsLeft());
+  machine->KeyChecks.Start(machine->Pace.KeyChecksLeft());
   attachedScreen = &screen;
   breakSignalled = 0;
 }
@@ -215,7 +217,7 @@ void ShowFrame(bool inputTaken) {
   attachedScreen->Present(frame);
   m.Changes.Clear();
   // The pace may want the next key check: its count so far goes in first.
-  m.Pace.CountKeyChecks(m.Count.KeyWaitingCalls.End());
+  m.Pace.CountKeyChecks(m.KeyChecks.End());
   m.Pace.FrameShown(inputTaken);
   StartKeyChecks(m);
 }
@@ -223,38 +225,39 @@ void ShowFrame(bool inputTaken) {
 namespace {
 
 // Counts the writes of the stretch that ended into the pace, and starts the
-// next: up to the next the pace wants, or only the next while a hook listens.
+// next: up to the next the pace wants, or only the next while a probe listens.
 void CountVideoWrites(Machine &m, std::uint32_t counted) {
   if (m.Pace.CountPixels(counted) && m.Pace.PixelsCounted()) {
     ShowFrame();
   }
-  m.Count.VideoWrites.Start(m.ForTests.Moments != nullptr ? 1 : m.Pace.PixelsLeft());
+  m.VideoWrites.Start(m.Probe != nullptr ? 1 : m.Pace.PixelsLeft());
 }
 
 }  // namespace
 
-void SetMomentHook(MomentHook *hook) {
+void AttachProbe(ServiceProbe *probe) {
   Machine &m = *machine;
-  m.ForTests.Moments = hook;
-  CountVideoWrites(m, m.Count.VideoWrites.End());
-  m.Pace.CountKeyChecks(m.Count.KeyWaitingCalls.End());
+  m.Probe = probe;
+  m.DrawsGiven = probe != nullptr && probe->GivesDraws();
+  CountVideoWrites(m, m.VideoWrites.End());
+  m.Pace.CountKeyChecks(m.KeyChecks.End());
   StartKeyChecks(m);
 }
 
 void VideoWritesCounted(std::uint16_t offset) {
   Machine &m = *machine;
-  const std::uint32_t counted = m.Count.VideoWrites.End();
-  if (m.ForTests.Moments != nullptr) {
-    m.ForTests.Moments->VideoWritten(m.Count.VideoWrites.Total(), offset);
+  const std::uint32_t counted = m.VideoWrites.End();
+  if (m.Probe != nullptr) {
+    m.Probe->VideoWritten(m.VideoWrites.Total(), offset);
   }
   CountVideoWrites(m, counted);
 }
 
 void KeyChecksCounted() {
   Machine &m = *machine;
-  const std::uint32_t counted = m.Count.KeyWaitingCalls.End();
-  if (m.ForTests.Moments != nullptr) {
-    m.ForTests.Moments->KeyChecked(m.Count.KeyWaitingCalls.Total());
+  const std::uint32_t counted = m.KeyChecks.End();
+  if (m.Probe != nullptr) {
+    m.Probe->KeyChecked(m.KeyChecks.Total());
   }
   if (m.Pace.CountKeyChecks(counted)) {
     switch (m.Pace.KeyChecksCounted()) {

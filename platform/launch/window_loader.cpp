@@ -8,8 +8,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "posix_support.h"
+#include "machine/short_of_memory.h"
 #include "screens.h"
+#include "system/posix_support.h"
 
 #ifndef LANDFORM_MODULE_DIRECTORY
 #define LANDFORM_MODULE_DIRECTORY "../lib/games/landform"

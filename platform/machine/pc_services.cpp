@@ -1,15 +1,15 @@
 // The services of the PC, carried out on the machine model and shown by the
 // attached screen.
-#include "pc_services.h"
+#include "seam/core_services.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 
 #include "console.h"
 #include "pc_model.h"
+#include "service_probe.h"
 
 using pc::Machine;
 using pc::TheMachine;
@@ -47,7 +47,6 @@ void SetVideoMode(std::uint8_t mode) {
   }
   m.CursorColumn = 0;
   m.CursorRow = 0;
-  ++m.Count.ModeSets;
   m.Changes.NoteModeSet();
   m.Changes.NoteWholePicture();
   pc::ShowFrame();
@@ -57,7 +56,9 @@ void SetDacWriteIndex(std::uint8_t index) {
   Machine &m = TheMachine();
   m.DacIndex = index;
   m.DacComponent = 0;
-  ++m.Count.DacIndexWrites;
+  if (m.Probe != nullptr) {
+    m.Probe->DacIndexSet();
+  }
 }
 
 void WriteDacComponent(std::uint8_t value) {
@@ -79,10 +80,9 @@ void WriteDacComponent(std::uint8_t value) {
     m.DacComponent = 0;
     m.DacIndex = (m.DacIndex + 1) & 0xFF;
   }
-  ++m.Count.DacComponentWrites;
   m.Changes.NotePalette();
-  if (m.ForTests.Moments != nullptr) {
-    m.ForTests.Moments->PaletteWritten(m.Count.DacComponentWrites);
+  if (m.Probe != nullptr) {
+    m.Probe->PaletteWritten();
   }
 }
 
@@ -90,8 +90,8 @@ void WriteVideoByte(std::uint16_t offset, std::uint8_t value) {
   Machine &m = TheMachine();
   m.Video[offset] = value;
   m.Changes.NotePixel(offset);
-  // The count runs out at the writes the pace or a test's hook want to hear of.
-  if (m.Count.VideoWrites.Count()) [[unlikely]] {
+  // The count runs out at the writes the pace or a test's probe want to hear of.
+  if (m.VideoWrites.Count()) [[unlikely]] {
     pc::VideoWritesCounted(offset);
   }
 }
@@ -102,15 +102,15 @@ void WriteVideoBytes(std::uint16_t offset, std::uint16_t stride, const std::uint
   if (count <= 0) {
     return;
   }
-  // When none of them is a write the pace or a hook wants to hear of, they
+  // When none of them is a write the pace or a probe wants to hear of, they
   // are stores and marks alone.
-  if (static_cast<std::uint32_t>(count) < m.Count.VideoWrites.Left()) {
+  if (static_cast<std::uint32_t>(count) < m.VideoWrites.Left()) {
     for (int i = 0; i < count; ++i) {
       m.Video[offset] = values[i];
       m.Changes.NotePixel(offset);
       offset = static_cast<std::uint16_t>(offset + stride);
     }
-    m.Count.VideoWrites.Skip(static_cast<std::uint32_t>(count));
+    m.VideoWrites.Skip(static_cast<std::uint32_t>(count));
     return;
   }
   for (int i = 0; i < count; ++i) {
@@ -125,7 +125,6 @@ void SetTextAttribute(std::uint8_t attribute) { TheMachine().Attribute = attribu
 
 void SetTextCursor(std::int16_t column, std::int16_t row) {
   Machine &m = TheMachine();
-  ++m.Count.CursorSets;
   if (column < 1 || column > m.WindowColumns || row < 1 || row > m.WindowRows) {
     return;
   }
@@ -155,8 +154,8 @@ void WriteConsoleLine(std::string_view text) {
 
 bool KeyWaiting() {
   Machine &m = TheMachine();
-  // The count runs out at the checks the pace or a test's hook want to hear of.
-  if (m.Count.KeyWaitingCalls.Count()) [[unlikely]] {
+  // The count runs out at the checks the pace or a test's probe want to hear of.
+  if (m.KeyChecks.Count()) [[unlikely]] {
     pc::KeyChecksCounted();
   }
   pc::AbsorbCtrlBreakSignal();
@@ -165,7 +164,9 @@ bool KeyWaiting() {
 
 std::uint8_t ReadKeyCode() {
   Machine &m = TheMachine();
-  ++m.Count.ReadKeyCalls;
+  if (m.Probe != nullptr) {
+    m.Probe->KeyRead();
+  }
   std::uint8_t code = 0;
   if (m.SecondCodeOwed) {
     m.SecondCodeOwed = false;
@@ -209,16 +210,13 @@ ClockReading TimeOfDay() {
 
 void *AllocateBlock(std::uint16_t size) {
   Machine &m = TheMachine();
-  ++m.Count.Allocations;
+  ++m.Allocations;
   void *block = m.Memory.Take(size);
   if (block == nullptr) {
-    RuntimeError(203, static_cast<std::uint32_t>(m.Count.Allocations));
+    RuntimeError(203, static_cast<std::uint32_t>(m.Allocations));
   }
-  if (m.ForTests.PoisonFreshBlocks) {
-    constexpr std::uint32_t SignallingNan = 0x7FA00000U;
-    for (std::size_t i = 0; i + sizeof SignallingNan <= size; i += sizeof SignallingNan) {
-      std::memcpy(static_cast<std::byte *>(block) + i, &SignallingNan, sizeof SignallingNan);
-    }
+  if (m.Probe != nullptr) {
+    m.Probe->BlockTaken(block, size);
   }
   return block;
 }
@@ -234,9 +232,8 @@ void EndProgram(std::uint8_t code) {
 
 UnitDraw RandomUnitDraw() {
   Machine &m = TheMachine();
-  if (m.ForTests.Random != nullptr) [[unlikely]] {
-    ++m.Count.GivenDraws;
-    return UnitDraw::OfValue(*m.ForTests.Random(m.ForTests.RandomContext));
+  if (m.DrawsGiven) [[unlikely]] {
+    return UnitDraw::OfValue(m.Probe->GivenDraw());
   }
   // A 32-bit output over 2^32 - 1, so that both 0 and 1 can occur.
   return UnitDraw::OfWord(m.Random.Next());

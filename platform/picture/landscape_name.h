@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "pc_services.h"
+#include "seam/core_services.h"
 
 namespace pc {
 

@@ -8,8 +8,7 @@
 #include <optional>
 #include <span>
 
-#include "dac_colours.h"
-#include "pc_services.h"  // the video modes, the clock reading
+#include "seam/core_services.h"  // the video modes, the clock reading
 
 namespace pc {
 
@@ -21,6 +20,13 @@ inline constexpr int TextRows = 25;
 inline constexpr int CellSize = 8;                             // mode 13h character cell, pixels
 inline constexpr int GraphicsColumns = VideoWidth / CellSize;  // 40
 inline constexpr int DacEntries = 256;
+
+// One palette entry of the DAC: three 6-bit intensities, 0..63.
+struct Rgb6 {
+  std::uint8_t Red;
+  std::uint8_t Green;
+  std::uint8_t Blue;
+};
 
 // One character of text mode: the character and its colours.
 struct TextCell {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "visible_text.h"
+#include "system/visible_text.h"
 
 namespace pc {
 

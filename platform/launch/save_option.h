@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "frame.h"
+#include "machine/frame.h"
 
 namespace pc {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "dac_colours.h"
-#include "frame.h"
+#include "machine/frame.h"
 
 namespace pc {
 

@@ -6,6 +6,7 @@
 #include "font8x8.h"
 #include "glyph_cell.h"
 #include "pc_model.h"
+#include "service_probe.h"
 
 namespace pc {
 
@@ -103,9 +104,8 @@ void ConsoleOut(char character, bool breakMark) {
   event.CursorColumn = static_cast<std::int16_t>(m.CursorColumn);
   event.CursorRow = static_cast<std::int16_t>(m.CursorRow);
   m.Changes.NoteConsole(event);
-  ++m.Count.ConsoleCharacters;
-  if (m.ForTests.Moments != nullptr) {
-    m.ForTests.Moments->ConsoleWritten(m.Count.ConsoleCharacters, character);
+  if (m.Probe != nullptr) {
+    m.Probe->ConsoleWritten(character);
   }
 }
 

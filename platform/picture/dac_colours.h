@@ -6,14 +6,9 @@
 #include <cstdint>
 #include <span>
 
-namespace pc {
+#include "machine/frame.h"  // Rgb6
 
-// One palette entry: three 6-bit intensities, 0..63.
-struct Rgb6 {
-  std::uint8_t Red;
-  std::uint8_t Green;
-  std::uint8_t Blue;
-};
+namespace pc {
 
 struct Srgb {
   std::uint8_t Red;

@@ -6,15 +6,16 @@
 #include <limits>
 #include <utility>
 
+#include "display_shape.h"
+
 namespace pc {
 
 namespace {
 
-constexpr int SourceWidth = 320;
-constexpr int SourceHeight = 200;
-// The picture's shape on a 4:3 monitor.
-constexpr int AspectWidth = 4;
-constexpr int AspectHeight = 3;
+constexpr int SourceWidth = VideoWidth;
+constexpr int SourceHeight = VideoHeight;
+constexpr int AspectWidth = DisplayAspect.Width;
+constexpr int AspectHeight = DisplayAspect.Height;
 
 // a + (b - a) x weight / 256 in each byte of a 32-bit pixel, rounded.
 std::uint32_t Blend(std::uint32_t a, std::uint32_t b, std::uint32_t weight) {

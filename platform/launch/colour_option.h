@@ -1,17 +1,11 @@
-// What the user asks of the terminal's colours (--colour=), over everything
-// the terminal is found to have.
+// --colour=: what the user asks of the terminal's colours, as spelt.
 #pragma once
 
 #include <string_view>
 
-namespace pc {
+#include "machine/screen.h"  // ColourOption
 
-enum class ColourOption {
-  Auto,        // what the terminal is found to have (and NO_COLOR, where set)
-  Never,       // no colour codes at all: characters of growing ink
-  Indexed256,  // the xterm 256-colour palette
-  Direct,      // 24-bit RGB
-};
+namespace pc {
 
 // The option's value as --colour= spells it (auto, never, 256, 24bit); false
 // for anything else.

@@ -2,9 +2,10 @@
 // (one landscape, or a slideshow's, one after another).
 #include <new>
 
+#include "machine/short_of_memory.h"
+#include "machine/slideshow.h"
 #include "main_sequence.h"
 #include "screens.h"
-#include "slideshow.h"
 
 int main(int argc, char **argv) {
   try {
