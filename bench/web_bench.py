@@ -65,13 +65,14 @@ def native_finish(program, options):
 
 
 DIGESTS = os.path.join(HERE, "..", "build")
+DIGEST = os.path.join("tests", "digest", "landform_engine_digest")
 
 
 def engine_times(seeds=300):
     """Seconds of the native and the web digest of the same seeds."""
-    native = [os.path.join(DIGESTS, "release", "bench", "landform_engine_digest"), "4321", str(seeds)]
-    web = ["node", "--no-experimental-fetch",
-           os.path.join(DIGESTS, "web", "bench", "landform_engine_digest.js"), "4321", str(seeds)]
+    native = [os.path.join(DIGESTS, "release", DIGEST), "4321", str(seeds)]
+    web = ["node", "--no-experimental-fetch", os.path.join(DIGESTS, "web", DIGEST + ".js"), "4321",
+           str(seeds)]
     times = []
     for command in (native, web):
         started = time.monotonic()

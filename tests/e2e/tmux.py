@@ -15,13 +15,13 @@ import time
 
 from . import processes
 from .checks import Failure, wait_for
+from .environment import DISPLAYS, scrubbed
 
 _servers = itertools.count()
 # A colour or cursor sequence, to read a screen as plain text.
 ESCAPE = re.compile(r"\x1b\[[0-9;:]*[A-Za-z]")
 # What a pane never inherits: an enclosing tmux, a shell start-up file.
 _DROPPED = ("TMUX", "TMUX_PANE", "ENV")
-_DISPLAYS = ("DISPLAY", "WAYLAND_DISPLAY")
 
 
 class Tmux:
@@ -34,9 +34,7 @@ class Tmux:
         self.target = "t"  # the pane the program runs in
         self.programs = []  # (PID, executable) of runs to end should a case fail
         self.program = None  # the program under test, as the driver names it
-        dropped = _DROPPED + (_DISPLAYS if env is None else ())
-        self.env = {key: value for key, value in (os.environ if env is None else env).items()
-                    if key not in dropped}
+        self.env = scrubbed(_DROPPED + (DISPLAYS if env is None else ()), env)
         try:
             self.run("new-session", "-d", "-s", "t", "-x", str(columns), "-y", str(rows),
                      "-e", "LANG=C.UTF-8", "exec cat")
@@ -51,6 +49,11 @@ class Tmux:
         panes end: cat, reading a terminal nobody types into, until the
         server goes."""
         self.run("new-window", "-d", "-t", "t:", "exec cat")
+
+    def new_window(self, command):
+        """A window of the session running command in its pane: the pane's
+        id, to make it the target."""
+        return self.run("new-window", "-P", "-F", "#{pane_id}", "-t", "t:", command).strip()
 
     def run(self, *args):
         """One tmux command on this server; its output."""

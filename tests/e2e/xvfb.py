@@ -13,6 +13,7 @@ import subprocess
 import time
 
 from . import processes
+from .environment import scrubbed
 from .checks import Failure, poll
 
 
@@ -111,10 +112,7 @@ class Xvfb:
 
     def environment(self):
         """This environment, with this display as the only one."""
-        env = {key: value for key, value in os.environ.items()
-               if key not in ("WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
-        env["DISPLAY"] = self.display
-        return env
+        return scrubbed(("WAYLAND_DISPLAY", "SDL_VIDEODRIVER"), DISPLAY=self.display)
 
     def tool(self, *arguments, check_result=True):
         """An X client (xdotool, import, ...) run on this display."""

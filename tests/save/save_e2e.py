@@ -21,6 +21,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from e2e import processes  # noqa: E402
 from e2e.checks import check, poll  # noqa: E402
 from e2e.driver import cases_in, main  # noqa: E402
+from e2e.environment import without_display  # noqa: E402
 from e2e.images import png_header_and_palette, png_texts  # noqa: E402
 
 LANDSCAPE = "12:34:56.78"
@@ -29,10 +30,7 @@ PRTSC_NAME = re.compile(r"landform-12-34-56-78-\d{8}-\d{6}(-\d+)?\.png")
 
 def unattended_environment():
     """The environment of a timer's job: no display and no terminal to use."""
-    env = {name: value for name, value in os.environ.items()
-           if name not in ("DISPLAY", "WAYLAND_DISPLAY", "TERM", "SDL_VIDEODRIVER")}
-    env["LANG"] = "C.UTF-8"
-    return env
+    return without_display("TERM", "SDL_VIDEODRIVER", LANG="C.UTF-8")
 
 
 def unattended(program, *options, cwd=None, stdout=subprocess.PIPE, limits=(), timeout=20):

@@ -6,18 +6,12 @@ writes are interrupted for ever. A case is a function case_NAME(program,
 tmux) below; CMake makes a test of each."""
 
 import contextlib
-import fcntl
 import os
 import re
-import select
 import signal
-import struct
 import subprocess
 import sys
 import tempfile
-import termios
-import threading
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
@@ -25,7 +19,9 @@ sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 from e2e import processes  # noqa: E402
 from e2e.checks import Failure, check, wait_for  # noqa: E402
 from e2e.driver import cases_in, main  # noqa: E402
-from e2e.tmux import Tmux, in_pane  # noqa: E402
+from e2e.pty_terminal import CAPABILITY, NAME, AnsweringTerminal, HeldTerminal  # noqa: E402
+from e2e.tmux import in_pane  # noqa: E402
+from pane_run import reach  # noqa: E402
 
 
 # write() on a terminal fails with EINTR for ever once the file named by
@@ -155,10 +151,8 @@ def case_hang_up_ends_by_sighup(program, tmux):
             for before in ("", "trap '' HUP; "):
                 what = f"{stage}{', SIGHUP ignored' if before else ''}"
                 result = os.path.join(directory, f"{len(os.listdir(directory))}.end")
-                tmux.target = tmux.run(
-                    "new-window", "-P", "-F", "#{pane_id}", "-t", "t:",
-                    f"{before}exec /usr/bin/python3 {reporter} {result} {program} {options}"
-                ).strip()
+                tmux.target = tmux.new_window(
+                    f"{before}exec /usr/bin/python3 {reporter} {result} {program} {options}")
 
                 def started():
                     found = [pid for pid in processes.children(tmux.pane_pid())
@@ -166,11 +160,7 @@ def case_hang_up_ends_by_sighup(program, tmux):
                     return found[0] if found else None
                 pid = wait_for(started, 10, f"{what}: the program to start")
                 tmux.watch(pid, program)
-                if stage == "generation":
-                    wait_for(lambda: "Generating altitudes" in tmux.screen(), 20,
-                             "the picture to grow")
-                else:
-                    processes.wait_until_waiting(pid, 30)
+                reach(tmux, pid, stage)
                 tmux.run("kill-pane", "-t", tmux.target)
 
                 def ended():
@@ -222,61 +212,6 @@ def case_typed_ahead_kept_for_the_shell(program, tmux):
                 from None
 
 
-class HeldTerminal:
-    """A pseudo-terminal of 160 x 50 that is the program's controlling
-    terminal, with the program alone in its session: a process group no shell
-    looks after, so that nothing can stop it (no job control). Its other end
-    takes all that comes and answers no status request until answer() is
-    called, so that the program owes answers for as long as a case wants."""
-
-    STATUS_REQUEST, STATUS_ANSWER = b"\x1b[5n", b"\x1b[0n"
-
-    def __init__(self, program, options):
-        self.master, slave = os.openpty()
-        fcntl.ioctl(self.master, termios.TIOCSWINSZ, struct.pack("HHHH", 50, 160, 0, 0))
-        env = {key: value for key, value in os.environ.items()
-               if key not in ("DISPLAY", "WAYLAND_DISPLAY", "TMUX", "TMUX_PANE", "STY",
-                              "COLORTERM")}
-        env.update(TERM="xterm-256color", LANG="C.UTF-8")
-        self.requests = 0
-        self.output = b""
-        self.lock = threading.Lock()
-
-        def controlling_terminal():
-            os.setsid()
-            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
-        self.process = subprocess.Popen([program, *options], stdin=slave, stdout=slave,
-                                        stderr=slave, env=env, preexec_fn=controlling_terminal)
-        os.close(slave)
-        self.thread = threading.Thread(target=self._read, daemon=True)
-        self.thread.start()
-
-    def _read(self):
-        while True:
-            try:
-                chunk = os.read(self.master, 65536)
-            except OSError:
-                return
-            if not chunk:
-                return
-            with self.lock:
-                self.output = (self.output + chunk)[-(1 << 20):]
-                self.requests = self.output.count(self.STATUS_REQUEST)
-
-    def owes(self):
-        with self.lock:
-            return self.requests > 0
-
-    def type(self, data):
-        os.write(self.master, data)
-
-    def close(self):
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
-        os.close(self.master)
-
-
 def case_suspend_without_job_control(program, tmux):
     """Ctrl-Z where nothing can stop the run (no job control), typed with a
     key after it while the terminal owes answers: the suspend gives back the
@@ -317,147 +252,6 @@ finally:
     termios.tcsetattr(0, termios.TCSANOW, saved)
 sys.stdout.write("pending[" + data.hex() + "]\\r\\n")
 """
-
-# What the answering terminal says to each question (the name and the
-# capability as given, to try crafted ones).
-NAME = b"\x1bP>|XTerm(379)\x1b\\"
-CAPABILITY = b"\x1bP1+r524742=382F382F38\x1b\\"
-QUESTIONS = (
-    (b"\x1b[c", lambda t: b"\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c"),
-    (b"\x1b[>0q", lambda t: t.name),
-    (b"\x1bP+q524742\x1b\\", lambda t: t.capability),
-    (b"\x1bP+q5463\x1b\\", lambda t: b"\x1bP0+r5463\x1b\\"),
-    (b"\x1bP$qm\x1b\\", lambda t: b"\x1bP1$r0;38:2::1:2:3m\x1b\\"),
-    (b"\x1b[5n", lambda t: b"\x1b[0n"),
-    (b"\x1b[6n", lambda t: b"\x1b[24;80R"),
-)
-
-
-class AnsweringTerminal:
-    """A terminal (160 x 50 unless told) on a pty, with a job-control shell (bash -i)
-    on it: it answers every question the program asks (device attributes,
-    its name, its capabilities, the colour kept, status and cursor position
-    reports) `delay` seconds after it has read the question, in order, as
-    over a long link, and types what a case gives it into the pty master,
-    where the kernel makes Ctrl-C, Ctrl-\\ and Ctrl-Z signals (and flushes
-    the tty) as it does for a real terminal's keyboard."""
-
-    def __init__(self, delay=0.0, name=NAME, capability=CAPABILITY, size=(160, 50)):
-        self.delay, self.name, self.capability = delay, name, capability
-        self.master, slave = os.openpty()
-        fcntl.ioctl(self.master, termios.TIOCSWINSZ, struct.pack("HHHH", size[1], size[0], 0, 0))
-        env = {key: value for key, value in os.environ.items()
-               if key not in ("DISPLAY", "WAYLAND_DISPLAY", "TMUX", "TMUX_PANE", "STY",
-                              "COLORTERM", "ENV", "BASH_ENV")}
-        env.update(TERM="xterm-256color", LANG="C.UTF-8", PS1="$ ")
-
-        def controlling_terminal():
-            os.setsid()
-            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
-        self.shell = subprocess.Popen(["bash", "--norc", "--noprofile", "-i"], stdin=slave,
-                                      stdout=slave, stderr=slave, env=env,
-                                      preexec_fn=controlling_terminal)
-        os.close(slave)
-        self.lock = threading.Lock()
-        self.output = b""
-        self.asked = {}  # how often each question has been read
-        self.answers = []  # (when due, bytes), in order
-        self.wake = threading.Condition(self.lock)
-        self.closed = False
-        self.mark = 0
-        self.threads = [threading.Thread(target=self._read, daemon=True),
-                        threading.Thread(target=self._answer, daemon=True)]
-        for thread in self.threads:
-            thread.start()
-        try:
-            wait_for(lambda: b"$ " in self.text(), 10, "the shell's prompt")
-        except Failure:
-            self.close()
-            raise Failure(f"no prompt from the shell: {self.text()!r}") from None
-
-    def _read(self):
-        scanned = 0
-        # Never blocked in a read when close() comes: the descriptor's
-        # number may be the next terminal's by then.
-        while not self.closed:
-            if not select.select([self.master], [], [], 0.01)[0]:
-                continue
-            try:
-                chunk = os.read(self.master, 65536)
-            except OSError:
-                return
-            if not chunk:
-                return
-            with self.lock:
-                self.output += chunk
-                # Every question read so far, in the order it came.
-                found = []
-                for question, answer in QUESTIONS:
-                    at = self.output.find(question, max(0, scanned - len(question)))
-                    while at >= 0:
-                        if at + len(question) > scanned:
-                            found.append((at, question, answer))
-                        at = self.output.find(question, at + 1)
-                scanned = len(self.output)
-                for _, question, answer in sorted(found):
-                    self.asked[question] = self.asked.get(question, 0) + 1
-                    self.answers.append((time.monotonic() + self.delay, answer(self)))
-                self.wake.notify()
-
-    def _answer(self):
-        with self.lock:
-            while not self.closed:
-                if not self.answers:
-                    self.wake.wait()
-                    continue
-                due, answer = self.answers[0]
-                left = due - time.monotonic()
-                if left > 0:
-                    self.wake.wait(left)
-                    continue
-                self.answers.pop(0)
-                with contextlib.suppress(OSError):
-                    os.write(self.master, answer)
-
-    def text(self):
-        with self.lock:
-            return self.output
-
-    def times_asked(self, question):
-        with self.lock:
-            return self.asked.get(question, 0)
-
-    def type(self, data):
-        os.write(self.master, data)
-
-    def line(self, name, timeout, what):
-        """The value of the first NAME=VALUE or NAME[VALUE] line since the
-        last command typed."""
-        pattern = re.compile(rb"(?:^|\n)" + re.escape(name.encode()) + rb"(?:=(\d+)|\[(.*?)\])\r")
-
-        def found():
-            match = pattern.search(self.text()[self.mark:])
-            if match is None:
-                return None
-            return (match.group(1) or match.group(2) or b"").decode()
-        return wait_for(found, timeout, what, interval=0.005)
-
-    def command(self, text):
-        with self.lock:
-            self.mark = len(self.output)
-        self.type(text.encode() + b"\r")
-
-    def close(self):
-        with self.lock:
-            self.closed = True
-            self.wake.notify()
-        for thread in self.threads:
-            thread.join()
-        with contextlib.suppress(ProcessLookupError):
-            os.killpg(self.shell.pid, signal.SIGKILL)
-        self.shell.wait()
-        os.close(self.master)
-
 
 def run_in_shell(terminal, program, directory, options="--terminal"):
     """The program started from the terminal's shell, then its status and

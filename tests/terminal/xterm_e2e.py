@@ -11,15 +11,9 @@ answers show how much is on its way.
 """
 
 import contextlib
-import fcntl
 import os
-import pty
 import re
-import select
 import signal
-import struct
-import termios
-import time
 import subprocess
 import sys
 import tempfile
@@ -27,10 +21,11 @@ import tempfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 
 from e2e import processes  # noqa: E402
-from e2e.checks import Failure, check, poll, wait_for  # noqa: E402
+from e2e.checks import Failure, check, wait_for  # noqa: E402
 from e2e.driver import cases_in, main  # noqa: E402
+from e2e.environment import ENCLOSING_TERMINAL, scrubbed  # noqa: E402
 from e2e.images import image_as_ppm  # noqa: E402
-from e2e.tmux import Tmux  # noqa: E402
+from e2e.pane import colour_kinds  # noqa: E402
 from e2e.xvfb import Xvfb  # noqa: E402
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "window"))
@@ -43,29 +38,13 @@ ANSI = {(0, 0, 0), (205, 0, 0), (0, 205, 0), (205, 205, 0), (0, 0, 238), (205, 0
         (0, 205, 205), (229, 229, 229), (127, 127, 127), (255, 0, 0), (0, 255, 0),
         (255, 255, 0), (92, 92, 255), (255, 0, 255), (0, 255, 255), (255, 255, 255)}
 SIXELS = re.compile(rb"\x1bP[0-9;]*q")
-IMAGES = re.compile(rb"\x1bP[0-9;]*q|\x1b_Ga=T|\x1b\]1337;File=")
-SGR = re.compile(rb"\x1b\[([0-9;:]*)m")
 
 
-def colour_codes(data):
-    """The kinds of colour the SGR sequences in data set: "8" for the 8 or 16
-    ANSI colours, "256" and "24-bit" for the extended forms."""
-    kinds = set()
-    for codes in SGR.findall(data):
-        fields = [int(field or 0) for field in re.split(rb"[;:]", codes)]
-        i = 0
-        while i < len(fields):
-            field = fields[i]
-            if field in (38, 48) and i + 1 < len(fields):
-                extended = fields[i + 1]
-                kinds.add("24-bit" if extended == 2 else "256")
-                i += 5 if extended == 2 else 3
-                continue
-            if 30 <= field <= 37 or 40 <= field <= 47 or 90 <= field <= 97 or \
-                    100 <= field <= 107:
-                kinds.add("8")
-            i += 1
-    return kinds
+def terminal_environment(xvfb):
+    """What a terminal emulator on this display starts with: nothing of the
+    terminal the case runs in, nor of a colour choice; it sets TERM itself."""
+    return scrubbed(("TERM", "NO_COLOR", "XTERM_VERSION") + ENCLOSING_TERMINAL, xvfb.environment(),
+                    LANG="C.UTF-8")
 
 
 class Xterm:
@@ -78,11 +57,7 @@ class Xterm:
         self.log = os.path.join(self.directory.name, "sent")
         self.status = os.path.join(self.directory.name, "status")
         self.xvfb = Xvfb()
-        env = self.xvfb.environment()
-        for name in ("TERM", "COLORTERM", "TMUX", "TMUX_PANE", "STY", "NO_COLOR",
-                     "XTERM_VERSION"):
-            env.pop(name, None)
-        env["LANG"] = "C.UTF-8"
+        env = terminal_environment(self.xvfb)
         # The shell outlives Ctrl-C and Ctrl-\\ (which the tty sends to it
         # too) to tell how the program ended; the program has them as usual.
         command = f'trap : INT QUIT; "$0" "$@"; echo $? > {self.status}'
@@ -191,7 +166,7 @@ def case_xterm_colours(program):
         print(f"plain xterm: {len(counts)} colours")
         end_with_key(xterm)
         sent = xterm.sent()
-        check(colour_codes(sent) == {"24-bit"}, f"colours sent: {sorted(colour_codes(sent))}")
+        check(colour_kinds(sent) == {"24-bit"}, f"colours sent: {sorted(colour_kinds(sent))}")
         check(not SIXELS.search(sent), "sixels were sent to a terminal without them")
     finally:
         xterm.close()
@@ -208,11 +183,7 @@ class Emulator(Xterm):
         self.log = None
         self.status = os.path.join(self.directory.name, "status")
         self.xvfb = Xvfb(width=1920, height=1200)
-        env = self.xvfb.environment()
-        for name in ("TERM", "COLORTERM", "TMUX", "TMUX_PANE", "STY", "NO_COLOR",
-                     "XTERM_VERSION"):
-            env.pop(name, None)
-        env["LANG"] = "C.UTF-8"
+        env = terminal_environment(self.xvfb)
         env.update(env_extra)
         shell = f'"$0" "$@"; echo $? > {self.status}'
         self.process = subprocess.Popen(
@@ -314,7 +285,7 @@ def case_xterm_sixels(program):
         end_with_key(xterm)
         sent = xterm.sent()
         check(SIXELS.search(sent), "no sixels were sent")
-        check(not colour_codes(sent), f"coloured cells were sent: {sorted(colour_codes(sent))}")
+        check(not colour_kinds(sent), f"coloured cells were sent: {sorted(colour_kinds(sent))}")
         check(re.search(rb"\x1b\[50;\d+HLandscape \d\d:\d\d:\d\d\.\d\d", sent),
               "the status line does not name the landscape")
     finally:
@@ -469,152 +440,6 @@ def case_light_background(program):
                              f"such as {sorted(light)[:3]}")
         print(f"TERM={entry}: {len(frames)} frames, the picture's {len(picture)} cells never "
               "at the terminal's background")
-
-
-def case_no_color_variable(program):
-    # NO_COLOR set (and not empty) over a terminal that has 24-bit colour:
-    # characters of growing ink, and not one colour code; --colour= outweighs it.
-    ink = ".:-=+*#%@"
-    for options, coloured in (("", False), ("--colour=256", True)):
-        with Tmux("xterm-e2e-no-color") as tmux:
-            tmux.start(f"exec {program} --fast --terminal {options}",
-                       env={"TERM": "xterm-256color", "COLORTERM": "truecolor", "NO_COLOR": "1"})
-            processes.wait_until_waiting(int(tmux.pane_pid()), timeout=60)
-            screen = wait_for(lambda: (lambda text: text if (
-                sum(text.count(c) for c in ink) > 2000 or "\u2584" in text) else None)(
-                    tmux.screen(escapes=True)), 20, "the finished picture")
-            colours = colour_codes(screen.encode())
-            what = f"NO_COLOR=1 {options}".strip()
-            check(bool(colours) == coloured,
-                  f"{what}: colour codes {sorted(colours)}" if colours else f"{what}: no colours")
-            tmux.keys("x")
-            check(tmux.exit_status(10) == 0, f"{what}: the run did not end with 0")
-
-
-
-def over_a_slow_link(program, env_extra, rate="5k", key_in_shading=True, options=()):
-    """The program's pty read at once into a queue of any size that drains
-    through pv at rate, the terminal answering status requests only once
-    they have come out of pv; a key well into the shading (or at the wait
-    for it, and only then without key_in_shading). What was delivered, the most that was on its way at once (and
-    after how much), and what had been delivered when the picture was
-    finished (None when the key came first)."""
-    request, answer = b"\x1b[5n", b"\x1b[0n"
-    env = {key: value for key, value in os.environ.items()
-           if key not in ("DISPLAY", "WAYLAND_DISPLAY", "TMUX", "TMUX_PANE", "STY", "COLORTERM",
-                          "NO_COLOR")}
-    env.update(TERM="xterm-256color", LANG="C.UTF-8")
-    env.update(env_extra)
-    pid, fd = pty.fork()
-    if pid == 0:
-        os.execve(program, [program, "--terminal", *options], env)
-    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 50, 160, 160 * 8, 50 * 16))
-    link = subprocess.Popen(["pv", "-qL", rate], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                            bufsize=0)
-    into, out = link.stdin.fileno(), link.stdout.fileno()
-    os.set_blocking(into, False)
-    queue, seen, tail = bytearray(), bytearray(), b""
-    written, most, most_at = 0, 0, 0
-    pty_open, pressed, finished = True, False, None
-    deadline = time.monotonic() + 90
-    try:
-        while time.monotonic() < deadline:
-            readers = ([fd] if pty_open else []) + [out]
-            ready, writable, _ = select.select(readers, [into] if queue and into >= 0 else [],
-                                               [], 0.05)
-            if fd in ready:
-                try:
-                    chunk = os.read(fd, 65536)
-                except OSError:
-                    chunk = b""
-                if not chunk:
-                    pty_open = False
-                queue += chunk
-                written += len(chunk)
-            if writable:
-                with contextlib.suppress(BlockingIOError):
-                    del queue[:os.write(into, queue[:65536])]
-            if not pty_open and not queue and into >= 0:
-                link.stdin.close()
-                into = -1
-            if out in ready:
-                chunk = os.read(out, 65536)
-                if not chunk:
-                    break
-                seen += chunk
-                for _ in range((tail + chunk).count(request)):
-                    if pty_open:
-                        os.write(fd, answer)
-                tail = (tail + chunk)[-3:]
-                shading = seen.find(b"shadows")
-                if key_in_shading and not pressed and shading >= 0 and \
-                        len(seen) - shading >= 16000:
-                    os.write(fd, b"x")  # well into the shading, which fills every frame
-                    pressed = True
-            if not ready and not pressed and pty_open and not queue and \
-                    written == len(seen) and processes.blocked_reading(pid):
-                finished = len(seen)  # the picture finished first, all of it delivered
-                os.write(fd, b"x")
-                pressed = True
-            if written - len(seen) > most:
-                most, most_at = written - len(seen), len(seen)
-        check(pressed, f"no key was pressed: the picture did not come in time ({len(seen)} bytes)")
-        check(b"a fractal landscape" in seen,
-              f"no notice came through the link in time ({len(seen)} bytes)")
-        # Its output has ended, so has it, or it will within the end's deadline.
-        reaped = poll(lambda: (lambda r: r if r[0] == pid else None)(os.waitpid(pid, os.WNOHANG)),
-                      30)
-        check(reaped is not None, "the run went on 30 s after its output had ended")
-        status = reaped[1]
-        pid = None
-        check(os.waitstatus_to_exitcode(status) == 0, f"exit status {status}")
-    finally:
-        processes.stop(link)
-        if pid is not None:
-            os.kill(pid, 9)
-            os.waitpid(pid, 0)
-        os.close(fd)
-    return seen, most, most_at, finished
-
-
-def case_link_outside_the_pty(program):
-    # What the program has written and the terminal not yet seen, over 5 KB/s,
-    # stays within about 100 ms of the link (a window of at least 512 bytes,
-    # 1 KB before the first answer, and the frame that may go with half of it
-    # owed) all through the picture and after a key well into the shading;
-    # before, 20 KB and more piled up. Bytes, not times: a busy machine makes
-    # the answers slower and the window smaller, never larger.
-    limit = 2048
-    seen, most, most_at, _ = over_a_slow_link(program, {})
-    print(f"at most {most} bytes unanswered (after {most_at} of {len(seen)} delivered)")
-    check(most <= limit, f"{most} bytes were on their way at once (after {most_at} delivered)")
-
-
-def case_images_over_a_slow_link(program):
-    # A terminal with sixels, kitty's or iTerm2's images (as mlterm, kitty and
-    # iTerm2 name themselves) over 20 KB/s outside the pty: what is on its way
-    # stays within half a second of the link (a key's result behind it no
-    # later), the picture goes over to cells, and until it is finished the
-    # link carries no more than three times what the cells alone need (so
-    # it takes no more than three times as long). Bytes, not times; one
-    # landscape for all.
-    limit = 10000  # half a second at 20 KB/s
-    landscape = ("--landscape", "12:34:56.78")
-    _, _, _, cells_finished = over_a_slow_link(program, {}, "20k", key_in_shading=False,
-                                               options=landscape)
-    for name, env in (("sixels", {"TERM": "mlterm"}), ("kitty", {"TERM": "xterm-kitty"}),
-                      ("iTerm2", {"LC_TERMINAL": "iTerm2"})):
-        seen, most, most_at, finished = over_a_slow_link(program, env, "20k",
-                                                         key_in_shading=False, options=landscape)
-        print(f"{name}: at most {most} bytes on their way (after {most_at} of {len(seen)}); "
-              f"finished after {finished} bytes, cells after {cells_finished}")
-        check(IMAGES.search(seen), f"{name}: no image was sent")
-        check(b"\xe2\x96\x84" in seen, f"{name}: the picture did not go over to cells")
-        check(most <= limit, f"{name}: {most} bytes were on their way at once")
-        check(finished is not None and cells_finished is not None, "a picture never finished")
-        check(finished <= 3 * cells_finished,
-              f"{name}: {finished} bytes until the picture was finished, "
-              f"cells alone {cells_finished}")
 
 
 if __name__ == "__main__":

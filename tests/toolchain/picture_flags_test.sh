@@ -32,7 +32,7 @@ check() {
     echo "$name: FAILED: the build failed (see $log)"
     return 1
   fi
-  local program=$dir/bench/landform_engine_digest
+  local program=$dir/tests/digest/landform_engine_digest
   if nm "$program" 2>/dev/null | grep -q set_fast_math; then
     echo "$name: FAILED: crtfastmath.o is linked in"
     return 1

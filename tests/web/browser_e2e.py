@@ -21,6 +21,7 @@ import zlib
 from browser import PAGE, Chromium, Firefox, PageServer
 
 from e2e.checks import check, wait_for
+from e2e.crisp import scaled_evenly
 from e2e.driver import cases_in, main
 
 # The browser a case runs in: Chromium, or Firefox for the firefox_ cases.
@@ -288,9 +289,9 @@ def chunk_starts(data):
 
 def case_resizing(reference):
     """At every size, also while the run waits, the picture is the largest
-    4:3 box that fits, crisp (check_crisp), every column and row about as
-    thick as its neighbours, the centre of each pixel its own colour
-    from twice its size on: as shown, in device pixels."""
+    4:3 box that fits, crisp and even (check_crisp), the centre of each
+    pixel its own colour from twice its size on: as shown, in device
+    pixels."""
     native = Reference(reference, "wait")
     with PageServer(PAGE) as server, Browser() as browser:
         page = browser.open(server.url + "?fast", clock_ms=CLOCK_MS)
@@ -373,55 +374,21 @@ def bounding_box(canvas):
     return (min(columns), min(rows), max(columns) + 1, max(rows) + 1)
 
 
-def runs_along(colours, centres):
-    """For each pair of neighbouring picture pixels of different colours:
-    the window pixels between their centres that are neither colour; and
-    each picture pixel's run of its own colour."""
-    blends, widths = [], []
-    for i in range(len(centres) - 1):
-        a, b = colours[centres[i]], colours[centres[i + 1]]
-        if a != b:
-            blends.append(sum(c not in (a, b) for c in colours[centres[i]:centres[i + 1]]))
-    for i, centre in enumerate(centres[1:-1], 1):
-        own = colours[centre]
-        if own in (colours[centres[i - 1]], colours[centres[i + 1]]):
-            continue
-        left = right = centre
-        while colours[left - 1] == own:
-            left -= 1
-        while colours[right + 1] == own:
-            right += 1
-        widths.append(right - left + 1)
-    return blends, widths
-
-
 def check_crisp(canvas, native, width, height):
-    """Nearest-neighbour to the whole multiple m, then one smooth step of less
-    than 2: at most two blended pixels between two picture pixels, at least
-    m - 1 pixels of a picture pixel's own colour (smoothing all the way from
-    320 x 200 would leave one)."""
-    del native
-    multiple = max(1, min(canvas.picture_width // WIDTH, canvas.picture_height // HEIGHT))
-    thinnest = multiple - 1 if multiple > 1 else 1
-
-    def line(coordinates):
-        return [canvas.at(x, y) for x, y in coordinates]
-    for y in (37, 101, 160):
-        row_y = canvas.top + int((y + 0.5) * canvas.picture_height / HEIGHT)
-        colours = line((x, row_y) for x in range(canvas.width))
-        centres = [canvas.left + int((x + 0.5) * canvas.picture_width / WIDTH) for x in range(WIDTH)]
-        blends, widths = runs_along(colours, centres)
-        check(max(blends) <= 2, f"{width} x {height}: {max(blends)} blended pixels in picture row {y}")
-        check(min(widths) >= thinnest and max(widths) - min(widths) <= 2,
-              f"{width} x {height}: picture columns {min(widths)} to {max(widths)} wide in row {y}")
-    for x in (50, 170, 290):
-        column_x = canvas.left + int((x + 0.5) * canvas.picture_width / WIDTH)
-        colours = line((column_x, y) for y in range(canvas.height))
-        centres = [canvas.top + int((y + 0.5) * canvas.picture_height / HEIGHT) for y in range(HEIGHT)]
-        blends, widths = runs_along(colours, centres)
-        check(max(blends) <= 2, f"{width} x {height}: {max(blends)} blended pixels in column {x}")
-        check(min(widths) >= thinnest and max(widths) - min(widths) <= 2,
-              f"{width} x {height}: picture rows {min(widths)} to {max(widths)} high in column {x}")
+    """The picture on the canvas is the native run's, scaled crisply and
+    evenly (e2e.crisp), wherever it is shown at its own size or larger:
+    smaller, its pixels merge, and only its box tells."""
+    if canvas.picture_width < WIDTH or canvas.picture_height < HEIGHT:
+        return
+    rgb = bytearray(len(canvas.rgba) // 4 * 3)
+    for k in range(3):
+        rgb[k::3] = canvas.rgba[k::4]
+    rows = [bytes(rgb[y * canvas.width * 3:(y + 1) * canvas.width * 3])
+            for y in range(canvas.height)]
+    saved = [bytes(c for x in range(WIDTH) for c in native.rgb(x, y)) for y in range(HEIGHT)]
+    problem = scaled_evenly(rows, canvas.left, canvas.top, canvas.picture_width,
+                            canvas.picture_height, saved)
+    check(problem is None, f"{width} x {height}: {problem}")
 
 
 def case_new_landscape_offline(reference):

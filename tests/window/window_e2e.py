@@ -18,11 +18,13 @@ import time
 # The window harness first: it makes tests/e2e importable.
 from harness import (STAGES, STATUS_TEXT_COLOUR, Run, WindowManager, colours_in, heights_growing, notice_lines,
                      picture_from_window, program_environment, reference_palette,
-                     scaled_evenly, screenshot_palette, stage_shown)
+                     screenshot_palette, stage_shown)
 
 from e2e import processes, time_scale
 from e2e.checks import Failure, check, poll, wait_until
+from e2e.crisp import scaled_evenly
 from e2e.driver import cases_in, main
+from e2e.environment import without_display
 from e2e.images import image_as_ppm, png_header_and_palette, read_ppm
 from e2e.tmux import Tmux
 from e2e.xvfb import Xvfb, reserve_display
@@ -411,8 +413,7 @@ def case_display_refused_reason(program):
     """A display that cannot be opened for a reason of the user's setting
     says which: the video driver asked for and the display it looks for, or
     too few file descriptors allowed. One line, exit code 1."""
-    base = {key: value for key, value in os.environ.items()
-            if key not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR")}
+    base = without_display("SDL_VIDEODRIVER", "XDG_RUNTIME_DIR")
     with Xvfb() as xvfb:
         for name, extra, limits, expected in (
                 ("wayland asked for, with an X display", {"SDL_VIDEODRIVER": "wayland",
@@ -493,8 +494,7 @@ def free_display_number():
 def case_no_display(program):
     """With no display to open, --window ends within a second with a message
     and exit code 1, and never falls into SDL's invisible drivers."""
-    base = {key: value for key, value in os.environ.items()
-            if key not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
+    base = without_display("SDL_VIDEODRIVER")
     for name, extra in (("no DISPLAY or WAYLAND_DISPLAY", {}),
                         ("a display nobody serves", {"DISPLAY": f":{free_display_number()}"}),
                         ("SDL's dummy driver", {"SDL_VIDEODRIVER": "dummy"}),
@@ -1091,10 +1091,8 @@ def case_saved_as_prtsc(program):
         in_window = os.path.join(folder, "window.png")
         shown = Kept(program, xvfb, "--landscape", LANDSCAPE, "--save", in_window)
         unattended = os.path.join(folder, "none.png")
-        env = {name: value for name, value in os.environ.items()
-               if name not in ("DISPLAY", "WAYLAND_DISPLAY", "TERM")}
         result = subprocess.run([program, "--save", unattended, "--screen=none",
-                                 "--landscape", LANDSCAPE], env=env, stdin=subprocess.DEVNULL,
+                                 "--landscape", LANDSCAPE], env=without_display("TERM"), stdin=subprocess.DEVNULL,
                                 capture_output=True, start_new_session=True, timeout=20,
                                 check=False)
         check(result.returncode == 0 and not result.stdout and not result.stderr,
@@ -1114,10 +1112,8 @@ SLIDESHOW = ("12:34:56.78", "12:34:56.79", "12:34:56.80", "12:34:56.81", "12:34:
 def unattended_picture(program, name, folder):
     """The picture of landscape name as --save saves it with no screen."""
     path = os.path.join(folder, f"{name.replace(':', '-')}.png")
-    env = {key: value for key, value in os.environ.items()
-           if key not in ("DISPLAY", "WAYLAND_DISPLAY", "TERM")}
     result = subprocess.run([program, "--screen=none", "--landscape", name, "--save", path],
-                            env=env, stdin=subprocess.DEVNULL, capture_output=True,
+                            env=without_display("TERM"), stdin=subprocess.DEVNULL, capture_output=True,
                             start_new_session=True, timeout=20, check=False)
     check(result.returncode == 0, f"--save of {name} failed: {result.stderr!r}")
     return saved_picture(path)[0]

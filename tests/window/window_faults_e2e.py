@@ -13,7 +13,7 @@ import tempfile
 # The window harness first: it makes tests/e2e importable.
 from harness import Run, notice_lines, program_environment  # noqa: E402
 
-from e2e import processes  # noqa: E402
+from e2e import environment, processes  # noqa: E402
 from e2e.checks import Failure, check, wait_for  # noqa: E402
 from e2e.driver import cases_in, main  # noqa: E402
 from e2e.tmux import Tmux  # noqa: E402
@@ -25,8 +25,7 @@ HOSTILE_SHOWN = "\\x1b]0;PWNED\\x07\\x1b[31m"
 
 
 def without_display():
-    return {key: value for key, value in os.environ.items()
-            if key not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR")}
+    return environment.without_display("SDL_VIDEODRIVER", "XDG_RUNTIME_DIR")
 
 
 def case_control_characters_escaped(program):

@@ -1,29 +1,25 @@
-#!/usr/bin/env bash
-# What a picture saved with no screen costs, as a script or a timer gets it:
-# the wall time of `landform --save FILE --screen=none --landscape NAME`,
-# launch to exit (growing the landscape at full speed and writing its PNG),
-# beside `landform --version` (launch and exit alone) and the same run
-# without --save (growing alone), in rounds side by side; the median and
-# the slowest of each. Goal: a saved picture under 50 ms.
-#
-# Usage: bench/save_bench.sh [PROGRAM] [ROUNDS]   (default build/landform, 40)
-set -euo pipefail
-cd "$(dirname "$0")/.."
-program=$(realpath "${1:-build/landform}")
-rounds=${2:-40}
-[ -x "$program" ] || { echo "save_bench: no program at $program (build it first)" >&2; exit 1; }
+#!/usr/bin/python3
+"""What a picture saved with no screen costs, as a script or a timer gets it:
+the wall time of `landform --save FILE --screen=none --landscape NAME`,
+launch to exit (growing the landscape at full speed and writing its PNG),
+beside `landform --version` (launch and exit alone) and the same run
+without --save (growing alone), in rounds side by side; the median and
+the slowest of each. Goal: a saved picture under 50 ms.
 
-/usr/bin/python3 - "$program" "$rounds" <<'PYTHON'
+Usage: bench/save_bench.py [PROGRAM] [ROUNDS]   (default build/landform, 40)"""
+
 import os
 import statistics
 import subprocess
-import sys
 import tempfile
 import time
 
-program, rounds = sys.argv[1], int(sys.argv[2])
-env = {name: value for name, value in os.environ.items()
-       if name not in ("DISPLAY", "WAYLAND_DISPLAY", "TERM")}
+# First: it makes tests/e2e importable.
+from bench_program import command_line
+from e2e.environment import without_display  # noqa: E402
+
+program, rounds = command_line("save_bench", 40)
+env = without_display("TERM")
 
 
 def timed(*options, cwd):
@@ -47,4 +43,3 @@ for kind, samples in times.items():
     print(f"  {kind:18} median {statistics.median(samples):6.1f}   slowest {max(samples):6.1f}")
 saved = statistics.median(times["grown and saved"])
 print(f"a saved picture takes {saved:.1f} ms: {'under' if saved < 50 else 'OVER'} 50 ms")
-PYTHON

@@ -1,52 +1,46 @@
-#!/usr/bin/env bash
-# The terminal screen's costs, on a 160 x 50 pseudo-terminal whose other end
-# acts as a terminal would (it reads what the program writes, at a given rate
-# or as fast as it can, and answers status report requests once it has read
-# them):
-#
-# - a paced run: bytes, frames and CPU, and the bytes of one full redraw of
-#   the finished picture (the run stopped and continued, as after Ctrl-Z and
-#   fg), in 256 colours (TERM=xterm-256color) and in 24-bit colour
-#   (COLORTERM=truecolor), and in each pixel protocol beside them (sixels,
-#   kitty's and iTerm2's images, named by the environment as mlterm, kitty
-#   and iTerm2 name themselves; the pty's cells 8 x 16 pixels);
-# - --fast: from the launch to the finished picture;
-# - a link of 20 KB/s and one of 5 KB/s: when the growth has all reached the
-#   terminal, against the same run on a fast link, and how soon a key's result
-#   (the notice) arrives, pressed while the picture grows and while it is
-#   shaded; the same at 20 KB/s for a terminal with 24-bit colour;
-# - a link whose buffer is outside the pty, as over ssh: the pty read at once
-#   into a queue of any size that drains through `pv -L` at 5 and 20 KB/s,
-#   the terminal answering only what has come out of pv (TIOCOUTQ sees none
-#   of it): how soon a key's result shows, pressed while the picture grows
-#   and while it is shaded (median and worst of 5), what was unanswered
-#   when the key came, and the growth at 20 KB/s against a fast link; the
-#   same at 20 KB/s in each pixel protocol.
-#
-# Each figure is of three runs, each a new landscape: they differ with it.
-#
-# usage: bench/terminal_bench.sh [PROGRAM]   (default build/landform)
-set -euo pipefail
+#!/usr/bin/python3
+"""The terminal screen's costs, on a 160 x 50 pseudo-terminal whose other end
+acts as a terminal would (it reads what the program writes, at a given rate
+or as fast as it can, and answers status report requests once it has read
+them):
 
-root=$(cd "$(dirname "$0")/.." && pwd)
-program=$(realpath "${1:-$root/build/landform}")
-[ -x "$program" ] || { echo "terminal_bench: no program at $program; build first" >&2; exit 1; }
+- a paced run: bytes, frames and CPU, and the bytes of one full redraw of
+  the finished picture (the run stopped and continued, as after Ctrl-Z and
+  fg), in 256 colours (TERM=xterm-256color) and in 24-bit colour
+  (COLORTERM=truecolor), and in each pixel protocol beside them (sixels,
+  kitty's and iTerm2's images, named by the environment as mlterm, kitty
+  and iTerm2 name themselves; the pty's cells 8 x 16 pixels);
+- --fast: from the launch to the finished picture;
+- a link of 20 KB/s and one of 5 KB/s: when the growth has all reached the
+  terminal, against the same run on a fast link, and how soon a key's result
+  (the notice) arrives, pressed while the picture grows and while it is
+  shaded; the same at 20 KB/s for a terminal with 24-bit colour;
+- a link whose buffer is outside the pty, as over ssh: the pty read at once
+  into a queue of any size that drains through `pv -L` at 5 and 20 KB/s,
+  the terminal answering only what has come out of pv (TIOCOUTQ sees none
+  of it): how soon a key's result shows, pressed while the picture grows
+  and while it is shaded (median and worst of 5), what was unanswered
+  when the key came, and the growth at 20 KB/s against a fast link; the
+  same at 20 KB/s in each pixel protocol.
 
-/usr/bin/python3 - "$program" <<'PYTHON'
-import fcntl
+Each figure is of three runs, each a new landscape: they differ with it.
+
+usage: bench/terminal_bench.py [PROGRAM]   (default build/landform)"""
+
 import os
-import subprocess
-import pty
 import select
 import signal
 import statistics
-import struct
-import sys
-import termios
+import subprocess
 import time
 
-program = sys.argv[1]
-REQUEST, ANSWER = b"\x1b[5n", b"\x1b[0n"
+# pylint: disable=wrong-import-position
+# First: it makes tests/e2e importable.
+from bench_program import command_line
+from e2e.pty_terminal import (STATUS, SIZE, LinkOutsideThePty, Questions,  # noqa: E402
+                              controlling_terminal, environment, open_pty)
+
+program, _ = command_line("terminal_bench")
 BEGIN_FRAME = b"\x1b[?2026h"
 CELL = (8, 16)  # pixels, as the pty says
 # The pixel protocols, as the terminals that have them name themselves.
@@ -54,21 +48,20 @@ IMAGE_MODES = (("sixels", {"TERM": "mlterm"}), ("kitty", {"TERM": "xterm-kitty"}
                ("iTerm2", {"LC_TERMINAL": "iTerm2"}))
 
 
-def run(env=None, fast=False, rate=0, key_at=None, redraw=False, columns=160, rows=50):
-    """One run. Without key_at the key comes once the output has been quiet
-    for a second (after a redraw, with redraw). Times are from the launch."""
-    environment = {k: v for k, v in os.environ.items()
-                   if k not in ("DISPLAY", "WAYLAND_DISPLAY", "TMUX", "STY", "COLORTERM")}
-    environment.update({"TERM": "xterm-256color", "LANG": "C.UTF-8"})
-    environment.update(env or {})
+def run(env=None, fast=False, rate=0, key_at=None, redraw=False):
+    """One run on a terminal that reads at rate bytes a second (0: as fast
+    as it can) and answers status requests once it has read them. Without
+    key_at the key comes once the output has been quiet for a second (after
+    a redraw, with redraw). Times are from the launch."""
     arguments = [program, "--terminal"] + (["--fast"] if fast else [])
     launched = time.monotonic()
-    pid, fd = pty.fork()
-    if pid == 0:
-        os.execve(program, arguments, environment)
-    fcntl.ioctl(fd, termios.TIOCSWINSZ,
-                struct.pack("HHHH", rows, columns, columns * CELL[0], rows * CELL[1]))
-    stream, tail, budget, tick = bytearray(), b"", 0.0, launched
+    fd, slave = open_pty(SIZE, CELL)
+    process = subprocess.Popen(arguments, stdin=slave, stdout=slave, stderr=slave,
+                               env=environment(**(env or {})), preexec_fn=controlling_terminal)
+    os.close(slave)
+    pid = process.pid
+    questions = Questions(STATUS)
+    stream, budget, tick = bytearray(), 0.0, launched
     last = launched
     phase = "run"  # run, redraw, key
     result = {}
@@ -92,9 +85,8 @@ def run(env=None, fast=False, rate=0, key_at=None, redraw=False, columns=160, ro
                 budget -= len(chunk)
             stream += chunk
             last = now
-            for _ in range((tail + chunk).count(REQUEST)):
-                os.write(fd, ANSWER)
-            tail = (tail + chunk)[-3:]
+            for _, answer in questions.read(chunk):
+                os.write(fd, answer)
             if pressed is not None and notice is None and b"Landform" in stream[-len(chunk) - 9:]:
                 notice = now
         quiet = now - last > 1.0
@@ -119,85 +111,42 @@ def run(env=None, fast=False, rate=0, key_at=None, redraw=False, columns=160, ro
         if pressed is not None and now - pressed > 10:
             break
     _, status, usage = os.wait4(pid, 0)
-    result["exit"] = os.waitstatus_to_exitcode(status)
+    process.returncode = result["exit"] = os.waitstatus_to_exitcode(status)
     result["cpu"] = usage.ru_utime + usage.ru_stime
     result["key to notice"] = (notice - pressed) if notice and pressed else float("nan")
     os.close(fd)
     return result
 
 
-def run_linked(rate, key_at=None, env=None, columns=160, rows=50):
-    """One run over a link whose buffer is outside the pty: the pty is read
-    as fast as the program writes, into a queue of any size that drains
-    through pv at rate bytes a second, and the terminal answers only what
-    has come out of pv. Without key_at the key comes once the output has
-    been quiet for a second."""
-    environment = {k: v for k, v in os.environ.items()
-                   if k not in ("DISPLAY", "WAYLAND_DISPLAY", "TMUX", "STY", "COLORTERM")}
-    environment.update({"TERM": "xterm-256color", "LANG": "C.UTF-8"})
-    environment.update(env or {})
+def run_linked(rate, key_at=None, env=None):
+    """One run over a link whose buffer is outside the pty
+    (LinkOutsideThePty) at rate bytes a second. Without key_at the key comes
+    once the output has been quiet for a second."""
     launched = time.monotonic()
-    pid, fd = pty.fork()
-    if pid == 0:
-        os.execve(program, [program, "--terminal"], environment)
-    fcntl.ioctl(fd, termios.TIOCSWINSZ,
-                struct.pack("HHHH", rows, columns, columns * CELL[0], rows * CELL[1]))
-    link = subprocess.Popen(["pv", "-qL", str(rate)], stdin=subprocess.PIPE,
-                            stdout=subprocess.PIPE, bufsize=0)
-    into, out = link.stdin.fileno(), link.stdout.fileno()
-    os.set_blocking(into, False)
-    queue, stream, tail = bytearray(), bytearray(), b""
-    written = 0  # by the program
-    last = launched
-    pressed = notice = owed = picture = None
-    pty_open = True
-    while True:
-        readers = ([fd] if pty_open else []) + [out]
-        writers = [into] if queue and into >= 0 else []
-        ready, writable, _ = select.select(readers, writers, [], 0.02)
-        now = time.monotonic()
-        if fd in ready:
-            try:
-                chunk = os.read(fd, 65536)
-            except OSError:
-                chunk = b""
-            if chunk:
-                queue += chunk
-                written += len(chunk)
-            else:
-                pty_open = False
-        if writable:
-            try:
-                del queue[:os.write(into, queue[:65536])]
-            except BlockingIOError:
-                pass
-        if not pty_open and not queue and into >= 0:
-            link.stdin.close()
-            into = -1
-        if out in ready:
-            chunk = os.read(out, 65536)
-            if not chunk:
+    with LinkOutsideThePty(program, (), env, rate, CELL) as link:
+        last = launched
+        pressed = notice = owed = picture = None
+        while True:
+            chunk = link.step(0.02)
+            now = time.monotonic()
+            if chunk is None:
                 break
-            stream += chunk
-            last = now
-            for _ in range((tail + chunk).count(REQUEST)):
-                if pty_open:
-                    os.write(fd, ANSWER)
-            tail = (tail + chunk)[-3:]
-            if pressed is not None and notice is None and b"Landform" in stream[-len(chunk) - 9:]:
-                notice = now
-        if pressed is None and ((key_at is None and now - last > 1.0) or
-                                (key_at is not None and now - launched >= key_at)):
-            picture = last - launched
-            owed = written - len(stream)
-            os.write(fd, b"x")
-            pressed = time.monotonic()
-        if pressed is not None and now - pressed > 15:
-            break
-    link.wait()
-    _, status, _ = os.wait4(pid, 0)
-    os.close(fd)
-    return {"picture": picture, "owed": owed, "exit": os.waitstatus_to_exitcode(status),
+            if chunk:
+                last = now
+                if pressed is not None and notice is None and \
+                        b"Landform" in link.delivered[-len(chunk) - 9:]:
+                    notice = now
+            if pressed is None and ((key_at is None and now - last > 1.0) or
+                                    (key_at is not None and now - launched >= key_at)):
+                picture = last - launched
+                owed = link.on_its_way
+                link.type(b"x")
+                pressed = time.monotonic()
+            if pressed is not None and now - pressed > 15:
+                break
+        link.link.wait()
+        code = link.wait()
+    return {"picture": picture, "owed": owed, "exit": code,
             "key to notice": (notice - pressed) if notice else float("nan")}
 
 
@@ -296,4 +245,3 @@ for mode, env in IMAGE_MODES:
     line(f"outside the pty, 20 KB/s, {mode}: key to result",
          f"median {1000 * median(latencies):.0f} ms, worst {1000 * max(latencies):.0f} ms; "
          f"unanswered then: worst {max(r['owed'] for r in keyed)} bytes")
-PYTHON

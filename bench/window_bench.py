@@ -1,39 +1,47 @@
-#!/usr/bin/env bash
-# What a paced run in a window costs, under Xvfb: as a user gets it (no
-# renderer chosen in the environment) and with SDL's software renderer asked
-# for, each at 640 x 480, at the default 960 x 720 and at 3840 x 2160. For
-# each: CPU for the whole run (all threads, launch to exit), frames sent to
-# the display, peak resident memory up to the finished picture, threads,
-# launch to window shown, and key to exit; the median of a few runs; and the
-# CPU the first run uses in 3 s of waiting for a key (goal 0); and the CPU
-# each landscape of a slideshow (--again) takes at the default size, beside
-# a whole run's. Then the terminal screen's costs under tmux
-# (bench/terminal_bench.sh).
-#
-# Usage: bench/window_bench.sh [PROGRAM] [RUNS]   (default build/landform, 3)
-set -euo pipefail
-cd "$(dirname "$0")/.."
-program=$(realpath "${1:-build/landform}")
-runs=${2:-3}
-[ -x "$program" ] || { echo "window_bench: no program at $program (build it first)" >&2; exit 1; }
-tools/install-deps
+#!/usr/bin/python3
+"""What a paced run in a window costs, under Xvfb: as a user gets it (no
+renderer chosen in the environment) and with SDL's software renderer asked
+for, each at 640 x 480, at the default 960 x 720 and at 3840 x 2160. For
+each: CPU for the whole run (all threads, launch to exit), frames sent to
+the display, peak resident memory up to the finished picture, threads,
+launch to window shown, and key to exit; the median of a few runs; and the
+CPU the first run uses in 3 s of waiting for a key (goal 0); and the CPU
+each landscape of a slideshow (--again) takes at the default size, beside
+a whole run's. Then the terminal screen's costs under tmux
+(bench/terminal_bench.py).
 
-/usr/bin/python3 - "$program" "$runs" <<'PYTHON'
+Usage: bench/window_bench.py [PROGRAM] [RUNS]   (default build/landform, 3)"""
+
 import os
 import statistics
 import subprocess
-import sys
 import time
 
-sys.path.insert(0, os.path.join(os.getcwd(), "tests"))
+# First: it makes tests/e2e importable.
+from bench_program import ROOT, command_line
 from e2e import processes  # noqa: E402
+from e2e.environment import scrubbed  # noqa: E402
 from e2e.xvfb import Xvfb  # noqa: E402
 from Xlib import X, XK  # noqa: E402
 from Xlib import display as xdisplay  # noqa: E402
 from Xlib.ext import damage, xtest  # noqa: E402
 
-program, runs = sys.argv[1], int(sys.argv[2])
+program, runs = command_line("window_bench", 3)
+subprocess.run([os.path.join(ROOT, "tools", "install-deps")], check=True)
 WAIT_SECONDS = 3
+
+
+def mapped(connection, started):
+    """The first window mapped on the display (the root's structure
+    events), and when it was seen."""
+    while True:
+        if time.monotonic() - started > 30:
+            raise SystemExit("window_bench: no window was shown")
+        while connection.pending_events():
+            event = connection.next_event()
+            if event.type == X.MapNotify:
+                return event.window, time.monotonic()
+        time.sleep(0.0005)
 
 
 def waiting_for_key(pid):
@@ -49,21 +57,11 @@ def one_run(xvfb, size, extra, wait):
     root = connection.screen().root
     root.change_attributes(event_mask=X.SubstructureNotifyMask)
     connection.sync()
-    env = {key: value for key, value in os.environ.items()
-           if not key.startswith("SDL_") and key != "WAYLAND_DISPLAY"}
-    env.update(DISPLAY=xvfb.display, **extra)
+    env = scrubbed(("SDL_*", "WAYLAND_DISPLAY"), DISPLAY=xvfb.display, **extra)
     started = time.monotonic()
     process = subprocess.Popen([program], env=env, stdin=subprocess.DEVNULL,
                                stdout=subprocess.DEVNULL)
-    window = shown = None
-    while window is None:
-        if time.monotonic() - started > 30:
-            raise SystemExit("window_bench: no window was shown")
-        while connection.pending_events():
-            event = connection.next_event()
-            if event.type == X.MapNotify:
-                window, shown = event.window, time.monotonic()
-        time.sleep(0.0005)
+    window, shown = mapped(connection, started)
     if size == (3840, 2160):
         window.configure(x=0, y=0, width=size[0], height=size[1])
     connection.damage_query_version()
@@ -120,21 +118,11 @@ def slideshow_run(xvfb):
     root = connection.screen().root
     root.change_attributes(event_mask=X.SubstructureNotifyMask)
     connection.sync()
-    env = {key: value for key, value in os.environ.items()
-           if not key.startswith("SDL_") and key != "WAYLAND_DISPLAY"}
-    env.update(DISPLAY=xvfb.display)
+    env = scrubbed(("SDL_*", "WAYLAND_DISPLAY"), DISPLAY=xvfb.display)
     process = subprocess.Popen([program, "--again", "0.5", "--landscape", "12:34:56.78"], env=env,
                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
     started = time.monotonic()
-    window = None
-    while window is None:
-        if time.monotonic() - started > 30:
-            raise SystemExit("window_bench: no window was shown")
-        while connection.pending_events():
-            event = connection.next_event()
-            if event.type == X.MapNotify:
-                window = event.window
-        time.sleep(0.0005)
+    window, _ = mapped(connection, started)
     readings = {}
     while len(readings) < 3:
         if time.monotonic() - started > 120:
@@ -179,7 +167,7 @@ for label, extra in CHOICES:
             print(f"  {'each in a slideshow':<20} {size[0]:>5} x {size[1]:<4} "
                   f"{statistics.median(shows) * 1000:6.0f} ms   (--again 0.5: grown and shown, "
                   "against a whole run above)")
-PYTHON
 
-echo
-exec bench/terminal_bench.sh "$program"
+print(flush=True)
+terminal_bench = os.path.join(ROOT, "bench", "terminal_bench.py")
+os.execv(terminal_bench, [terminal_bench, program])
