@@ -14,11 +14,12 @@
 
 #include <algorithm>
 #include <csignal>
-#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "recorded_keys.h"
+#include "shown_bytes.h"
 #include "terminal_input.h"
 #include "terminal_screen.h"
 #include "terminal_session.h"
@@ -130,21 +131,6 @@ int StatusAnswers(const Case &c) {
   return count;
 }
 
-std::string Shown(const std::string &bytes) {
-  std::string shown;
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte >= 0x7F) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-      shown += escaped;
-    } else {
-      shown += c;
-    }
-  }
-  return shown.size() > 300 ? shown.substr(0, 300) + "..." : shown;
-}
-
 // Everything waiting in the terminal's input, read without waiting.
 std::string Waiting(int fd) {
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
@@ -245,6 +231,38 @@ TEST(EndWait, KeysPastTheBoundAreDroppedWholeAndNothingAfterThem) {
             Shown("xy" + first));
 }
 
+// In a child whose controlling terminal is a pty, a terminal screen on it
+// with the terminal taken as the run takes it (raw settings to give back, so
+// that what is put back reads as it is). Ends the child on failure.
+struct ScreenOnAPty {
+  ScreenOnAPty() {
+    if (openpty(&Terminal, &Program, nullptr, nullptr, nullptr) != 0 || setsid() < 0 ||
+        ioctl(Program, TIOCSCTTY, 0) != 0) {
+      _exit(2);
+    }
+    termios raw{};
+    tcgetattr(Program, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(Program, TCSANOW, &raw);
+    const winsize size{24, 80, 0, 0};
+    ioctl(Program, TIOCSWINSZ, &size);
+    const int output = open(ptsname(Terminal), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    Screen = std::make_unique<pc::TerminalScreen>(pc::ScreenOptions{true}, Keys, Program, output,
+                                                  Choice, Terminfo, nullptr);
+    std::string reason;
+    if (!pc::TakeTerminal(Program, output, false, reason)) {
+      _exit(3);
+    }
+  }
+
+  int Terminal = -1;
+  int Program = -1;
+  RecordedKeys Keys;
+  pc::TerminalChoice Choice;
+  pc::TerminfoEntry Terminfo;
+  std::unique_ptr<pc::TerminalScreen> Screen;
+};
+
 // A key read just as Ctrl-C comes (the signal on its way, its handler not yet
 // run) is the shell's, as everything typed after Ctrl-C: the run has broken
 // off and takes no more keys. (The key used to be pressed into the machine's
@@ -252,28 +270,11 @@ TEST(EndWait, KeysPastTheBoundAreDroppedWholeAndNothingAfterThem) {
 TEST(EndWait, AKeyReadAsTheRunBreaksOffIsGivenBack) {
   const pid_t child = fork();
   if (child == 0) {
-    int terminal = -1;
-    int program = -1;
-    if (openpty(&terminal, &program, nullptr, nullptr, nullptr) != 0 || setsid() < 0 ||
-        ioctl(program, TIOCSCTTY, 0) != 0) {
-      _exit(2);
-    }
-    termios raw{};
-    tcgetattr(program, &raw);
-    cfmakeraw(&raw);
-    tcsetattr(program, TCSANOW, &raw);
-    const winsize size{24, 80, 0, 0};
-    ioctl(program, TIOCSWINSZ, &size);
-    RecordedKeys keys;
-    pc::TerminalChoice choice;
-    pc::TerminfoEntry terminfo;
-    const int output = open(ptsname(terminal), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    pc::TerminalScreen screen(pc::ScreenOptions{true}, keys, program, output, choice, terminfo,
-                              nullptr);
-    std::string reason;
-    if (!pc::TakeTerminal(program, output, false, reason)) {
-      _exit(3);
-    }
+    ScreenOnAPty run;
+    const int terminal = run.Terminal;
+    const int program = run.Program;
+    RecordedKeys &keys = run.Keys;
+    pc::TerminalScreen &screen = *run.Screen;
     // Ctrl-C and a key, typed at once: the tty makes the signal, which waits
     // (held back) while the screen reads the key.
     sigset_t interrupt;
@@ -306,28 +307,11 @@ TEST(EndWait, AKeyReadAsTheRunBreaksOffIsGivenBack) {
 TEST(EndWait, AnAnswerCutOffByTheFlushIsNoKey) {
   const pid_t child = fork();
   if (child == 0) {
-    int terminal = -1;
-    int program = -1;
-    if (openpty(&terminal, &program, nullptr, nullptr, nullptr) != 0 || setsid() < 0 ||
-        ioctl(program, TIOCSCTTY, 0) != 0) {
-      _exit(2);
-    }
-    termios raw{};
-    tcgetattr(program, &raw);
-    cfmakeraw(&raw);
-    tcsetattr(program, TCSANOW, &raw);
-    const winsize size{24, 80, 0, 0};
-    ioctl(program, TIOCSWINSZ, &size);
-    RecordedKeys keys;
-    pc::TerminalChoice choice;
-    pc::TerminfoEntry terminfo;
-    const int output = open(ptsname(terminal), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    pc::TerminalScreen screen(pc::ScreenOptions{true}, keys, program, output, choice, terminfo,
-                              nullptr);
-    std::string reason;
-    if (!pc::TakeTerminal(program, output, false, reason)) {
-      _exit(3);
-    }
+    ScreenOnAPty run;
+    const int terminal = run.Terminal;
+    const int program = run.Program;
+    RecordedKeys &keys = run.Keys;
+    pc::TerminalScreen &screen = *run.Screen;
     // The answer's ESC read, as the run waits for the rest of it; then the
     // rest, Ctrl-C and keys: the tty throws the rest away and makes the
     // signal, held back until all of it is in.

@@ -164,12 +164,12 @@ def case_no_colour(program, tmux):
     # A terminal with no colour (vt100): characters of growing ink.
     tmux.start(f"exec {program} --fast --terminal", env={"TERM": "vt100"})
     ink = ".:-=+*#%@"
-    settled = wait_for(lambda: (lambda t: t if sum(t.count(c) for c in ink) > 2000 else None)(
+    shaded = wait_for(lambda: (lambda t: t if sum(t.count(c) for c in ink) > 2000 else None)(
         tmux.screen()), 30, "a shaded picture")
     coloured = coloured_screen(tmux)
     check(not ({"38", "48"} & sgr_fields(coloured)) and not picture_extent(coloured),
           "colours sent to a terminal without them")
-    check(len(set(settled) & set(ink)) >= 4, "too few shades")
+    check(len(set(shaded) & set(ink)) >= 4, "too few shades")
     tmux.keys("x")
     check(tmux.exit_status(10) == 0, "the run did not end with 0")
 

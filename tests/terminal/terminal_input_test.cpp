@@ -8,11 +8,11 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "key_decoder.h"
+#include "shown_bytes.h"
 #include "terminal_answers.h"
 
 namespace {
@@ -70,21 +70,6 @@ const std::vector<Case> &Cases() {
       {"reports", {A("\x1b[<0;10;5M"), A("\x1b[M !!"), T("m"), S()}},
   };
   return cases;
-}
-
-std::string Shown(const std::string &bytes) {
-  std::string shown;
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte >= 0x7F) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-      shown += escaped;
-    } else {
-      shown += c;
-    }
-  }
-  return shown;
 }
 
 int Waiting(int fd) {
