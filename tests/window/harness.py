@@ -172,6 +172,23 @@ class Run:
             return found[0] if found else self.process.poll() is not None
         return poll(shown, timeout)
 
+    def key_at_the_wait_or_end(self):
+        """Once the run's window shows (or the run ends before it does): the
+        key that ends the run at its wait for a key, unless the run ends
+        first. Under an address-space limit the landscape's grids may not fit
+        beside the window, and how much the window's libraries take varies
+        from run to run (their threads, their allocators' arenas)."""
+        window = self.window_or_end()
+        if window is True:
+            return
+        self.window = window
+        try:
+            self.wait_until_waiting()
+            self.key("Return")
+        except Failure:
+            if self.process.poll() is None:
+                raise
+
     def geometry(self):
         result = self.xvfb.tool("xdotool", "getwindowgeometry", "--shell", self.window)
         values = dict(line.split("=", 1) for line in result.stdout.split())

@@ -466,11 +466,7 @@ def case_short_of_address_space(program):
                 env["SDL_RENDER_DRIVER"] = "opengl"
             with Run(program, xvfb, "--fast", software_renderer=False, env=env,
                      limits=((resource.RLIMIT_AS, megabytes << 20),)) as run:
-                window = run.window_or_end()
-                if window is not True:
-                    run.window = window
-                    run.wait_until_waiting()
-                    run.key("Return")
+                run.key_at_the_wait_or_end()
                 code = run.wait(timeout=10)
                 print(f"{name}: exit {code}; {run.stderr()!r}")
                 lines = run.stderr().splitlines()

@@ -14,7 +14,7 @@ import tempfile
 from harness import Run, notice_lines, program_environment  # noqa: E402
 
 from e2e import environment, processes  # noqa: E402
-from e2e.checks import Failure, check, wait_for  # noqa: E402
+from e2e.checks import check, wait_for  # noqa: E402
 from e2e.driver import cases_in, main  # noqa: E402
 from e2e.tmux import Tmux  # noqa: E402
 from e2e.xvfb import Xvfb, reserve_display  # noqa: E402
@@ -160,16 +160,7 @@ def case_short_of_address_space_sweep(program):
         for kilobytes in range(20000, 36001, 500):
             with Run(program, xvfb, "--fast", "--window", software_renderer=False,
                      limits=((resource.RLIMIT_AS, kilobytes << 10),)) as run:
-                window = run.window_or_end()
-                if window is not True:
-                    # The window shown, the landscape's grids may still not fit.
-                    run.window = window
-                    try:
-                        run.wait_until_waiting()
-                        run.key("Return")
-                    except Failure:
-                        if run.process.poll() is None:
-                            raise
+                run.key_at_the_wait_or_end()
                 code = run.wait(timeout=10)
                 name = f"ulimit -v {kilobytes}"
                 ends.setdefault(code, []).append(kilobytes)
