@@ -241,6 +241,16 @@ Step Fed(unsigned char byte, KeyStroke *hand) {
   return first == Step::Key || first == Step::Answer ? first : next;
 }
 
+// Bytes wait to be read. Not FIONREAD, which counts only what the tty has
+// taken in: what was written to it beyond that waits for a kernel worker to
+// be handed on (on a busy machine, for a while), and keys given back before
+// it would come out mixed with it and overflow the queue. poll has the tty
+// take in what it holds first. Async-signal-safe.
+bool InputWaiting(int fd) {
+  pollfd input{fd, POLLIN, 0};
+  return poll(&input, 1, 0) > 0 && (input.revents & POLLIN) != 0;
+}
+
 int PauseOf(std::size_t length) {
   return length > LongItem ? LongItemPauseMilliseconds : ItemPauseMilliseconds;
 }
@@ -396,9 +406,7 @@ void AwaitOwedAnswers(int output, int milliseconds) {
   // Everything waiting, keys kept and answers dropped; an item left open is
   // decided on as it stands.
   for (std::size_t i = 0; i < MostDrained; ++i) {
-    int waiting = 0;
-    if (ioctl(reader.Fd, FIONREAD, &waiting) != 0 || waiting <= 0 ||
-        ReadStep(0, false, unused) == Step::Gone) {
+    if (!InputWaiting(reader.Fd) || ReadStep(0, false, unused) == Step::Gone) {
       break;
     }
   }
@@ -414,8 +422,7 @@ void GiveBackKept() {
     return;
   }
   // Behind something waiting, the keys would come out of order.
-  int waiting = 0;
-  if (ioctl(reader.Fd, FIONREAD, &waiting) != 0 || waiting != 0) {
+  if (InputWaiting(reader.Fd)) {
     return;
   }
   std::size_t keys = 0;
