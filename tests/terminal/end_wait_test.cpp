@@ -263,89 +263,90 @@ struct ScreenOnAPty {
   std::unique_ptr<pc::TerminalScreen> Screen;
 };
 
+// Runs body in a child of its own (where the pty can become the controlling
+// terminal) and gives the code it ends with: body's, or 128 and the signal's
+// number if a signal ended it.
+int EndOfChild(int (*body)()) {
+  const pid_t child = fork();
+  if (child == 0) {
+    _exit(body());
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child) {
+    return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Ctrl-C's signal held back (the tty makes it at once) or let through.
+void HoldInterrupt(bool held) {
+  sigset_t interrupt;
+  sigemptyset(&interrupt);
+  sigaddset(&interrupt, SIGINT);
+  sigprocmask(held ? SIG_BLOCK : SIG_UNBLOCK, &interrupt, nullptr);
+}
+
 // A key read just as Ctrl-C comes (the signal on its way, its handler not yet
 // run) is the shell's, as everything typed after Ctrl-C: the run has broken
 // off and takes no more keys. (The key used to be pressed into the machine's
 // keyboard, which the ending run never reads: the shell lost it.)
 TEST(EndWait, AKeyReadAsTheRunBreaksOffIsGivenBack) {
-  const pid_t child = fork();
-  if (child == 0) {
+  const int code = EndOfChild([] {
     ScreenOnAPty run;
-    const int terminal = run.Terminal;
-    const int program = run.Program;
-    RecordedKeys &keys = run.Keys;
-    pc::TerminalScreen &screen = *run.Screen;
     // Ctrl-C and a key, typed at once: the tty makes the signal, which waits
     // (held back) while the screen reads the key.
-    sigset_t interrupt;
-    sigemptyset(&interrupt);
-    sigaddset(&interrupt, SIGINT);
-    sigprocmask(SIG_BLOCK, &interrupt, nullptr);
-    if (write(terminal,
+    HoldInterrupt(true);
+    if (write(run.Terminal,
               "\x03"
               "e",
               2) != 2 ||
-        !Arrived(program, 1)) {
-      _exit(4);
+        !Arrived(run.Program, 1)) {
+      return 4;
     }
-    screen.TakeInput();
-    const bool pressed = !keys.Keys.empty();
-    sigprocmask(SIG_UNBLOCK, &interrupt, nullptr);
-    screen.Close(0);
-    const std::string left = Waiting(program);
-    _exit(pressed ? 5 : left == "e" ? 0 : 6);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "5: the key went to the machine; 6: the shell lost it";
+    run.Screen->TakeInput();
+    const bool pressed = !run.Keys.Keys.empty();
+    HoldInterrupt(false);
+    run.Screen->Close(0);
+    const std::string left = Waiting(run.Program);
+    return pressed ? 5 : left == "e" ? 0 : 6;
+  });
+  EXPECT_EQ(code, 0) << "5: the key went to the machine; 6: the shell lost it";
 }
 
 // Ctrl-C flushes the tty's input: an answer whose first bytes were read
 // before it loses the rest, and what was read of it is no key. (Its ESC used
 // to be decided on with the next byte typed: the shell found Alt-e for e.)
 TEST(EndWait, AnAnswerCutOffByTheFlushIsNoKey) {
-  const pid_t child = fork();
-  if (child == 0) {
+  const int code = EndOfChild([] {
     ScreenOnAPty run;
-    const int terminal = run.Terminal;
-    const int program = run.Program;
-    RecordedKeys &keys = run.Keys;
-    pc::TerminalScreen &screen = *run.Screen;
     // The answer's ESC read, as the run waits for the rest of it; then the
     // rest, Ctrl-C and keys: the tty throws the rest away and makes the
     // signal, held back until all of it is in.
-    if (write(terminal, "\x1b", 1) != 1 || !Arrived(program, 1)) {
-      _exit(4);
+    if (write(run.Terminal, "\x1b", 1) != 1 || !Arrived(run.Program, 1)) {
+      return 4;
     }
     pc::KeyStroke unused{};
     pc::terminal_input::ReadStep(0, true, unused);
     if (!pc::terminal_input::ItemOpen()) {
-      _exit(8);
+      return 8;
     }
-    sigset_t interrupt;
-    sigemptyset(&interrupt);
-    sigaddset(&interrupt, SIGINT);
-    sigprocmask(SIG_BLOCK, &interrupt, nullptr);
+    HoldInterrupt(true);
     const std::string after =
         "[0n\x03"
         "echo KEPT";
-    if (write(terminal, after.data(), after.size()) != static_cast<ssize_t>(after.size()) ||
-        !Arrived(program, 9)) {
-      _exit(5);
+    if (write(run.Terminal, after.data(), after.size()) != static_cast<ssize_t>(after.size()) ||
+        !Arrived(run.Program, 9)) {
+      return 5;
     }
-    sigprocmask(SIG_UNBLOCK, &interrupt, nullptr);
-    screen.Close(0);
-    const std::string left = Waiting(program);
+    HoldInterrupt(false);
+    run.Screen->Close(0);
+    const std::string left = Waiting(run.Program);
     if (write(STDOUT_FILENO, left.data(), left.size()) < 0) {
-      _exit(6);
+      return 6;
     }
-    _exit(keys.Keys.empty() && left == "echo KEPT" ? 0 : 7);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "7: a key made of the answer's start";
+    return run.Keys.Keys.empty() && left == "echo KEPT" ? 0 : 7;
+  });
+  EXPECT_EQ(code, 0) << "7: a key made of the answer's start";
 }
 
 }  // namespace
