@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "colour_reduction.h"
+#include "fake_link_clock.h"
 #include "hand_made_picture.h"
 #include "machine/font8x8.h"
 #include "recorded_keys.h"
@@ -35,14 +36,6 @@
 #include "terminal_session.h"
 
 namespace {
-
-using Clock = pc::Pacer::Clock;
-
-Clock::time_point fakeNow{};
-Clock::time_point FakeNow() { return fakeNow; }
-
-constexpr std::string_view StatusRequest = "\x1b[5n";
-constexpr std::string_view StatusAnswer = "\x1b[0n";
 
 // What one cell shows a person: the colour of its top and bottom half. A
 // colour is packed 0xRRGGBB or a terminal colour number; Default is the

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fake_link_clock.h"
 #include "hand_made_picture.h"
 #include "image_replay.h"
 #include "picture/landscape_name.h"
@@ -29,14 +30,6 @@
 
 namespace {
 
-using Clock = pc::Pacer::Clock;
-
-// The clock the screen judges the link by.
-Clock::time_point fakeNow{};
-Clock::time_point FakeNow() { return fakeNow; }
-
-constexpr std::string_view StatusRequest = "\x1b[5n";
-constexpr std::string_view StatusAnswer = "\x1b[0n";
 constexpr int Columns = 160;
 constexpr int Rows = 50;
 // The text area in pixels, as the pty reports it: cells of 8 x 16.
