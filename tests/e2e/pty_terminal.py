@@ -278,6 +278,10 @@ class StalledTerminal(PtyTerminal):
         clock starts there, or a moment before."""
         pid = self.process.pid
         counts = [processes.io_counts(pid)]
+        # The Moment before a write that took something: the write that took
+        # nothing may have followed it within the same sample, and then the
+        # program writes no more but waits for room (it polls its output).
+        before_taken = [None]
 
         def sample():
             before, now = counts[-1], processes.io_counts(pid)
@@ -285,10 +289,17 @@ class StalledTerminal(PtyTerminal):
                 return False
             if now["wchar"] != before["wchar"] and self.restarts:
                 self.stall_seen = None  # it took something: its clock starts again
+                before_taken[0] = counts_at[0]
             elif now["syscw"] > before["syscw"] and self.stall_seen is None:
                 self.stall_seen = processes.moment(pid)
+            elif self.stall_seen is None and before_taken[0] is not None and \
+                    now["syscw"] == before["syscw"] and \
+                    (processes.poll_arguments(pid) or (0,))[0] == 2:
+                self.stall_seen = before_taken[0]
             counts[-1] = now
+            counts_at[0] = processes.moment(pid)
             return True
+        counts_at = [processes.moment(pid)]
         processes.sample_until_end(pid, sample, 0.002)
 
     def stall(self):
